@@ -1,0 +1,109 @@
+// The console every screen draws on and reads keys from: screen layout, the
+// key wait with its running clock, the typed fields, the prompted line entry
+// and the numbered notices.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "kiosk/console/key_string.h"
+#include "platform/machine.h"
+
+namespace kiosk {
+
+// Where the special key combinations are decided. The console hands it
+// every key press before any screen sees it.
+class SpecialKeys {
+ public:
+  virtual ~SpecialKeys() = default;
+  virtual bool isSpecial(const platform::KeyEvent& event) const = 0;
+  // Acts on a special key press; an action leaves every screen in use by
+  // throwing, so the caller does not continue.
+  virtual void press(const platform::KeyEvent& event) = 0;
+};
+
+// The numbered refusals.
+enum class NoticeCode { wrongInformation = 1, noPassword, passwordNotFound, managerOnly, notChangeable, noRecords, noPrinter };
+
+// The text forms of the prompted line entry.
+enum class LineForm {
+  answer,       // "? " after the prompt; one text item
+  plainAnswer,  // the same without "? "
+  wholeLine,    // the line exactly as typed
+};
+
+class Console {
+ public:
+  explicit Console(platform::Machine& machine);
+
+  void setSpecialKeys(SpecialKeys* keys) { specialKeys_ = keys; }
+  platform::Machine& machine() { return machine_; }
+  platform::Screen& screen() { return machine_.screen; }
+
+  // The console used directly.
+  void clearScreen() { screen().clear(); }
+  void setTextMode() { screen().setTextMode(); }
+  void setColour(int colour) { screen().setColour(colour); }
+  void locate(int row, int column) { screen().locate(row, column); }
+  void print(std::string_view text) { screen().write(text); }
+  void printLine(std::string_view text = {}) { screen().writeLine(text); }
+  void printAt(int row, int column, std::string_view text);
+  void printLineAt(int row, int column, std::string_view text);
+  void showCursor(bool visible) { screen().showCursor(visible); }
+
+  // Screen layout.
+  void centreLine(int row, std::string_view text);
+  void drawBox(int top, int left, int bottom, int right);
+  void drawFrame();
+  void clearWorkAreas();
+  void clearRegion(int firstRow, int lastRow, int leftColumn, int rightColumn);
+
+  // Keys.
+  // One key without waiting, upper-cased; empty when none is waiting.
+  KeyString readKey();
+  // Waits for one key with the date and time running in the header band.
+  void waitKey();
+  const KeyString& lastKey() const { return lastKey_; }
+  // Sleeps until a key may be waiting; no longer than the next clock second.
+  void idle(bool untilNextSecond);
+
+  // Typed fields.
+  std::string readNameField();
+  std::string readPasswordField();
+  std::string readNumberField();
+  void checkLength(int row, int column, std::string_view text, std::size_t maximum);
+  bool inputTooLong() const { return inputTooLong_; }
+
+  // The prompted line entry: the text forms, and the plain-number forms for
+  // a 16-bit integer and a 32-bit float. A number that cannot be read or
+  // does not fit its type is asked for again after "Redo from start".
+  std::string promptLine(std::string_view prompt, LineForm form);
+  std::int16_t promptInteger(std::string_view prompt);
+  float promptFloat(std::string_view prompt);
+
+  // Notices and sounds.
+  void showNotice(NoticeCode code);
+  void beep();
+
+  // Today's date from the system clock as mm-dd-yyyy.
+  std::string dateText();
+
+  static constexpr std::size_t kLongestLine = 255;
+
+ private:
+  // The next key press that reads as a key or is special; empty when none.
+  std::optional<platform::KeyEvent> nextEvent();
+  std::string readField(std::string_view accepted, bool beepOnRefusal);
+  std::string readLine();
+  void showClock();
+
+  platform::Machine& machine_;
+  SpecialKeys* specialKeys_ = nullptr;
+  KeyString lastKey_;
+  bool inputTooLong_ = false;
+};
+
+}  // namespace kiosk

@@ -1,0 +1,31 @@
+#include "kiosk/navigation/kiosk_run.h"
+
+#include "kiosk/navigation/hand_over.h"
+#include "kiosk/navigation/screens.h"
+
+namespace kiosk {
+
+RunEnd runKiosk(KioskState& state) {
+  enum class Entry { welcome, manager } next = Entry::welcome;
+  // Each entry unwinds the screens in use before the next screen is
+  // entered, so however often it happens the call stack does not grow.
+  for (;;) {
+    try {
+      if (next == Entry::welcome) welcomeScreen(state);
+      managerMenu(state);
+    } catch (const EnterWelcomeScreen&) {
+      next = Entry::welcome;
+    } catch (const EnterManagerMenu&) {
+      next = Entry::manager;
+    } catch (const ShutdownKiosk&) {
+      state.closeAllFiles();
+      shutdownScreen(state);
+      return RunEnd{true, {}};
+    } catch (const HandOverFailed& failure) {
+      state.closeAllFiles();
+      return RunEnd{false, "cannot start " + failure.program + ": " + failure.reason};
+    }
+  }
+}
+
+}  // namespace kiosk

@@ -1,0 +1,91 @@
+#include "kiosk/console/numbers.h"
+#include "kiosk/navigation/screens.h"
+
+namespace kiosk {
+namespace {
+
+constexpr const char* kChoiceLines[] = {
+    " 1 - Add new Golfers to the data files ",
+    " 2 - Browse, print/mark/unmark a golfer's records ",
+    " 3 - Change a golfer's records or add scores ",
+    " 4 - Correct scores or course ratings ",
+    " 5 - Print list of registered golfers ",
+    " 6 - Print Handicap Cards ",
+    " 7 - View, print/mark/unmark a golfer's record ",
+    " 8 - Delete a marked golf record ",
+};
+
+void drawManagerMenu(KioskState& state) {
+  Console& con = state.console;
+  con.clearScreen();
+  con.setTextMode();
+  con.setColour(11);
+  con.drawFrame();
+  con.setColour(13);
+  con.centreLine(2, "   M A N A G E R ' S    M E N U    ");
+  con.setColour(9);
+  con.centreLine(6, "Enter a Selection (1 - 8) ");
+  con.centreLine(7, "Or press <Esc> to Quit");
+  con.setColour(14);
+  for (int i = 0; i < 8; ++i) con.printLineAt(9 + i, 20, kChoiceLines[i]);
+  con.setColour(10);
+  con.printAt(23, 20, "There are currently");
+  con.print(freeNumber(static_cast<long>(state.recordCount)));
+  con.printLine("record(s) in the file");
+}
+
+}  // namespace
+
+void managerMenu(KioskState& state) {
+  Console& con = state.console;
+  for (;;) {
+    drawManagerMenu(state);
+    con.setColour(11);
+    con.waitKey();
+    const KeyString& key = con.lastKey();
+    if (key == key::esc) throw EnterWelcomeScreen{};
+    const char choice = key.size() == 1 ? key[0] : '\0';
+    switch (choice) {
+      case '1':
+        state.managerMode = true;
+        registerGolfer(state);
+        break;
+      case '2':
+      case '3':
+      case '4':
+      case '7':
+        state.managerMode = true;
+        if (state.recordCount == 0) {
+          con.showNotice(NoticeCode::noRecords);
+        } else if (choice == '2') {
+          browseRecords(state);
+        } else if (choice == '3') {
+          changeRecord(state);
+        } else if (choice == '4') {
+          correctRecords(state);
+        } else {
+          viewRecord(state);
+        }
+        break;
+      case '5':
+      case '6':
+        if (state.settings.printerAttached == 'N') {
+          con.showNotice(NoticeCode::noPrinter);
+        } else if (choice == '5') {
+          printGolferList(state);
+        } else {
+          printHandicapCards(state);
+        }
+        break;
+      case '8':
+        purgeMarkedRecords(state);
+        break;
+      default:
+        con.clearRegion(21, 23, 6, 76);
+        con.showNotice(NoticeCode::wrongInformation);
+        break;
+    }
+  }
+}
+
+}  // namespace kiosk

@@ -1,0 +1,47 @@
+#include "kiosk/console/numbers.h"
+#include "kiosk/navigation/screens.h"
+
+namespace kiosk {
+
+void playerMenu(KioskState& state) {
+  Console& con = state.console;
+  for (;;) {
+    con.clearScreen();
+    con.setTextMode();
+    con.setColour(11);
+    con.drawFrame();
+    con.setColour(13);
+    con.centreLine(2, "       P L A Y E R ' S   M E N U       ");
+    con.setColour(9);
+    con.centreLine(7, " Enter a Selection <1 - 3> ");
+    con.centreLine(8, " Or press <Esc> to Quit ");
+    con.setColour(14);
+    con.printLineAt(11, 20, " 1 - View your golf record ");
+    con.printLineAt(12, 20, " 2 - Add scores / change your record ");
+    con.printLineAt(13, 20, " 3 - Browse thru other player's records ");
+    con.setColour(15);
+    con.printAt(19, 20, " There are currently");
+    con.print(freeNumber(static_cast<long>(state.recordCount)));
+    con.printLine("record(s) in the file ");
+    con.setColour(11);
+    con.waitKey();
+    const KeyString& key = con.lastKey();
+    if (key == key::esc) throw EnterWelcomeScreen{};
+    if (key == "1" || key == "2" || key == "3") {
+      if (state.recordCount == 0) {
+        con.showNotice(NoticeCode::noRecords);
+      } else if (key == "1") {
+        viewRecord(state);
+      } else if (key == "2") {
+        changeRecord(state);
+      } else {
+        browseRecords(state);
+      }
+      continue;
+    }
+    con.clearRegion(21, 23, 6, 76);
+    con.showNotice(NoticeCode::wrongInformation);
+  }
+}
+
+}  // namespace kiosk

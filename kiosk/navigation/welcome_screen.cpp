@@ -1,0 +1,49 @@
+#include <string>
+
+#include "kiosk/navigation/hand_over.h"
+#include "kiosk/navigation/screens.h"
+
+namespace kiosk {
+
+void welcomeScreen(KioskState& state) {
+  Console& con = state.console;
+  con.clearScreen();
+  con.setColour(0);
+  refreshIndex(state);
+  for (;;) {
+    state.traps.rearmCtrlCombinations();
+    state.managerMode = false;
+    con.clearScreen();
+    con.setTextMode();
+    con.setColour(11);
+    con.drawFrame();
+    con.setColour(13);
+    con.centreLine(2, " T h e   P A R L O G ");
+    con.setColour(9);
+    con.centreLine(6, "Welcome to " + state.settings.clubName);
+    con.setColour(15);
+    con.centreLine(7, state.settings.clubLine2);
+    con.setColour(14);
+    con.centreLine(11, " NON-REGISTERED Golfers, please press <1> ");
+    con.setColour(10);
+    con.centreLine(12, "  REGISTERED Golfers, please press <2> ");
+    con.setColour(13);
+    con.centreLine(14, " Or, press <Esc> to Quit ");
+    con.setColour(12);
+    con.centreLine(17, "For  EMERGENCY  SHUTDOWN  . . .");
+    con.centreLine(18, "Press the  <F10>  Function Key.");
+    con.setColour(11);
+    con.waitKey();
+    const KeyString& key = con.lastKey();
+    if (key == key::esc) handOver(state);
+    if (key == "1") {
+      registerGolfer(state);
+      playerMenu(state);
+    }
+    if (key == "2") playerMenu(state);
+    con.clearRegion(21, 23, 6, 76);
+    con.showNotice(NoticeCode::wrongInformation);
+  }
+}
+
+}  // namespace kiosk
