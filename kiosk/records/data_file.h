@@ -44,7 +44,8 @@ class DataFile {
   // Writes the record whole as record n, in one write, and flushes it to the
   // disk before returning. n = recordCount() + 1 appends a record and raises
   // recordCount(); any n outside 1 to recordCount() + 1, or beyond the 16-bit
-  // count, is refused.
+  // count, is refused. When only the flush fails, the failure is reported and
+  // the count not raised, though the bytes may have reached the file.
   [[nodiscard]] bool writeRecord(int n, const GolferRecord& record);
 
   // A plain description of the last failure.

@@ -34,13 +34,14 @@ struct FixedText {
     std::copy_n(text.begin(), n, bytes.begin());
     std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(n), bytes.end(), ' ');
   }
-  // All N bytes, the filling blanks included.
-  std::string_view view() const { return {bytes.data(), N}; }
+  // All N bytes, the filling blanks included (a view into this field).
+  std::string_view view() const& { return {bytes.data(), N}; }
+  std::string_view view() const&& = delete;
   // The value without its trailing blanks.
-  std::string_view trimmed() const {
+  std::string trimmed() const {
     std::size_t n = N;
     while (n > 0 && bytes[n - 1] == ' ') --n;
-    return {bytes.data(), n};
+    return std::string(bytes.data(), n);
   }
   bool operator==(const FixedText&) const = default;
 };

@@ -42,7 +42,10 @@ class PasswordIndex {
   // entry's password without its trailing blanks; on a match reads that one
   // record into record and sets indexPosition() to the match. Otherwise the
   // record is left untouched and indexPosition() holds the last position
-  // probed (unchanged when the index is empty).
+  // probed (unchanged when the index is empty). The search agrees with the
+  // sort for passwords of bytes from the blank up, which is all the entry
+  // screens allow; a byte below the blank (written by another tool) can hide
+  // a password that is a prefix of it, which readIndexedRecord still reaches.
   LookupResult lookupPassword(std::string_view text, GolferRecord& record);
   // The same search, without reading and without moving indexPosition():
   // the matching position, if any. For checks of a password being taken.

@@ -202,34 +202,52 @@ TEST_F(PasswordIndexTest, DuplicatePasswordsAreFoundAndEachRecordStaysReachable)
   EXPECT_FALSE(index.readIndexedRecord(0, record));
 }
 
-// Passwords compare as 8 unsigned bytes: blanks first, so a prefix sorts
-// before the longer password, digits before letters, bytes above 127 last.
-TEST_F(PasswordIndexTest, SortsAnyBytesByUnsignedValue) {
+// Passwords of 1 to 8 bytes drawn from alphabet.
+std::vector<std::string> randomPasswords(const std::string& alphabet, int count) {
   std::mt19937 random(7);
-  const std::string alphabet = "AZ09 \x01\x7f\x80\xc7\xff";
   std::vector<std::string> passwords;
-  for (int i = 0; i < 3000; ++i) {
+  for (int i = 0; i < count; ++i) {
     std::string p(1 + random() % 8, ' ');
     for (char& c : p) c = alphabet[random() % alphabet.size()];
     passwords.push_back(p);
   }
+  return passwords;
+}
+
+// Passwords compare as 8 unsigned bytes: blanks first, so a prefix sorts
+// before the longer password, digits before letters, bytes above 127 last.
+TEST_F(PasswordIndexTest, SortsAnyBytesByUnsignedValue) {
+  const std::vector<std::string> passwords = randomPasswords("AZ09 \x01\x7f\x80\xc7\xff", 3000);
   writeFile(passwords);
   rebuild();
   std::vector<std::string> sorted;
-  std::multiset<int> records;
+  std::set<int> records;
   for (int k = 1; k <= index.recordCount(); ++k) {
-    sorted.emplace_back(index.entry(k).password.view());
-    records.insert(index.entry(k).recordNumber);
-    EXPECT_EQ(FixedText<8>(passwords[static_cast<std::size_t>(index.entry(k).recordNumber - 1)]),
-              index.entry(k).password);
+    const IndexEntry entry = index.entry(k);
+    sorted.emplace_back(entry.password.view());
+    records.insert(entry.recordNumber);
+    EXPECT_EQ(FixedText<8>(passwords[static_cast<std::size_t>(entry.recordNumber - 1)]), entry.password);
   }
   auto unsignedLess = [](const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+      return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    });
   };
   EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end(), unsignedLess));
   EXPECT_EQ(records.size(), passwords.size());
-  EXPECT_EQ(std::set<int>(records.begin(), records.end()).size(), passwords.size());
+}
+
+// The search compares without trailing blanks and the sort with them; the
+// two agree for every byte from the blank up, bytes above 127 included.
+TEST_F(PasswordIndexTest, SearchFindsEveryPasswordItsSortPlaced) {
+  writeFile(randomPasswords("AZ09 \x7f\x80\xc7\xff", 3000));
+  rebuild();
+  for (int k = 1; k <= index.recordCount(); ++k) {
+    const IndexEntry entry = index.entry(k);
+    const std::optional<int> found = index.findPassword(entry.password.trimmed());
+    ASSERT_TRUE(found) << k;
+    EXPECT_EQ(index.entry(*found).password, entry.password);  // itself or an equal one
+  }
 }
 
 TEST_F(PasswordIndexTest, FindPasswordLeavesThePositionAlone) {
