@@ -1,5 +1,6 @@
 #include "kiosk/console/console.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -57,6 +58,16 @@ std::optional<std::string> textItem(std::string_view line) {
     if (!isBlank(line[j])) return std::nullopt;
   }
   return item;
+}
+
+// A message from the system (a file name, an error text) with anything
+// that is no plain printable character shown as "?".
+std::string printable(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) c = '?';
+  }
+  return out;
 }
 
 }  // namespace
@@ -297,6 +308,29 @@ void Console::showNotice(NoticeCode code) {
   waitKey();
   setColour(11);
   clearRegion(22, 23, 6, 76);
+}
+
+void Console::showProblem(std::string_view message) {
+  // Up to two rows of the prompt area, broken at a blank where possible.
+  constexpr std::size_t kWidth = 66;
+  std::string_view first = message.substr(0, std::min(message.size(), kWidth));
+  if (message.size() > kWidth) {
+    const std::size_t blank = first.rfind(' ');
+    if (blank != std::string_view::npos && blank > kWidth / 2) first = first.substr(0, blank);
+  }
+  std::string_view second = message.substr(first.size());
+  while (!second.empty() && second.front() == ' ') second.remove_prefix(1);
+  second = second.substr(0, std::min(second.size(), kWidth));
+  clearRegion(21, 23, 6, 76);
+  beep();
+  setColour(12);
+  centreLine(21, " " + printable(first) + " ");
+  if (!second.empty()) centreLine(22, " " + printable(second) + " ");
+  setColour(13);
+  centreLine(23, " Press any key to continue. ");
+  waitKey();
+  setColour(11);
+  clearRegion(21, 23, 6, 76);
 }
 
 void Console::beep() { machine_.sound.beep(); }

@@ -86,6 +86,10 @@ class Console {
 
   // Notices and sounds.
   void showNotice(NoticeCode code);
+  // Tells of a failure the numbered notices do not cover (a file that could
+  // not be written, a printer that failed) in plain words on the prompt
+  // rows, and waits for a key.
+  void showProblem(std::string_view message);
   void beep();
 
   // Today's date from the system clock as mm-dd-yyyy.

@@ -20,8 +20,6 @@ void notReady(KioskState& state, const char* title) {
 
 }  // namespace
 
-void refreshIndex(KioskState&) {}
-void registerGolfer(KioskState& state) { notReady(state, " REGISTRATION "); }
 void viewRecord(KioskState& state) { notReady(state, " VIEW A RECORD "); }
 void changeRecord(KioskState& state) { notReady(state, " CHANGE A RECORD "); }
 void browseRecords(KioskState& state) { notReady(state, " BROWSE RECORDS "); }

@@ -32,6 +32,12 @@ void welcomeScreen(KioskState& state) {
     con.setColour(12);
     con.centreLine(17, "For  EMERGENCY  SHUTDOWN  . . .");
     con.centreLine(18, "Press the  <F10>  Function Key.");
+    if (!state.fileProblem.empty()) {
+      // The golfer file could not be read: say so where the prompts go.
+      con.setColour(12);
+      con.centreLine(21, " The golfer file ITEM.001 cannot be used: ");
+      con.centreLine(22, " " + state.fileProblem.substr(0, 66) + " ");
+    }
     con.setColour(11);
     con.waitKey();
     const KeyString& key = con.lastKey();

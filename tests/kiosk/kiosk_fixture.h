@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
 #include <string>
 
 #include "kiosk/navigation/kiosk_run.h"
+#include "kiosk/records/record_files.h"
 #include "platform/headless/headless.h"
 
 namespace kiosk::testing {
@@ -37,8 +42,14 @@ inline constexpr std::uint8_t kAccessScanCode = 50;  // M
 
 struct KioskFixture {
   explicit KioskFixture(ClubSettings s = demoSettings())
-      : folder(freshFolder()), pc(folder.string()), settings(std::move(s)), traps(kAccessScanCode),
-        console(pc.machine()), state(console, settings, traps) {
+      : folder(freshFolder()),
+        pc(folder.string()),
+        files(folder.string()),
+        machine{pc.screen, pc.keyboard, pc.clock, pc.sound, files, pc.printer, pc.programs},
+        settings(std::move(s)),
+        traps(kAccessScanCode),
+        console(machine),
+        state(console, settings, traps) {
     console.setSpecialKeys(&traps);
   }
 
@@ -66,8 +77,40 @@ struct KioskFixture {
     return at == std::string::npos ? 0 : static_cast<int>(at) + 1;
   }
 
+  // Raw access to the club folder's files.
+  void writeFile(const std::string& name, const std::string& bytes) const {
+    std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  std::string readFile(const std::string& name) const {
+    std::ifstream in(folder / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  // A data file of these golfers, in this order.
+  void writeGolfers(const std::vector<GolferRecord>& golfers) const {
+    std::string bytes;
+    for (const GolferRecord& g : golfers) bytes += bytesOf(g);
+    writeFile("ITEM.001", bytes);
+  }
+  GolferRecord storedRecord(int n) const {
+    const std::string bytes = readFile("ITEM.001");
+    const auto offset = static_cast<std::size_t>(n - 1) * kRecordSize;
+    EXPECT_GE(bytes.size(), offset + kRecordSize);
+    RecordBytes raw{};
+    if (bytes.size() >= offset + kRecordSize) std::copy_n(bytes.begin() + static_cast<long>(offset), kRecordSize, raw.begin());
+    return decodeRecord(raw);
+  }
+  bool screenShows(const std::string& text) const {
+    for (int r = 1; r <= 25; ++r) {
+      if (pc.row(r).find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+
   std::filesystem::path folder;
   platform::HeadlessMachine pc;
+  ProbedFiles files;
+  platform::Machine machine;
   ClubSettings settings;
   TrapTable traps;
   Console console;

@@ -1,0 +1,181 @@
+// The "A D D   N E W   R E C O R D S" dialogue: a new golfer record from a
+// password, a last name and a first name, appended once confirmed.
+#include <string>
+
+#include "kiosk/console/numbers.h"
+#include "kiosk/navigation/screens.h"
+
+namespace kiosk {
+namespace {
+
+constexpr const char* kTitle = "    A D D   N E W   R E C O R D S    ";
+
+// Card numbers are 16-bit: the last golfer that can be given one.
+constexpr int kLastCardNumber = 32767;
+
+void drawTitle(Console& con) {
+  con.clearWorkAreas();
+  con.setColour(13);
+  con.centreLine(2, kTitle);
+  con.setColour(11);
+}
+
+// The first screen: Enter goes on, Esc leaves to the welcome screen.
+void firstScreen(Console& con) {
+  drawTitle(con);
+  con.setColour(9);
+  con.centreLine(8, " Press <Enter> to add a record ");
+  con.centreLine(9, " Press <Esc> to Quit ");
+  con.setColour(10);
+  con.centreLine(12, " The information you are about to provide will be used ");
+  con.centreLine(13, " to establish a record for you in our golfers database. ");
+  con.setColour(12);
+  con.centreLine(16, " By the way, have you paid your dues lately ??? ");
+  con.setColour(11);
+  for (;;) {
+    con.waitKey();
+    if (con.lastKey() == key::esc) throw EnterWelcomeScreen{};
+    if (con.lastKey() == key::enter) return;
+  }
+}
+
+// One name entry: the prompt lines, the field, the length check. Empty when
+// the entry was empty.
+std::string nameEntry(Console& con, int row, int column, const char* label, const char* hint1, const char* hint2,
+                      std::size_t maximum, int clearTo) {
+  for (;;) {
+    con.setColour(14);
+    con.printLineAt(22, 10, hint1);
+    con.printLineAt(23, 10, hint2);
+    con.setColour(11);
+    con.printAt(row, column, label);
+    std::string entry = con.readNameField();
+    if (entry.empty()) {
+      con.clearRegion(21, 23, 10, clearTo);
+      con.showNotice(NoticeCode::wrongInformation);
+      return entry;
+    }
+    con.clearRegion(21, 23, 10, clearTo);
+    con.checkLength(row, column, entry, maximum);
+    if (!con.inputTooLong()) return entry;
+  }
+}
+
+// The form and the confirmation; true once the record is stored.
+bool form(KioskState& state) {
+  Console& con = state.console;
+  GolferRecord& record = state.recordBuffer;
+  drawTitle(con);
+
+  std::string password;
+  for (;;) {
+    con.setColour(14);
+    con.printLineAt(21, 10, " Enter any combination of characters for your special password. ");
+    con.printLineAt(22, 10, " Please remember this - you will not be allowed back into the ");
+    con.printLineAt(23, 10, " system without a password.  Maximum characters allowed - 8 ! ");
+    con.setColour(11);
+    con.printAt(5, 7, " Enter Password : ");
+    password = con.readPasswordField();
+    if (password.empty()) {
+      con.clearRegion(21, 23, 10, 76);
+      con.showNotice(NoticeCode::noPassword);
+      throw EnterWelcomeScreen{};
+    }
+    con.clearRegion(21, 23, 10, 76);
+    con.checkLength(5, 7, password, 8);
+    if (!con.inputTooLong()) break;
+  }
+  if (state.index.lookupPassword(password, record) != LookupResult::notFound) {
+    // Taken (or not readable, which is no proof that it is free).
+    con.showNotice(NoticeCode::noPassword);
+    return false;
+  }
+  record.password.set(password);
+  if (state.managerMode) {
+    con.printLineAt(5, 7, " (1)   Password : " + std::string(record.password.view()));
+  } else {
+    con.printLineAt(5, 7, " (1)   Password :          ");
+  }
+
+  const std::string lastName = nameEntry(con, 5, 38, " (2)  Last Name: ", " Please enter your proper last name. ",
+                                         " Maximum characters allowed - 18 ! ", 18, 38);
+  if (lastName.empty()) return false;
+  record.lastName.set(lastName);
+  con.printLineAt(5, 38, " (2)  Last Name: " + std::string(record.lastName.view()));
+
+  const std::string today = con.dateText();
+  con.printLineAt(6, 7, " (3)   Date     : " + today);
+  record.startDate.set(today);
+
+  const std::string firstName = nameEntry(con, 6, 38, " (4) First Name: ",
+                                          " Please enter your full first name or nickname. ",
+                                          " Maximum characters allowed - 12 ! ", 12, 50);
+  if (firstName.empty()) return false;
+  record.firstName.set(firstName);
+  con.printLineAt(6, 38, " (4) First Name: " + std::string(record.firstName.view()));
+
+  con.clearRegion(7, 7, 6, 76);
+  const int cardNumber = state.recordCount + 2;
+  if (cardNumber > kLastCardNumber) {
+    con.showProblem("The golfer file is full: no more golfers can be registered.");
+    throw EnterWelcomeScreen{};
+  }
+  record.cardNumber = static_cast<std::int16_t>(cardNumber);
+  con.printLineAt(7, 7, " (5) Card Number: " + freeNumber(static_cast<long>(cardNumber)));
+  for (int k = 1; k <= kScoreSlots; ++k) {
+    state.scoreTable.score(k) = 0;
+    state.scoreTable.rating(k) = Float32::of(0.0f);
+  }
+
+  con.clearRegion(21, 23, 6, 76);
+  con.locate(22, 7);
+  con.setColour(11);
+  const std::string answer = con.promptLine(" Is the above information correct (Y or N) ", LineForm::answer);
+  if (answer != "Y" && answer != "N" && answer != "y" && answer != "n") {
+    con.clearRegion(21, 23, 6, 76);
+    con.showNotice(NoticeCode::wrongInformation);
+    return false;
+  }
+  if (answer == "N" || answer == "n") return false;
+  con.clearRegion(21, 23, 6, 76);
+
+  storeScoreTable(state.scoreTable, record);
+  record.handicap = Float32::of(0.0f);
+  record.totalScores = 0;
+  record.deleteMark.set(" ");
+  record.newScore = 0;
+  record.newRating = Float32::of(0.0f);
+
+  // The record reaches the disk before anything says it is stored, and only
+  // a stored record enters the index.
+  const int recordNumber = state.recordCount + 1;
+  if (!state.dataFile.isOpen() || !state.dataFile.writeRecord(recordNumber, record)) {
+    const std::string why = state.dataFile.isOpen() ? state.dataFile.lastError() : "the golfer file is not open";
+    con.showProblem("The new record could not be stored, nothing was saved: " + why);
+    return false;
+  }
+  state.recordCount = static_cast<std::int16_t>(recordNumber);
+  const bool indexed = state.index.appendEntry(state.recordCount, record.password);
+
+  con.setColour(10);
+  con.centreLine(13, " The information you have just provided has been ");
+  con.centreLine(14, " entered into the golfers database for future use. ");
+  con.centreLine(16, " Press any key to continue. ");
+  con.setColour(11);
+  con.waitKey();
+  if (indexed) state.index.sortIndex();
+  refreshIndex(state);
+  return true;
+}
+
+}  // namespace
+
+void registerGolfer(KioskState& state) {
+  for (;;) {
+    firstScreen(state.console);
+    if (form(state)) break;
+  }
+  state.managerMode = false;
+}
+
+}  // namespace kiosk

@@ -1,0 +1,55 @@
+# Helpers for driving the real programs in a pseudo-terminal with tmux.
+# Sourced by the *_pty.sh scripts, which are run as: bash script BUILD_DIR
+set -euo pipefail
+
+BUILD_DIR=$(readlink -f "${1:?build folder}")
+SOURCE_DIR=$(readlink -f "$(dirname "${BASH_SOURCE[0]}")/../..")
+SESSION="pardesk-e2e-$$"
+export TMUX_TMPDIR=$(mktemp -d)
+CLUB=$(mktemp -d)
+trap 'tmux kill-server 2>/dev/null || true; rm -rf "$TMUX_TMPDIR" "$CLUB"' EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- screen ---" >&2
+  screen_text >&2 || true
+  exit 1
+}
+
+# Starts a command in a fresh 100 x 30 window.
+start_in_pty() {
+  tmux new-session -d -s "$SESSION" -x 100 -y 30 -c "$CLUB" "$@"
+  tmux set-option -t "$SESSION" remain-on-exit on >/dev/null
+}
+
+screen_text() { tmux capture-pane -p -t "$SESSION"; }
+
+# Waits (up to 10 s) until the screen shows the text.
+wait_for() {
+  local text=$1 i
+  for i in $(seq 1 100); do
+    if screen_text | grep -qF -- "$text"; then return 0; fi
+    sleep 0.1
+  done
+  fail "the screen never showed: $text"
+}
+
+# Waits until the program in the window has ended; prints its exit status.
+wait_for_exit() {
+  local i
+  for i in $(seq 1 100); do
+    if [ "$(tmux display-message -p -t "$SESSION" '#{pane_dead}')" = 1 ]; then
+      tmux display-message -p -t "$SESSION" '#{pane_dead_status}'
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "the program did not end"
+}
+
+# Sends text as typed keys, one key at a time.
+type_text() { tmux send-keys -t "$SESSION" -l -- "$1"; }
+press() { tmux send-keys -t "$SESSION" "$@"; }
+
+# The pid of the program running in the window.
+pane_pid() { tmux display-message -p -t "$SESSION" '#{pane_pid}'; }
