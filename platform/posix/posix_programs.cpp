@@ -70,7 +70,7 @@ Search searchFolder(const std::string& folder, const std::string& name) {
   const std::string wanted = lowered(name);
   const std::string_view suffixes[] = {"", ".com", ".exe"};
   // Rank by suffix, then exact spelling, then byte order.
-  std::tuple<int, bool, std::string> best{INT_MAX, true, ""};
+  std::tuple<int, bool, std::string> best{INT_MAX, true, ""}, bestUnrunnable = best;
   while (const dirent* entry = ::readdir(dir.get())) {
     const std::string file = entry->d_name;
     const std::string lower = lowered(file);
@@ -81,15 +81,14 @@ Search searchFolder(const std::string& folder, const std::string& name) {
     if (rank < 0) continue;
     const std::string path = folder + "/" + file;
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(path.c_str(), X_OK) != 0) {
-      if (result.notExecutable.empty()) result.notExecutable = path;
-      continue;
-    }
+    const bool runnable =
+        ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
     const bool inexact = file.compare(0, name.size(), name) != 0;
     std::tuple<int, bool, std::string> candidate{rank, inexact, file};
-    if (candidate < best) {
-      best = std::move(candidate);
-      result.path = path;
+    auto& bestOfKind = runnable ? best : bestUnrunnable;
+    if (candidate < bestOfKind) {
+      bestOfKind = std::move(candidate);
+      (runnable ? result.path : result.notExecutable) = path;
     }
   }
   return result;
