@@ -43,7 +43,7 @@ bool Banner::sleepUntilNextStep() {
   nextStepMs_ += step;
   // Behind (the machine was busy): take up the beat from now rather than
   // rush to catch up.
-  if (nextStepMs_ < nowMs()) nextStepMs_ = nowMs() + step;
+  if (const std::int64_t now = nowMs(); nextStepMs_ < now) nextStepMs_ = now + step;
   for (;;) {
     const std::int64_t now = nowMs();
     // The clock was set back: never sleep longer than one step.
