@@ -1,1 +1,95 @@
-int main() { return 0; }
+// PARSHOW: the attract banner of the kiosk. It scrolls its marquee until a
+// key is pressed, then PARDESK takes its place.
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "banner/banner.h"
+#include "platform/posix/posix_programs.h"
+#include "platform/posix/system_clock.h"
+#include "platform/screen.h"
+#include "platform/terminal/terminal_frontend.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: parshow [--help | --version]\n"
+    "Shows the PARLOG banner until a key is pressed, then starts PARDESK in its\n"
+    "place. PARDESK is looked for in the current folder, then beside parshow.\n"
+    "\n"
+    "Environment:\n"
+    "  PARSHOW_STATS=FILE  on leaving, write the bytes sent to the terminal and\n"
+    "                      the marquee steps shown to FILE\n";
+
+// Writes "bytes N" and "steps M" lines; false when the file cannot be written.
+bool writeStats(const char* path, unsigned long long bytes, unsigned long long steps) {
+  std::FILE* file = std::fopen(path, "w");
+  if (!file) return false;
+  const bool written = std::fprintf(file, "bytes %llu\nsteps %llu\n", bytes, steps) > 0;
+  return std::fclose(file) == 0 && written;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (arg == "--version") {
+      std::printf("parshow %s\n", PARDESK_VERSION);
+      return 0;
+    }
+    std::fprintf(stderr, "parshow: unknown argument '%s'\nTry 'parshow --help'.\n", argv[i]);
+    return 2;
+  }
+
+  platform::Screen screen;
+  platform::TerminalFrontend terminal(screen);
+  std::string error;
+  if (!terminal.start(&error)) {
+    std::fprintf(stderr, "parshow: %s\n", error.c_str());
+    return 1;
+  }
+
+  const char* statsPath = std::getenv("PARSHOW_STATS");
+  bool statsDone = false;
+  banner::Banner* running = nullptr;
+  auto finish = [&] {
+    const unsigned long long bytes = terminal.bytesWritten();
+    terminal.stop();
+    if (statsPath && !statsDone) {
+      statsDone = true;
+      if (!writeStats(statsPath, bytes, running ? running->steps() : 0)) {
+        std::fprintf(stderr, "parshow: cannot write the statistics to %s\n", statsPath);
+      }
+    }
+  };
+
+  platform::SystemClock clock;
+  platform::ProgramStartOptions options;
+  options.beforeHandOver = [&] {
+    finish();
+    platform::holdScreenForHandOver();
+  };
+  options.handOverFailed = platform::releaseHeldScreen;
+  platform::PosixProgramStarter programs(std::move(options));
+
+  try {
+    banner::Banner show({screen, terminal, clock, programs});
+    running = &show;
+    const std::string failure = show.run();
+    finish();
+    std::fprintf(stderr, "parshow: cannot start %s: %s\n", banner::kNextProgram, failure.c_str());
+  } catch (const std::exception& e) {
+    running = nullptr;
+    finish();
+    std::fprintf(stderr, "parshow: %s\n", e.what());
+  }
+  return 1;
+}
