@@ -38,6 +38,9 @@ struct KioskState {
   GolferRecord recordBuffer;
   // The score slots of the golfer being edited.
   ScoreTable scoreTable;
+  // The working count of scores of the golfer being edited, loaded from
+  // the record before use.
+  std::int16_t scoreCount = 0;
   // The next index rebuild shows its progress lines.
   bool showIndexMessages = false;
   // Why the golfer file could not be read at the last rebuild; empty when

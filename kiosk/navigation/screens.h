@@ -25,5 +25,7 @@ void correctRecords(KioskState& state);
 void printGolferList(KioskState& state);
 void printHandicapCards(KioskState& state);
 void purgeMarkedRecords(KioskState& state);
+// Prints the golfer in the record buffer.
+void printGolferRecord(KioskState& state);
 
 }  // namespace kiosk

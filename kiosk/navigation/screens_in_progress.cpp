@@ -27,5 +27,6 @@ void correctRecords(KioskState& state) { notReady(state, " CORRECT SCORES "); }
 void printGolferList(KioskState& state) { notReady(state, " PRINT GOLFER LIST "); }
 void printHandicapCards(KioskState& state) { notReady(state, " PRINT HANDICAP CARDS "); }
 void purgeMarkedRecords(KioskState& state) { notReady(state, " PURGE MARKED RECORDS "); }
+void printGolferRecord(KioskState& state) { notReady(state, " PRINT A GOLFER'S RECORD "); }
 
 }  // namespace kiosk
