@@ -312,6 +312,7 @@ bool TerminalFrontend::start(std::string* error) {
 
   d.started = true;
   d.protocol = KeyProtocol::Probing;
+  d.decoder = KeyDecoder{};  // no answers from an earlier start count
   d.frameDue = true;
   d.renderer.invalidate();
   d.readWindowSize();
