@@ -68,10 +68,9 @@ KeyEvent character(std::uint8_t ch, std::uint8_t locks) {
     case ' ': return make(0x39, locks, ' ', 0x39);
     default: break;
   }
-  if (ch >= 1 && ch <= 26) {
-    const std::uint8_t letter = static_cast<std::uint8_t>('a' + ch - 1);
-    return make(makeCodeOf(letter), locks | shift::kCtrl, ch, makeCodeOf(letter));
-  }
+  if (ch >= 1 && ch <= 26) return ctrl(static_cast<std::uint8_t>('a' + ch - 1), locks);
+  if (ch == 0) return ctrl('2', locks);
+  if (ch >= 28 && ch <= 31) return ctrl(static_cast<std::uint8_t>("\\]6-"[ch - 28]), locks);
   const MainKey* key = findMain(ch);
   if (!key) return make(0, locks, ch, 0);
   bool shifted = key->shifted == static_cast<char>(ch);
@@ -101,9 +100,34 @@ KeyEvent tab(std::uint8_t mods) {
   return make(0x0F, mods, 9, 0x0F);
 }
 
+KeyEvent ctrl(std::uint8_t ch, std::uint8_t locks) {
+  const std::uint8_t state = static_cast<std::uint8_t>((locks & kLocks) | shift::kCtrl);
+  const std::uint8_t code = makeCodeOf(ch);
+  if (std::isalpha(ch)) {
+    return make(code, state, static_cast<std::uint8_t>(std::tolower(ch) - 'a' + 1), code);
+  }
+  switch (code) {
+    case 0x1A: return make(code, state, 0x1B, code);  // [
+    case 0x2B: return make(code, state, 0x1C, code);  // backslash
+    case 0x1B: return make(code, state, 0x1D, code);  // ]
+    case 0x07: return make(code, state, 0x1E, code);  // 6
+    case 0x0C: return make(code, state, 0x1F, code);  // -
+    case 0x03: return make(code, state, 0, code);     // 2
+    case 0x39: return make(code, state, ' ', code);   // Space
+    default: break;
+  }
+  KeyEvent ev = make(code, state, 0, 0);
+  ev.hasKeystroke = false;
+  return ev;
+}
+
 KeyEvent alt(std::uint8_t ch, std::uint8_t locks) {
+  const std::uint8_t state = static_cast<std::uint8_t>((locks & kLocks) | shift::kAlt);
   const std::uint8_t code = makeCodeOf(static_cast<std::uint8_t>(std::tolower(ch)));
-  return make(code, (locks & kLocks) | shift::kAlt, 0, altCodeOf(code));
+  if (code == 0x39) return make(code, state, ' ', code);  // Alt+Space keeps its blank
+  KeyEvent ev = make(code, state, 0, altCodeOf(code));
+  if (code == 0) ev.hasKeystroke = false;
+  return ev;
 }
 
 KeyEvent ctrlAlt(std::uint8_t letter, std::uint8_t locks) {
@@ -114,7 +138,7 @@ KeyEvent ctrlAlt(std::uint8_t letter, std::uint8_t locks) {
 
 KeyEvent function(int n, std::uint8_t mods) {
   if (n < 1 || n > 12) n = 1;
-  const std::uint8_t makeCode = static_cast<std::uint8_t>(n <= 10 ? 0x3A + n : 0x56 + n);
+  const std::uint8_t makeCode = static_cast<std::uint8_t>(n <= 10 ? 0x3A + n : 0x4C + n);  // F11 0x57, F12 0x58
   int code;
   if (n <= 10) {
     code = 0x3A + n;
@@ -171,6 +195,35 @@ KeyEvent navigation(Nav key, std::uint8_t mods, bool grey) {
 
 KeyEvent ctrlBreak(std::uint8_t mods) {
   return make(0x46, static_cast<std::uint8_t>(mods | kCtrl), 0, 0);
+}
+
+KeyEvent keypad(Pad key, std::uint8_t mods) {
+  struct Row {
+    std::uint8_t make, ch, ctrl, alt;
+    bool grey;
+  };
+  static constexpr std::array<Row, 5> kRows{{
+      {0x37, '*', 0x96, 0x37, false},
+      {0x4A, '-', 0x8E, 0x4A, false},
+      {0x4E, '+', 0x90, 0x4E, false},
+      {0x35, '/', 0x95, 0xA4, true},
+      {0x1C, 13, 0x00, 0xA6, true},
+  }};
+  const Row& row = kRows[static_cast<int>(key)];
+  KeyEvent ev = make(row.make, mods, row.ch, row.make);
+  ev.grey = row.grey;
+  if (mods & kAlt) {
+    ev.character = 0;
+    ev.keyCode = row.alt;
+  } else if (mods & kCtrl) {
+    if (key == Pad::Enter) {
+      ev.character = 10;
+    } else {
+      ev.character = 0;
+      ev.keyCode = row.ctrl;
+    }
+  }
+  return ev;
 }
 
 }  // namespace platform::keys

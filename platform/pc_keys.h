@@ -18,9 +18,14 @@ inline constexpr std::uint8_t kAlt = shift::kAlt;
 std::uint8_t makeCodeOf(std::uint8_t ch);
 
 // A typed character. Capitals and shifted punctuation come with Shift held;
-// codes 1 to 26 are Ctrl+letter, 8 Backspace, 9 Tab, 13 Enter, 27 Esc.
+// codes 1 to 26 are Ctrl+letter, 8 Backspace, 9 Tab, 13 Enter, 27 Esc, 0 and
+// 28 to 31 the other Ctrl combinations that give a control code.
 // Codes from 128 on (code page 437) have no key of their own.
 KeyEvent character(std::uint8_t ch, std::uint8_t locks = 0);
+// Ctrl held with a main-block key (named by its unshifted character): a
+// letter gives 1 to 26, [ \ ] 6 - give 27 to 31, 2 gives NUL and key code 3,
+// Space stays a blank; the other keys give no keystroke.
+KeyEvent ctrl(std::uint8_t ch, std::uint8_t locks = 0);
 KeyEvent enter(std::uint8_t mods = 0);
 KeyEvent escape(std::uint8_t mods = 0);
 KeyEvent backspace(std::uint8_t mods = 0);
@@ -39,5 +44,10 @@ enum class Nav { Home, Up, PgUp, Left, Centre, Right, End, Down, PgDn, Ins, Del 
 KeyEvent navigation(Nav key, std::uint8_t mods = 0, bool grey = true);
 // Ctrl+Scroll Lock, the Break key where Break shares that key.
 KeyEvent ctrlBreak(std::uint8_t mods = 0);
+
+enum class Pad { Multiply, Minus, Plus, Divide, Enter };
+// The keypad's operator keys and Enter; grey / and grey Enter are the
+// E0-prefixed ones and read like the main-block keys.
+KeyEvent keypad(Pad key, std::uint8_t mods = 0);
 
 }  // namespace platform::keys

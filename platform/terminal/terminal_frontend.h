@@ -2,8 +2,10 @@
 // turns terminal input into PC key events.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/keyboard.h"
 #include "platform/screen.h"
@@ -13,6 +15,11 @@ namespace platform {
 
 class TerminalFrontend : public Keyboard {
  public:
+  // How the terminal reports keys: not known yet (its answer to the kitty
+  // keyboard query is awaited), the classic sequences, or the kitty keyboard
+  // protocol.
+  enum class KeyProtocol { Probing, Legacy, Kitty };
+
   // Uses standard input and output; nothing is sent before start().
   explicit TerminalFrontend(Screen& screen);
   ~TerminalFrontend() override;  // restores the terminal
@@ -21,16 +28,26 @@ class TerminalFrontend : public Keyboard {
   // the reason, when standard input or output is no terminal.
   bool start(std::string* error);
   // Restores the terminal as it was before start(); safe to call more than
-  // once. Also done on SIGTERM, SIGHUP and SIGINT, and before another program
-  // is started in place of this one.
+  // once. Also done on SIGTERM, SIGHUP, SIGINT, SIGQUIT and SIGABRT (the
+  // signal's default action follows), on SIGTSTP (the terminal is set up
+  // again when the program continues), at exit(), and must be called before
+  // another program is started in place of this one.
   void stop();
+  // Restores the terminal, then writes the message on standard error, so an
+  // error report stays readable after the program ends.
+  void reportError(std::string_view message);
 
   std::optional<KeyEvent> poll() override;
+  // Presents the screen, then sleeps until input arrives, the window changes
+  // size or the time has passed.
   void waitForInput(std::optional<std::chrono::milliseconds> limit) override;
 
-  // Sends the cells that changed since the last frame.
+  // Sends the cells that changed since the last frame, and a pending bell.
   void present();
+  // Queues the terminal bell; it is sent with the next frame.
+  void ringBell();
 
+  KeyProtocol keyProtocol() const;
   // The number of bytes written to the terminal so far.
   std::uint64_t bytesWritten() const;
 
@@ -42,8 +59,13 @@ class TerminalFrontend : public Keyboard {
 // Beeps and tunes on the terminal bell, played without blocking the program.
 class TerminalSound : public Sound {
  public:
+  explicit TerminalSound(TerminalFrontend& frontend) : frontend_(frontend) {}
   void beep() override;
+  // A tune is one bell: terminals do not play pitches.
   void play(const Tune& tune) override;
+
+ private:
+  TerminalFrontend& frontend_;
 };
 
 }  // namespace platform
