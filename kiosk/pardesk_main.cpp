@@ -1,1 +1,154 @@
-int main() { return 0; }
+// PARDESK: the golf handicap kiosk.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include <unistd.h>
+
+#include "kiosk/navigation/club_settings.h"
+#include "kiosk/navigation/kiosk_run.h"
+#include "platform/posix/posix_files.h"
+#include "platform/posix/posix_programs.h"
+#include "platform/posix/system_clock.h"
+#include "platform/terminal/terminal_frontend.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: pardesk [-C DIR]\n"
+    "The golf handicap kiosk, run on the club folder DIR (default: the current folder),\n"
+    "which holds ITEM.003 (the club settings, written with parsetup) and the golfer files.\n"
+    "\n"
+    "  -C DIR      run on the club folder DIR\n"
+    "  --help      show this help\n"
+    "  --version   show the version\n"
+    "\n"
+    "Environment:\n"
+    "  PARDESK_ACCESS_KEY  the letter of the manager's combination Ctrl+Alt+letter\n"
+    "  PARDESK_PRINTER     where print-outs go: a device or file path, or |command\n";
+
+int report(const std::string& message) {
+  std::fprintf(stderr, "pardesk: %s\n", message.c_str());
+  return 1;
+}
+
+// The terminal is restored before any program is started in the kiosk's
+// place. Between the system's own programs the screen is held blank, so
+// the shell does not flash up; an outside program gets the terminal as the
+// shell left it.
+class HandOver : public platform::ProgramStarter {
+ public:
+  explicit HandOver(platform::TerminalFrontend& terminal) : starter_(options(terminal)) {}
+
+  std::string startInPlace(const std::string& name) override {
+    name_ = name;
+    return starter_.startInPlace(name);
+  }
+
+ private:
+  platform::ProgramStartOptions options(platform::TerminalFrontend& terminal) {
+    platform::ProgramStartOptions o;
+    o.beforeHandOver = [this, &terminal] {
+      terminal.stop();
+      if (name_ == "PARSHOW") platform::holdScreenForHandOver();
+    };
+    o.handOverFailed = [this] {
+      if (name_ == "PARSHOW") platform::releaseHeldScreen();
+    };
+    return o;
+  }
+
+  std::string name_;
+  platform::PosixProgramStarter starter_;
+};
+
+// Until a printer port is configured nothing can be printed.
+class NoPrinter : public platform::PrinterPort {
+ public:
+  bool begin() override { return false; }
+  bool write(std::string_view) override { return false; }
+  bool end() override { return false; }
+  std::string lastError() const override { return "printing is not available"; }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string folder;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (arg == "--version") {
+      std::printf("pardesk %s\n", PARDESK_VERSION);
+      return 0;
+    }
+    if (arg == "-C" && i + 1 < argc) {
+      folder = argv[++i];
+    } else if (arg.rfind("-C", 0) == 0 && arg.size() > 2) {
+      folder = std::string(arg.substr(2));
+    } else {
+      std::fprintf(stderr, "pardesk: unknown argument '%s'\n%s", argv[i], kUsage);
+      return 2;
+    }
+  }
+  if (!folder.empty() && ::chdir(folder.c_str()) != 0) {
+    return report("cannot use the club folder " + folder + ": " + std::strerror(errno));
+  }
+
+  std::uint8_t accessKey = 0;
+  {
+    const char* setting = std::getenv("PARDESK_ACCESS_KEY");
+    const std::string fallback(1, kiosk::kDefaultAccessKey);
+    const auto code = kiosk::accessKeyScanCode(setting ? setting : fallback.c_str());
+    if (!code) return report("PARDESK_ACCESS_KEY must be one letter, A to Z");
+    accessKey = *code;
+  }
+
+  platform::PosixFileSystem files(".");
+  const kiosk::SettingsResult loaded = kiosk::loadSettings(files);
+  if (!loaded.settings) return report(loaded.error);
+  if (!files.lockFolder()) {
+    return report("another kiosk is already running on this club folder (" + files.lastError() + ")");
+  }
+
+  // A printer command that stops reading must not end the kiosk.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  platform::Screen screen;
+  platform::TerminalFrontend terminal(screen);
+  std::string error;
+  if (!terminal.start(&error)) return report(error);
+
+  platform::TerminalSound sound(terminal);
+  platform::SystemClock clock;
+  NoPrinter printer;
+  HandOver programs(terminal);
+  platform::Machine machine{screen, terminal, clock, sound, files, printer, programs};
+
+  kiosk::Console console(machine);
+  kiosk::TrapTable traps(accessKey);
+  console.setSpecialKeys(&traps);
+  kiosk::KioskState state(console, *loaded.settings, traps);
+
+  kiosk::RunEnd end;
+  try {
+    end = kiosk::runKiosk(state);
+  } catch (const std::exception& failure) {
+    terminal.reportError(std::string("pardesk: ") + failure.what());
+    return 1;
+  }
+  if (end.shutdown) {
+    terminal.present();
+    terminal.stop();
+    std::puts("PARDESK shut down: all data has been written to disk and all files are closed.");
+    return 0;
+  }
+  terminal.stop();
+  return report(end.error);
+}

@@ -23,7 +23,7 @@ enum class TrapAction { shutdown, managerMenu, welcomeScreen };
 
 // The build's default manager access key. An installation sets its own
 // letter with the environment variable PARDESK_ACCESS_KEY.
-inline constexpr char kDefaultAccessKey = 'M';
+inline constexpr char kDefaultAccessKey = 'G';
 
 // The scan code of the access key letter named by an environment value
 // (one letter, either case); empty when the value names no letter key.

@@ -16,10 +16,15 @@ fail() {
   exit 1
 }
 
-# Starts a command in a fresh 100 x 30 window.
+# Starts a command (with any VAR=value words in front, as for env) in a
+# fresh 100 x 30 window; the window stays when the command ends, so its exit
+# status can be read.
 start_in_pty() {
-  tmux new-session -d -s "$SESSION" -x 100 -y 30 -c "$CLUB" "$@"
-  tmux set-option -t "$SESSION" remain-on-exit on >/dev/null
+  if ! tmux has-session -t "$SESSION" 2>/dev/null; then
+    tmux -f /dev/null new-session -d -s "$SESSION" -x 100 -y 30 -c "$CLUB" "sleep 600"
+    tmux set-option -t "$SESSION" remain-on-exit on >/dev/null
+  fi
+  tmux respawn-pane -k -t "$SESSION" -c "$CLUB" "env $(printf '%q ' "$@")"
 }
 
 screen_text() { tmux capture-pane -p -t "$SESSION"; }
