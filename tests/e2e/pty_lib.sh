@@ -7,7 +7,10 @@ SOURCE_DIR=$(readlink -f "$(dirname "${BASH_SOURCE[0]}")/../..")
 SESSION="pardesk-e2e-$$"
 export TMUX_TMPDIR=$(mktemp -d)
 CLUB=$(mktemp -d)
-trap 'tmux kill-server 2>/dev/null || true; rm -rf "$TMUX_TMPDIR" "$CLUB"' EXIT
+# What the programs write to standard error (tmux keeps no output of a pane
+# whose program has ended).
+ERRORS=$(mktemp)
+trap 'tmux kill-server 2>/dev/null || true; rm -rf "$TMUX_TMPDIR" "$CLUB" "$ERRORS"' EXIT
 
 fail() {
   echo "FAIL: $*" >&2
@@ -24,7 +27,8 @@ start_in_pty() {
     tmux -f /dev/null new-session -d -s "$SESSION" -x 100 -y 30 -c "$CLUB" "sleep 600"
     tmux set-option -t "$SESSION" remain-on-exit on >/dev/null
   fi
-  tmux respawn-pane -k -t "$SESSION" -c "$CLUB" "env $(printf '%q ' "$@")"
+  : >"$ERRORS"
+  tmux respawn-pane -k -t "$SESSION" -c "$CLUB" "exec env $(printf '%q ' "$@") 2>>$(printf '%q' "$ERRORS")"
 }
 
 screen_text() { tmux capture-pane -p -t "$SESSION"; }
