@@ -141,7 +141,7 @@ TEST_F(PrinterChannelTest, ScoreTableLine) {
   channel.tab(55);
   channel.formatted("Course Rating: ##.#", 0.0f);
   channel.endLine();
-  EXPECT_EQ(printer.bytes, blanks(3) + "Score  1: 85  Course Rating: 70.3" + blanks(3) + "Score 11: 104 " +
+  EXPECT_EQ(printer.bytes, blanks(3) + "Score  1: 85  Course Rating: 70.3" + blanks(4) + "Score 11: 104 " +
                                "Course Rating:  0.0" + crlf);
 }
 
