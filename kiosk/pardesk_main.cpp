@@ -11,6 +11,7 @@
 #include "kiosk/navigation/club_settings.h"
 #include "kiosk/navigation/kiosk_run.h"
 #include "platform/posix/posix_files.h"
+#include "platform/posix/posix_printer.h"
 #include "platform/posix/posix_programs.h"
 #include "platform/posix/system_clock.h"
 #include "platform/terminal/terminal_frontend.h"
@@ -65,15 +66,6 @@ class HandOver : public platform::ProgramStarter {
   platform::PosixProgramStarter starter_;
 };
 
-// Until a printer port is configured nothing can be printed.
-class NoPrinter : public platform::PrinterPort {
- public:
-  bool begin() override { return false; }
-  bool write(std::string_view) override { return false; }
-  bool end() override { return false; }
-  std::string lastError() const override { return "printing is not available"; }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -117,9 +109,6 @@ int main(int argc, char** argv) {
     return report("another kiosk is already running on this club folder (" + files.lastError() + ")");
   }
 
-  // A printer command that stops reading must not end the kiosk.
-  std::signal(SIGPIPE, SIG_IGN);
-
   platform::Screen screen;
   platform::TerminalFrontend terminal(screen);
   std::string error;
@@ -127,7 +116,7 @@ int main(int argc, char** argv) {
 
   platform::TerminalSound sound(terminal);
   platform::SystemClock clock;
-  NoPrinter printer;
+  platform::PosixPrinterPort printer;
   HandOver programs(terminal);
   platform::Machine machine{screen, terminal, clock, sound, files, printer, programs};
 

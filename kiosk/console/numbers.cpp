@@ -135,26 +135,36 @@ std::string freeNumber(float value) {
 }
 
 std::string formatUsing(double value, int integerPositions, int decimals) {
+  integerPositions = std::max(integerPositions, 0);
+  decimals = std::clamp(decimals, 0, 20);
+  // Damaged values from a record must still print as something.
   if (std::isnan(value)) value = 0;
+  if (std::isinf(value)) value = value < 0 ? -FLT_MAX : FLT_MAX;
+
+  // A float scaled by a small power of ten is exact in long double, so the
+  // rounding below sees the exact binary value.
   long double scaled = std::fabs(static_cast<long double>(value));
   for (int i = 0; i < decimals; ++i) scaled *= 10;
-  scaled = std::round(scaled);  // halves away from zero, as the picture rounds
-  char buffer[64];
-  if (!std::isfinite(static_cast<double>(scaled))) scaled = static_cast<long double>(DBL_MAX);
+  scaled = std::round(scaled);
+  char buffer[400];
   std::snprintf(buffer, sizeof buffer, "%.0Lf", scaled);
   std::string digits = buffer;
-  if (digits.size() < static_cast<std::size_t>(decimals) + 1) {
-    digits.insert(0, static_cast<std::size_t>(decimals) + 1 - digits.size(), '0');
-  }
-  std::string whole = digits.substr(0, digits.size() - static_cast<std::size_t>(decimals));
+  const auto decimalCount = static_cast<std::size_t>(decimals);
+  if (digits.size() < decimalCount + 1) digits.insert(0, decimalCount + 1 - digits.size(), '0');
+
+  std::string whole = digits.substr(0, digits.size() - decimalCount);
   const std::string fraction = digits.substr(whole.size());
   const bool negative = value < 0 && scaled != 0;
+  // A zero before the point is shown only where a free position holds it.
   if (whole == "0" && integerPositions <= (negative ? 1 : 0)) whole.clear();
-  std::string text = (negative ? "-" : "") + whole;
-  if (decimals > 0) text += "." + fraction;
-  const std::size_t width = static_cast<std::size_t>(integerPositions + (decimals > 0 ? decimals + 1 : 0));
-  if ((negative ? 1 : 0) + static_cast<int>(whole.size()) > integerPositions) return "%" + text;
-  return std::string(width - text.size(), ' ') + text;
+
+  std::string number = (negative ? "-" : "") + whole;
+  if (decimals > 0) number += "." + fraction;
+  if (static_cast<int>(number.size()) - (decimals > 0 ? decimals + 1 : 0) > integerPositions) {
+    return "%" + number;
+  }
+  const std::size_t width = static_cast<std::size_t>(integerPositions) + (decimals > 0 ? decimalCount + 1 : 0);
+  return std::string(width - number.size(), ' ') + number;
 }
 
 std::string formatPicture(std::string_view picture, double value) {

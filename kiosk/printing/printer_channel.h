@@ -1,0 +1,95 @@
+// The printer channel: the one output stream of the print-outs, with its
+// column counting, line wrap, fit rule, tabs and number items.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/printer_port.h"
+
+namespace kiosk {
+
+// Epson ESC/P control codes sent by the print-outs.
+namespace printerCodes {
+inline constexpr std::string_view reset = "\x1b@";
+inline constexpr std::string_view elite = "\x1bM";
+inline constexpr std::string_view condensed = "\x1b\x0f";
+inline constexpr std::string_view superscriptOn = "\x1bS0";
+inline constexpr std::string_view superscriptOff = "\x1bT";
+inline constexpr std::string_view doubleStrikeOn = "\x1bG";
+inline constexpr std::string_view doubleStrikeOff = "\x1bH";
+inline constexpr std::string_view doubleWidthOn = "\x1bW1";
+inline constexpr std::string_view doubleWidthOff = "\x1bW0";
+}  // namespace printerCodes
+
+// The caution lines of the print screens: the first line is shared, the
+// second names the print-out.
+inline constexpr std::string_view cautionLine = " < CAUTION! > - A Printer MUST BE CONNECTED to this ";
+inline constexpr std::string_view cautionGolferList = " System and TURNED ON to print golfer's list! ";
+inline constexpr std::string_view cautionHandicapCards = " System and TURNED ON to print handicap cards! ";
+inline constexpr std::string_view cautionGolferRecord = " System and TURNED ON to print golfer's record! ";
+
+enum class Pitch { elite, condensed };
+
+// Writes print items to the printer port and keeps the next free column
+// (1 to 80) the way the printer's line is laid out:
+// - every byte of 32 or more moves the column on, the letters of control
+//   codes included; ESC and the other bytes below 32 do not, CR goes back
+//   to column 1;
+// - once column 80 is filled, CR LF follows at once;
+// - a text or integer item that does not fit in the room left starts a new
+//   line, unless the line is still empty;
+// - lines end with CR LF.
+// After the first failure of the port nothing more is sent; the failure is
+// kept so that the print-out can be abandoned and the reason shown.
+class PrinterChannel {
+ public:
+  static constexpr int lineWidth = 80;
+
+  explicit PrinterChannel(platform::PrinterPort& port) : port_(port) {}
+  // Ends a print-out still open, so that the port is always released.
+  ~PrinterChannel();
+  PrinterChannel(const PrinterChannel&) = delete;
+  PrinterChannel& operator=(const PrinterChannel&) = delete;
+
+  // Opens the port for one print-out; the line starts at column 1.
+  [[nodiscard]] bool begin();
+  // Closes the port; false when the print-out failed at any point.
+  [[nodiscard]] bool end();
+
+  // A text item, sent unchanged (control codes are text items too).
+  void text(std::string_view item);
+  // An integer item: sign position, digits, one trailing blank.
+  void integer(long value);
+  // A number under a pattern holding one field of "#" and ".", such as
+  // "##.##" or "Course Rating: ##.#"; the rest of the pattern is sent as it
+  // stands. Not subject to the fit rule.
+  void formatted(std::string_view pattern, double value);
+  // Moves to column n (1 to 80; values outside are taken as the nearest
+  // end), on the next line when the line is already beyond it.
+  void tab(int column);
+  // CR LF.
+  void endLine();
+
+  int column() const { return column_; }
+  bool failed() const { return failed_; }
+  // The reason of the first failure, empty while there is none.
+  const std::string& lastError() const { return error_; }
+
+ private:
+  void fit(std::size_t length);
+  void send(std::string_view bytes);
+  void fail(std::string reason);
+
+  platform::PrinterPort& port_;
+  int column_ = 1;
+  bool open_ = false;
+  bool failed_ = false;
+  std::string error_;
+};
+
+// Resets the printer, selects the pitch and ends the line.
+void selectPitch(PrinterChannel& channel, Pitch pitch);
+
+
+}  // namespace kiosk

@@ -1,0 +1,297 @@
+#include "kiosk/printing/printer_channel.h"
+
+#include "kiosk/console/numbers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "platform/headless/headless.h"
+
+namespace kiosk {
+namespace {
+
+const std::string crlf = "\r\n";
+
+std::string blanks(std::size_t n) { return std::string(n, ' '); }
+
+class PrinterChannelTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(channel.begin()); }
+
+  platform::HeadlessPrinter printer;
+  PrinterChannel channel{printer};
+};
+
+TEST_F(PrinterChannelTest, ControlCodeLettersCountAndEscDoesNot) {
+  channel.text(printerCodes::reset);  // "@" takes column 1
+  EXPECT_EQ(channel.column(), 2);
+  channel.text(std::string(79, 'x'));  // fills column 80: the line ends at once
+  EXPECT_EQ(channel.column(), 1);
+  channel.endLine();  // and this adds an empty line
+  EXPECT_EQ(printer.bytes, "\x1b@" + std::string(79, 'x') + crlf + crlf);
+}
+
+TEST_F(PrinterChannelTest, OtherBytesBelow32DoNotCountAndCarriageReturnGoesBack) {
+  channel.text("ab\x0f\x07\ncd");
+  EXPECT_EQ(channel.column(), 5);
+  channel.text("\rxy");
+  EXPECT_EQ(channel.column(), 3);
+  channel.text(std::string("\x80\xff", 2));  // PC characters above 127 are printable
+  EXPECT_EQ(channel.column(), 5);
+}
+
+TEST_F(PrinterChannelTest, LongTextOnAnEmptyLineWrapsAfterColumn80) {
+  channel.text(std::string(100, 'a'));
+  channel.endLine();
+  EXPECT_EQ(printer.bytes, std::string(80, 'a') + crlf + std::string(20, 'a') + crlf);
+}
+
+TEST_F(PrinterChannelTest, FitRuleStartsANewLineForTextAndIntegersThatDoNotFit) {
+  channel.tab(70);
+  channel.text("ELEVEN CHAR");  // exactly the 11 columns left: fits and fills the line
+  channel.tab(70);
+  channel.text("TWELVE CHARS");  // one too many: starts the next line
+  channel.endLine();
+  EXPECT_EQ(printer.bytes, blanks(69) + "ELEVEN CHAR" + crlf + blanks(69) + crlf + "TWELVE CHARS" + crlf);
+}
+
+TEST_F(PrinterChannelTest, CardNumbersAtColumn75) {
+  struct Case {
+    long number;
+    std::string line;
+  };
+  const Case cases[] = {
+      {999, blanks(74) + " 999 " + crlf},
+      // Four digits fill column 80: the wrap ends the line and the line end
+      // adds an empty line.
+      {1234, blanks(74) + " 1234 " + crlf + crlf},
+      // Five digits need seven columns where six are left.
+      {12345, blanks(74) + crlf + " 12345 " + crlf},
+  };
+  for (const Case& c : cases) {
+    printer.bytes.clear();
+    channel.tab(75);
+    channel.integer(c.number);
+    channel.endLine();
+    EXPECT_EQ(printer.bytes, c.line) << c.number;
+  }
+}
+
+TEST_F(PrinterChannelTest, FormattedNumbersIgnoreTheFitRule) {
+  channel.tab(78);
+  channel.formatted("##.##", 5.4);
+  channel.endLine();
+  EXPECT_EQ(printer.bytes, blanks(77) + " 5." + crlf + "40" + crlf);
+}
+
+TEST_F(PrinterChannelTest, IntegerItems) {
+  const std::pair<long, std::string> cases[] = {
+      {85, " 85 "}, {0, " 0 "}, {-7, "-7 "}, {-32768, "-32768 "}, {32767, " 32767 "}};
+  for (const auto& [value, item] : cases) {
+    printer.bytes.clear();
+    channel.integer(value);
+    EXPECT_EQ(printer.bytes, item) << value;
+  }
+}
+
+TEST_F(PrinterChannelTest, TabsMoveForwardStayOrGoToTheNextLine) {
+  channel.tab(1);
+  channel.text("ab");
+  channel.tab(5);
+  channel.tab(5);
+  channel.text("c");
+  channel.tab(3);
+  channel.text("d");
+  channel.endLine();
+  EXPECT_EQ(printer.bytes, "ab  c" + crlf + "  d" + crlf);
+}
+
+TEST_F(PrinterChannelTest, TabsOutsideTheLineAreTakenAsItsEnds) {
+  channel.tab(0);
+  channel.text("a");
+  channel.tab(200);
+  EXPECT_EQ(printer.bytes, "a" + blanks(78));
+  EXPECT_EQ(channel.column(), 80);
+}
+
+TEST_F(PrinterChannelTest, CardLineTwoCountsTheCodeLetters) {
+  channel.tab(4);
+  channel.integer(7);
+  channel.tab(12);
+  channel.text(printerCodes::superscriptOn);
+  channel.text("01-15-1998");
+  channel.text(printerCodes::superscriptOff);
+  channel.text(printerCodes::elite);
+  channel.tab(32);
+  channel.text("12-31-1999");
+  channel.endLine();
+  EXPECT_EQ(printer.bytes, blanks(3) + " 7 " + blanks(5) + "\x1bS0" + "01-15-1998" + "\x1bT" + "\x1bM" + blanks(6) +
+                               "12-31-1999" + crlf);
+}
+
+TEST_F(PrinterChannelTest, ScoreTableLine) {
+  channel.tab(4);
+  channel.text("Score  1:");
+  channel.integer(85);  // columns 13 to 16
+  channel.tab(18);
+  channel.formatted("Course Rating: ##.#", 70.3f);
+  channel.tab(41);
+  channel.text("Score 11:");
+  channel.integer(104);  // columns 50 to 54: no blank before column 55
+  channel.tab(55);
+  channel.formatted("Course Rating: ##.#", 0.0f);
+  channel.endLine();
+  EXPECT_EQ(printer.bytes, blanks(3) + "Score  1: 85  Course Rating: 70.3" + blanks(4) + "Score 11: 104 " +
+                               "Course Rating:  0.0" + crlf);
+}
+
+TEST_F(PrinterChannelTest, PatternTextAroundTheFieldIsSentAsItStands) {
+  channel.formatted(" Current Handicap: ##.##", 13.44f);
+  channel.formatted(" no field.", 1.0);
+  channel.formatted("Avg. ##", 12.5);
+  EXPECT_EQ(printer.bytes, " Current Handicap: 13.44 no field.Avg. 13");
+}
+
+TEST(FormatNumberField, RoundsAlignsAndMarksOverflow) {
+  struct Case {
+    double value;
+    int before;
+    int decimals;
+    std::string text;
+  };
+  const Case cases[] = {
+      {5.4, 2, 2, " 5.40"},
+      {71.5, 2, 1, "71.5"},
+      {13.44f, 2, 2, "13.44"},
+      {40.0f, 2, 2, "40.00"},
+      {0.5, 2, 2, " 0.50"},
+      {0.5, 0, 2, ".50"},
+      {-0.5, 2, 2, "-0.50"},
+      {-0.5, 1, 2, "-.50"},
+      {-1.5, 2, 2, "-1.50"},
+      {-9.6, 2, 2, "-9.60"},
+      {-28.8f, 2, 2, "%-28.80"},
+      {-12.5, 2, 2, "%-12.50"},
+      {123.456, 2, 2, "%123.46"},
+      {99.999, 2, 2, "%100.00"},
+      {0.125, 2, 2, " 0.13"},   // an exact half goes away from zero
+      {2.675f, 2, 2, " 2.67"},  // the float lies just below the half
+      {-0.001, 2, 2, " 0.00"},
+      {12.5, 3, 0, " 13"},
+      {70.3f, 2, 1, "70.3"},
+      {std::nan(""), 2, 2, " 0.00"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(formatUsing(c.value, c.before, c.decimals), c.text) << c.value;
+  }
+  const std::string huge = formatUsing(HUGE_VAL, 2, 2);
+  EXPECT_EQ(huge.substr(0, 4), "%340");
+  EXPECT_EQ(huge.substr(huge.size() - 3), ".00");
+}
+
+TEST(SelectPitch, ResetsSelectsAndEndsTheLine) {
+  platform::HeadlessPrinter printer;
+  PrinterChannel channel(printer);
+  ASSERT_TRUE(channel.begin());
+  selectPitch(channel, Pitch::elite);
+  selectPitch(channel, Pitch::condensed);
+  EXPECT_TRUE(channel.end());
+  EXPECT_EQ(printer.bytes, "\x1b@\x1bM\r\n\x1b@\x1b\x0f\r\n");
+}
+
+TEST(PrinterChannelFailure, APrinterThatIsNotThereFailsTheBeginning) {
+  platform::HeadlessPrinter printer;
+  printer.available = false;
+  PrinterChannel channel(printer);
+  EXPECT_FALSE(channel.begin());
+  EXPECT_TRUE(channel.failed());
+  EXPECT_EQ(channel.lastError(), printer.lastError());
+  channel.text("lost");
+  EXPECT_FALSE(channel.end());
+  EXPECT_EQ(printer.bytes, "");
+}
+
+TEST(PrinterChannelFailure, AfterTheFirstFailureNothingMoreIsSent) {
+  platform::HeadlessPrinter printer;
+  printer.failAfterBytes = 6;
+  PrinterChannel channel(printer);
+  ASSERT_TRUE(channel.begin());
+  channel.text("ABCD");
+  EXPECT_FALSE(channel.failed());
+  channel.text("EFGH");
+  EXPECT_TRUE(channel.failed());
+  const std::string reason = channel.lastError();
+  EXPECT_FALSE(reason.empty());
+  printer.failAfterBytes = -1;  // even a printer that recovers gets nothing more
+  channel.integer(12);
+  channel.endLine();
+  EXPECT_EQ(printer.bytes, "ABCDEF");
+  EXPECT_FALSE(channel.end());
+  EXPECT_EQ(channel.lastError(), reason);
+
+  // The next print-out starts afresh.
+  ASSERT_TRUE(channel.begin());
+  EXPECT_FALSE(channel.failed());
+  channel.text("X");
+  EXPECT_TRUE(channel.end());
+  EXPECT_EQ(printer.bytes, "ABCDEFX");
+}
+
+// Records the calls; the end can be made to fail.
+class RecordingPort : public platform::PrinterPort {
+ public:
+  bool begin() override {
+    ++begins;
+    return true;
+  }
+  bool write(std::string_view data) override {
+    bytes.append(data);
+    return true;
+  }
+  bool end() override {
+    ++ends;
+    return endSucceeds;
+  }
+  std::string lastError() const override { return "The printer could not finish."; }
+
+  int begins = 0;
+  int ends = 0;
+  bool endSucceeds = true;
+  std::string bytes;
+};
+
+TEST(PrinterChannelFailure, AFailedEndIsReported) {
+  RecordingPort port;
+  port.endSucceeds = false;
+  PrinterChannel channel(port);
+  ASSERT_TRUE(channel.begin());
+  channel.text("A");
+  EXPECT_FALSE(channel.end());
+  EXPECT_EQ(channel.lastError(), "The printer could not finish.");
+  EXPECT_EQ(port.ends, 1);
+}
+
+TEST(PrinterChannelFailure, AnAbandonedPrintOutStillEndsThePort) {
+  RecordingPort port;
+  {
+    PrinterChannel channel(port);
+    ASSERT_TRUE(channel.begin());
+    channel.text("A");
+  }
+  EXPECT_EQ(port.ends, 1);
+}
+
+TEST(PrinterChannelFailure, WritingWithoutBeginningIsRefused) {
+  RecordingPort port;
+  PrinterChannel channel(port);
+  channel.text("A");
+  EXPECT_TRUE(channel.failed());
+  EXPECT_FALSE(channel.end());
+  EXPECT_EQ(port.bytes, "");
+  EXPECT_EQ(port.ends, 0);
+}
+
+}  // namespace
+}  // namespace kiosk
