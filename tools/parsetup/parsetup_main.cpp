@@ -49,8 +49,7 @@ const char* const kUsage =
     "                         ranges (default 18)\n"
     "\n"
     "Texts are taken as UTF-8 and stored in code page 437: plain ASCII and the\n"
-    "characters \xc3\x87\xc3\xbc\xc3\xa9\xc3\xa2\xc3\xa4\xc3\xa0\xc3\xa5\xc3\xa7\xc3\xaa\xc3\xab\xc3\xa8\xc3\xaf\xc3\xae\xc3\xac\xc3\x84\xc3\x85"
-    "\xc3\x89\xc3\xa6\xc3\x86\xc3\xb4\xc3\xb6\xc3\xb2\xc3\xbb\xc3\xb9\xc3\xbf\xc3\x96\xc3\x9c\xc2\xa2 can be stored.\n"
+    "characters ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢ can be stored.\n"
     "Exit status: 0 done, 1 the file could not be read or written, 2 a wrong command\n"
     "line or a value that cannot be stored.\n";
 
