@@ -94,9 +94,18 @@ std::unique_ptr<RandomFile> PosixFileSystem::openRandom(const std::string& name)
 }
 
 std::optional<std::string> PosixFileSystem::readAll(const std::string& name) {
-  const int fd = ::open(path(name).c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a pipe or device in a file's place cannot stall
+  // the caller; only regular files are read.
+  const int fd = ::open(path(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     fail("cannot open", name);
+    return std::nullopt;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    lastError_ = name + " is not a regular file";
     return std::nullopt;
   }
   std::string content;

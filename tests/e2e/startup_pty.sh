@@ -14,7 +14,7 @@ status=$(wait_for_exit)
 grep -q "pardesk: the club settings file ITEM.003 is missing" "$ERRORS" || fail "no report of the missing settings"
 screen_text | grep -q "P A R L O G" && fail "the welcome screen was drawn without settings"
 
-"$BUILD_DIR/parsetup" -C "$CLUB" --club-name "Elm Park" --printer Y >/dev/null
+"$BUILD_DIR/parsetup" -C "$CLUB" --club-name "Elm Park" --club-line2 "Since 1921" --default-rating 70.5 --printer Y >/dev/null
 start_in_pty PARDESK_ACCESS_KEY=12 "$pardesk" -C "$CLUB"
 status=$(wait_for_exit)
 [ "$status" != 0 ] || fail "a bad access key setting was accepted"

@@ -1,211 +1,390 @@
-// parsetup: writes a club folder's settings file ITEM.003 from command-line
-// options, or shows an existing one decoded.
+// parsetup: writes and shows the club settings file ITEM.003 of a club
+// folder. Exit codes: 0 done, 1 the file could not be read or written, 2 the
+// command line was wrong or held a value that cannot be stored.
+#include <getopt.h>
+#include <iconv.h>
+
+#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
-#include <string_view>
+#include <vector>
 
 #include "kiosk/navigation/club_settings.h"
 #include "platform/posix/posix_files.h"
-#include "platform/terminal/cp437.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: parsetup [-C DIR] --club-name TEXT [options]   write DIR/ITEM.003\n"
-    "       parsetup [-C DIR] --show                       show DIR/ITEM.003 decoded\n"
-    "       parsetup --demo DIR                            create DIR with a demo club's settings\n"
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+// How long each text may be and still fit where the kiosk shows it: the
+// welcome line "Welcome to " and the name on one 80-column row, the second
+// line on one row, and the rating after the 43-character prompt that starts
+// at column 15 of its row.
+constexpr std::size_t kMaxClubName = 69;
+constexpr std::size_t kMaxClubLine2 = 80;
+constexpr std::size_t kMaxDefaultRating = 23;
+
+const char* const kUsage =
+    "Usage: parsetup [SETTING OPTIONS] [DIR]   write DIR/ITEM.003 (DIR is . when left out)\n"
+    "       (the club folder can also be given as -C DIR)\n"
+    "       parsetup --show [DIR]              show the settings stored in DIR/ITEM.003\n"
+    "       parsetup --demo DIR                create DIR and a demo club's settings in it\n"
+    "       parsetup --help | --version\n"
     "\n"
-    "Settings (text in UTF-8; each character must exist in code page 437 with a code up to 155):\n"
-    "  --club-name TEXT       the club's name, shown as \"Welcome to\" and the name\n"
-    "  --club-line2 TEXT      a second line about the club (default: empty)\n"
-    "  --default-rating TEXT  the course rating offered at score entry (default: 72.0)\n"
-    "  --printer CHAR         N: no printer, printing is refused; any other character\n"
-    "                         allows printing (default: N)\n"
-    "  --next1 yes|no         leaving the welcome screen starts PARNEXT1 (default: no)\n"
-    "  --next2 yes|no         ... starts PARNEXT2 when --next1 is no (default: no)\n"
-    "  --holes TEXT           9 for the nine-hole score ranges, anything else for\n"
-    "                         eighteen holes (default: 18)\n"
-    "Other options:\n"
-    "  -C DIR                 the club folder (default: the current folder)\n"
-    "  --help, --version\n";
+    "Setting options (a new file needs the first three; the others default as shown;\n"
+    "an existing file keeps every setting not given):\n"
+    "  --club-name TEXT       the club's name, shown as \"Welcome to \" and the name\n"
+    "                         (at most 69 characters)\n"
+    "  --club-line2 TEXT      a second line shown under the name (at most 80 characters)\n"
+    "  --default-rating TEXT  the course rating offered when scores are entered\n"
+    "                         (at most 23 characters)\n"
+    "  --printer Y|N          whether a printer is attached; N refuses every print choice\n"
+    "                         (default N)\n"
+    "  --next1 yes|no         leaving the welcome screen starts PARNEXT1 (default no)\n"
+    "  --next2 yes|no         leaving the welcome screen starts PARNEXT2, unless --next1\n"
+    "                         is yes (default no); with both no PARSHOW is started\n"
+    "  --holes 9|18           the course's holes, which choose the score and rating\n"
+    "                         ranges (default 18)\n"
+    "\n"
+    "Texts are taken as UTF-8 and stored in code page 437: plain ASCII and the\n"
+    "characters ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢ can be stored.\n"
+    "Exit status: 0 done, 1 the file could not be read or written, 2 a wrong command\n"
+    "line or a value that cannot be stored.\n";
 
-int fail(const std::string& message) {
-  std::fprintf(stderr, "parsetup: %s\n", message.c_str());
-  return 1;
-}
+struct Options {
+  bool show = false;
+  bool demo = false;
+  std::optional<std::string> clubName;
+  std::optional<std::string> clubLine2;
+  std::optional<std::string> defaultRating;
+  std::optional<char> printer;
+  std::optional<bool> next1;
+  std::optional<bool> next2;
+  std::optional<std::string> holes;
+  std::optional<std::string> folder;
 
-// UTF-8 text to code page 437 bytes; empty with a reason when a character
-// has no code.
-std::optional<std::string> toCodePage(std::string_view utf8, const char* option, std::string& why) {
-  std::string out;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const unsigned char lead = static_cast<unsigned char>(utf8[i]);
-    char32_t ch = 0;
-    int length = 1;
-    if (lead < 0x80) {
-      ch = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-      ch = lead & 0x1F, length = 2;
-    } else if ((lead & 0xF0) == 0xE0) {
-      ch = lead & 0x0F, length = 3;
-    } else if ((lead & 0xF8) == 0xF0) {
-      ch = lead & 0x07, length = 4;
-    } else {
-      why = std::string(option) + " is not valid UTF-8 text";
-      return std::nullopt;
-    }
-    if (i + static_cast<std::size_t>(length) > utf8.size()) {
-      why = std::string(option) + " is not valid UTF-8 text";
-      return std::nullopt;
-    }
-    for (int k = 1; k < length; ++k) {
-      const unsigned char cont = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
-      if ((cont & 0xC0) != 0x80) {
-        why = std::string(option) + " is not valid UTF-8 text";
-        return std::nullopt;
-      }
-      ch = (ch << 6) | (cont & 0x3F);
-    }
-    i += static_cast<std::size_t>(length);
-    if (ch < 32 || ch == 127) {
-      why = std::string(option) + " holds a control character, which the kiosk cannot show";
-      return std::nullopt;
-    }
-    const auto code = ch < 128 ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(ch)) : platform::cp437::fromUnicode(ch);
-    if (!code || *code > 255 - kiosk::settingsOffset) {
-      why = std::string(option) + " holds a character that cannot be stored in the settings file";
-      return std::nullopt;
-    }
-    out.push_back(static_cast<char>(*code));
+  bool anySetting() const {
+    return clubName || clubLine2 || defaultRating || printer || next1 || next2 || holes;
   }
-  return out;
+};
+
+// A refusal: the message and the exit code.
+struct Refusal {
+  std::string message;
+  int code;
+};
+
+kiosk::ClubSettings demoSettings() {
+  kiosk::ClubSettings s;
+  s.clubName = "Heron Creek Golf Club";
+  s.clubLine2 = "Millbrook Road, Lakeside";
+  s.defaultRating = "70.5";
+  s.printerAttached = 'N';
+  s.runNext1 = false;
+  s.runNext2 = false;
+  s.nineHoleCourse = "18";
+  return s;
 }
 
-std::string toUtf8(std::string_view codePage) {
+std::string lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// Converts between UTF-8 and code page 437 with the C library's converter.
+std::optional<std::string> convert(const std::string& text, const char* to, const char* from) {
+  const iconv_t cd = ::iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
   std::string out;
-  for (char c : codePage) platform::cp437::appendUtf8(out, platform::cp437::toUnicode(static_cast<std::uint8_t>(c)));
+  std::vector<char> in(text.begin(), text.end());
+  char* inPtr = in.data();
+  std::size_t inLeft = in.size();
+  char buffer[256];
+  bool ok = true;
+  while (inLeft > 0) {
+    char* outPtr = buffer;
+    std::size_t outLeft = sizeof buffer;
+    const std::size_t rc = ::iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
+    if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) {
+      ok = false;
+      break;
+    }
+  }
+  ::iconv_close(cd);
+  if (!ok) return std::nullopt;
   return out;
 }
 
-std::optional<bool> yesNo(std::string_view value) {
-  if (value == "yes" || value == "y" || value == "true" || value == "1") return true;
-  if (value == "no" || value == "n" || value == "false" || value == "0") return false;
+// The text as it will be stored, or why it cannot be.
+std::optional<Refusal> toStoredText(const std::string& option, const std::string& utf8, std::size_t maxLength,
+                                    std::string& out) {
+  const auto cp437 = convert(utf8, "IBM437", "UTF-8");
+  if (!cp437) {
+    return Refusal{option + " cannot be stored: it is not UTF-8 text or holds a character that code page 437 has not",
+                   kExitUsage};
+  }
+  for (std::size_t i = 0; i < cp437->size(); ++i) {
+    const int code = static_cast<unsigned char>((*cp437)[i]);
+    if (code < 32 || code == 127) {
+      return Refusal{option + " cannot hold control characters (character " + std::to_string(i + 1) + ")",
+                     kExitUsage};
+    }
+    if (code > 255 - kiosk::settingsOffset) {
+      const auto glyph = convert(std::string(1, static_cast<char>(code)), "UTF-8", "IBM437");
+      return Refusal{option + " \"" + utf8 + "\" cannot be stored: its character " + std::to_string(i + 1) + " (" +
+                         glyph.value_or("?") + ") is not one that ITEM.003 can hold",
+                     kExitUsage};
+    }
+  }
+  if (cp437->size() > maxLength) {
+    return Refusal{option + " is " + std::to_string(cp437->size()) + " characters long; at most " +
+                       std::to_string(maxLength) + " fit on the kiosk's screen",
+                   kExitUsage};
+  }
+  out = *cp437;
   return std::nullopt;
 }
 
-int show(const std::string& folder) {
-  platform::PosixFileSystem files(folder);
-  const kiosk::SettingsResult loaded = kiosk::loadSettings(files);
-  if (!loaded.settings) return fail(loaded.error);
-  const kiosk::ClubSettings& s = *loaded.settings;
-  std::printf("club name:      %s\n", toUtf8(s.clubName).c_str());
-  std::printf("club line 2:    %s\n", toUtf8(s.clubLine2).c_str());
-  std::printf("default rating: %s\n", toUtf8(s.defaultRating).c_str());
-  std::printf("printer:        %s (%s)\n", toUtf8(std::string(1, s.printerAttached)).c_str(),
-              s.printerAttached == 'N' ? "no printer: printing is refused" : "printing allowed");
-  std::printf("run PARNEXT1:   %s\n", s.runNext1 ? "yes" : "no");
-  std::printf("run PARNEXT2:   %s\n", s.runNext2 ? "yes" : "no");
-  std::printf("course:         %s (%s)\n", toUtf8(s.nineHoleCourse).c_str(),
-              s.nineHoleCourse == "9" ? "nine-hole ranges" : "eighteen-hole ranges");
+// A stored text for the terminal: code page 437 shown as UTF-8, control
+// characters as \xNN so that nothing in the file can drive the terminal.
+std::string forDisplay(const std::string& plain) {
+  std::string shown;
+  for (char c : plain) {
+    const int code = static_cast<unsigned char>(c);
+    if (code < 32 || code == 127) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(code));
+      shown += escaped;
+    } else if (code < 128) {
+      shown += c;
+    } else {
+      shown += convert(std::string(1, c), "UTF-8", "IBM437").value_or("?");
+    }
+  }
+  return shown;
+}
+
+void show(const kiosk::ClubSettings& s) {
+  const std::string printer = forDisplay(std::string(1, s.printerAttached));
+  std::printf("club-name: \"%s\"\n", forDisplay(s.clubName).c_str());
+  std::printf("club-line2: \"%s\"\n", forDisplay(s.clubLine2).c_str());
+  std::printf("default-rating: \"%s\"\n", forDisplay(s.defaultRating).c_str());
+  std::printf("printer: %s (%s)\n", printer.c_str(),
+              s.noPrinter() ? "no printer: print choices are refused" : "printing allowed");
+  std::printf("next1: %s\n", s.runNext1 ? "yes" : "no");
+  std::printf("next2: %s\n", s.runNext2 ? "yes" : "no");
+  std::printf("holes: \"%s\" (%s)\n", forDisplay(s.nineHoleCourse).c_str(),
+              s.nineHoles() ? "nine-hole score and rating ranges" : "eighteen-hole score and rating ranges");
+  if (s.runNext1 || s.runNext2) {
+    std::printf("Leaving the welcome screen starts %s.\n", s.runNext1 ? "PARNEXT1" : "PARNEXT2");
+  } else {
+    std::printf("Leaving the welcome screen starts PARSHOW.\n");
+  }
+}
+
+std::optional<Refusal> parseYesNo(const std::string& option, const std::string& value, std::optional<bool>& out) {
+  const std::string v = lower(value);
+  if (v == "yes" || v == "y") {
+    out = true;
+  } else if (v == "no" || v == "n") {
+    out = false;
+  } else {
+    return Refusal{option + " takes yes or no, not \"" + value + "\"", kExitUsage};
+  }
+  return std::nullopt;
+}
+
+// The option getopt_long has just refused. It has moved the folder names
+// behind the options by then, so the option is the element before optind.
+std::string offendingOption(char** argv) {
+  if (::optopt > 0 && ::optopt < 256) return std::string("-") + static_cast<char>(::optopt);
+  const std::string element = argv[::optind - 1];
+  return element.substr(0, element.find('='));
+}
+
+std::optional<Refusal> parse(int argc, char** argv, Options& o) {
+  enum { kShow = 1000, kDemo, kName, kLine2, kRating, kPrinter, kNext1, kNext2, kHoles, kHelp, kVersion };
+  static const option longOptions[] = {
+      {"show", no_argument, nullptr, kShow},
+      {"demo", no_argument, nullptr, kDemo},
+      {"club-name", required_argument, nullptr, kName},
+      {"club-line2", required_argument, nullptr, kLine2},
+      {"default-rating", required_argument, nullptr, kRating},
+      {"printer", required_argument, nullptr, kPrinter},
+      {"next1", required_argument, nullptr, kNext1},
+      {"next2", required_argument, nullptr, kNext2},
+      {"holes", required_argument, nullptr, kHoles},
+      {"help", no_argument, nullptr, kHelp},
+      {"version", no_argument, nullptr, kVersion},
+      {nullptr, 0, nullptr, 0},
+  };
+  ::opterr = 0;
+  std::string text;
+  for (;;) {
+    const int c = ::getopt_long(argc, argv, ":C:", longOptions, nullptr);
+    if (c == -1) break;
+    const std::string arg = ::optarg ? ::optarg : "";
+    std::optional<Refusal> refusal;
+    switch (c) {
+      case 'C':
+        if (o.folder) return Refusal{"only one club folder can be given", kExitUsage};
+        o.folder = arg;
+        break;
+      case kShow: o.show = true; break;
+      case kDemo: o.demo = true; break;
+      case kName:
+        refusal = toStoredText("--club-name", arg, kMaxClubName, text);
+        o.clubName = text;
+        break;
+      case kLine2:
+        refusal = toStoredText("--club-line2", arg, kMaxClubLine2, text);
+        o.clubLine2 = text;
+        break;
+      case kRating:
+        refusal = toStoredText("--default-rating", arg, kMaxDefaultRating, text);
+        o.defaultRating = text;
+        break;
+      case kPrinter: {
+        const std::string v = lower(arg);
+        if (v == "y" || v == "yes") {
+          o.printer = 'Y';
+        } else if (v == "n" || v == "no") {
+          o.printer = 'N';
+        } else {
+          refusal = Refusal{"--printer takes Y or N, not \"" + arg + "\"", kExitUsage};
+        }
+        break;
+      }
+      case kNext1: refusal = parseYesNo("--next1", arg, o.next1); break;
+      case kNext2: refusal = parseYesNo("--next2", arg, o.next2); break;
+      case kHoles:
+        if (arg != "9" && arg != "18") refusal = Refusal{"--holes takes 9 or 18, not \"" + arg + "\"", kExitUsage};
+        o.holes = arg;
+        break;
+      case kHelp: std::fputs(kUsage, stdout); return Refusal{"", 0};
+      case kVersion: std::printf("parsetup %s\n", PARDESK_VERSION); return Refusal{"", 0};
+      case ':': return Refusal{offendingOption(argv) + " needs a value", kExitUsage};
+      default: return Refusal{"unknown option " + offendingOption(argv), kExitUsage};
+    }
+    if (refusal) return refusal;
+  }
+  for (int i = ::optind; i < argc; ++i) {
+    if (o.folder) return Refusal{"only one club folder can be given", kExitUsage};
+    o.folder = argv[i];
+  }
+  if (o.show && o.demo) return Refusal{"--show and --demo cannot be used together", kExitUsage};
+  if ((o.show || o.demo) && o.anySetting()) {
+    return Refusal{std::string(o.show ? "--show" : "--demo") + " takes no setting options", kExitUsage};
+  }
+  if (o.demo && !o.folder) return Refusal{"--demo needs the club folder to create", kExitUsage};
+  if (!o.show && !o.demo && !o.anySetting()) {
+    return Refusal{"nothing to do: give setting options, --show or --demo (see parsetup --help)", kExitUsage};
+  }
+  return std::nullopt;
+}
+
+std::string filePath(const std::string& folder) { return folder + "/" + kiosk::settingsFileName; }
+
+bool isFolder(const std::string& folder) {
+  std::error_code ec;
+  return std::filesystem::is_directory(folder, ec);
+}
+
+int fail(const std::string& message, int code) {
+  std::fprintf(stderr, "parsetup: %s\n", message.c_str());
+  return code;
+}
+
+int writeSettings(platform::PosixFileSystem& files, const std::string& folder, const kiosk::ClubSettings& settings) {
+  const std::string error = kiosk::saveSettings(files, settings);
+  if (!error.empty()) return fail(error + " in " + folder, kExitFailed);
+  std::printf("Wrote %s:\n", filePath(folder).c_str());
+  show(settings);
   return 0;
 }
 
-int write(const std::string& folder, const kiosk::ClubSettings& settings) {
-  const kiosk::EncodedSettings encoded = kiosk::encodeSettings(settings);
-  if (!encoded.bytes) return fail(encoded.error);
+int runShow(const std::string& folder) {
+  if (!isFolder(folder)) return fail("no club folder " + folder, kExitFailed);
   platform::PosixFileSystem files(folder);
-  // Written beside the file and renamed over it, so that a crash leaves
-  // either the old settings or the new ones.
-  const std::string temporary = "ITEM.003.new";
-  if (!files.remove(temporary) || !files.appendAndSync(temporary, *encoded.bytes) ||
-      !files.rename(temporary, "ITEM.003")) {
-    const std::string why = files.lastError();
-    (void)files.remove(temporary);
-    return fail("cannot write " + folder + "/ITEM.003: " + why);
-  }
+  const kiosk::SettingsResult loaded = kiosk::loadSettings(files);
+  if (!loaded.settings) return fail(loaded.error + " (in " + folder + ")", kExitFailed);
+  std::printf("Settings in %s:\n", filePath(folder).c_str());
+  show(*loaded.settings);
   return 0;
+}
+
+int runDemo(const std::string& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec || !isFolder(folder)) {
+    return fail("cannot create the club folder " + folder + (ec ? ": " + ec.message() : std::string()), kExitFailed);
+  }
+  platform::PosixFileSystem files(folder);
+  if (files.exists(kiosk::settingsFileName)) {
+    const kiosk::SettingsResult loaded = kiosk::loadSettings(files);
+    if (loaded.settings && *loaded.settings == demoSettings()) {
+      std::printf("%s already holds the demo settings.\n", filePath(folder).c_str());
+      return 0;
+    }
+    return fail(filePath(folder) +
+                    " already exists; --demo does not replace a club's settings (change them with the setting "
+                    "options, or remove the file first)",
+                kExitFailed);
+  }
+  return writeSettings(files, folder, demoSettings());
+}
+
+int runWrite(const Options& o) {
+  const std::string folder = o.folder.value_or(".");
+  if (!isFolder(folder)) return fail("no club folder " + folder, kExitFailed);
+  platform::PosixFileSystem files(folder);
+  kiosk::ClubSettings settings;
+  settings.nineHoleCourse = "18";
+  bool fromFile = false;
+  if (files.exists(kiosk::settingsFileName)) {
+    const kiosk::SettingsResult loaded = kiosk::loadSettings(files);
+    if (loaded.settings) {
+      settings = *loaded.settings;
+      fromFile = true;
+    } else if (o.clubName && o.clubLine2 && o.defaultRating) {
+      std::fprintf(stderr, "parsetup: replacing the unreadable %s: %s\n", filePath(folder).c_str(),
+                   loaded.error.c_str());
+    } else {
+      return fail(loaded.error + " (in " + folder +
+                      "); give --club-name, --club-line2 and --default-rating to replace it",
+                  kExitFailed);
+    }
+  }
+  if (!fromFile && !(o.clubName && o.clubLine2 && o.defaultRating)) {
+    return fail("a new " + std::string(kiosk::settingsFileName) +
+                    " needs --club-name, --club-line2 and --default-rating",
+                kExitUsage);
+  }
+  if (o.clubName) settings.clubName = *o.clubName;
+  if (o.clubLine2) settings.clubLine2 = *o.clubLine2;
+  if (o.defaultRating) settings.defaultRating = *o.defaultRating;
+  if (o.printer) settings.printerAttached = *o.printer;
+  if (o.next1) settings.runNext1 = *o.next1;
+  if (o.next2) settings.runNext2 = *o.next2;
+  if (o.holes) settings.nineHoleCourse = *o.holes;
+  return writeSettings(files, folder, settings);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string folder = ".";
-  bool showOnly = false;
-  bool demo = false;
-  bool haveName = false;
-  kiosk::ClubSettings s;
-  s.defaultRating = "72.0";
-  s.printerAttached = 'N';
-  s.nineHoleCourse = "18";
-  std::string why;
-
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    auto value = [&](const char* option) -> const char* {
-      if (i + 1 >= argc) return nullptr;
-      (void)option;
-      return argv[++i];
-    };
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (arg == "--version") {
-      std::printf("parsetup %s\n", PARDESK_VERSION);
-      return 0;
-    }
-    if (arg == "--show") {
-      showOnly = true;
-      continue;
-    }
-    const char* v = value(argv[i]);
-    if (!v) return fail(std::string(arg) + " needs a value (see parsetup --help)");
-    if (arg == "-C") {
-      folder = v;
-    } else if (arg == "--demo") {
-      demo = true;
-      folder = v;
-    } else if (arg == "--club-name" || arg == "--club-line2" || arg == "--default-rating" || arg == "--holes") {
-      auto text = toCodePage(v, argv[i - 1], why);
-      if (!text) return fail(why);
-      if (arg == "--club-name") {
-        s.clubName = *text;
-        haveName = true;
-      } else if (arg == "--club-line2") {
-        s.clubLine2 = *text;
-      } else if (arg == "--default-rating") {
-        s.defaultRating = *text;
-      } else {
-        s.nineHoleCourse = *text;
-      }
-    } else if (arg == "--printer") {
-      auto text = toCodePage(v, "--printer", why);
-      if (!text) return fail(why);
-      if (text->size() != 1) return fail("--printer takes one character: N for no printer, Y for a printer");
-      s.printerAttached = (*text)[0];
-    } else if (arg == "--next1" || arg == "--next2") {
-      const auto flag = yesNo(v);
-      if (!flag) return fail(std::string(arg) + " takes yes or no");
-      (arg == "--next1" ? s.runNext1 : s.runNext2) = *flag;
-    } else {
-      return fail("unknown option " + std::string(arg) + " (see parsetup --help)");
-    }
+  Options options;
+  if (const auto refusal = parse(argc, argv, options)) {
+    if (refusal->code == 0) return 0;
+    return fail(refusal->message, refusal->code);
   }
-
-  if (showOnly) return show(folder);
-  if (demo) {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) return fail("cannot create the club folder " + folder + ": " + error.message());
-    if (!haveName) {
-      s.clubName = "Willow Creek Golf Club";
-      s.clubLine2 = "Members and guests welcome";
-      s.defaultRating = "70.5";
-    }
-    return write(folder, s);
-  }
-  if (!haveName) return fail("--club-name is needed to write the settings (see parsetup --help)");
-  return write(folder, s);
+  if (options.show) return runShow(options.folder.value_or("."));
+  if (options.demo) return runDemo(*options.folder);
+  return runWrite(options);
 }
