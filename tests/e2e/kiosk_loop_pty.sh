@@ -7,7 +7,7 @@ source "$(dirname "$0")/pty_lib.sh" "$@"
 "$BUILD_DIR/parsetup" --demo "$CLUB" >/dev/null
 start_in_pty "$BUILD_DIR/pardesk" -C "$CLUB"
 wait_for "T h e   P A R L O G"
-pid=$(pane_pid)
+pid=$(program_pid)
 program() { tr '\0' ' ' <"/proc/$pid/cmdline"; }
 program | grep -q pardesk || fail "pardesk is not the program of the window: $(program)"
 
@@ -40,8 +40,8 @@ program | grep -q parshow || fail "the banner is not running in the kiosk's plac
 type_text q
 wait_for "NON-REGISTERED Golfers, please press <1>"
 program | grep -q pardesk || fail "pardesk did not come back: $(program)"
-[ "$(pane_pid)" = "$pid" ] || fail "the programs did not run in one process"
-[ "$(pgrep -c -f "$BUILD_DIR/par(desk|show)" || true)" -le 1 ] || fail "programs are nesting"
+[ "$(program_pid)" = "$pid" ] || fail "the programs did not run in one process"
+[ -z "$(pgrep -P "$pid" || true)" ] || fail "programs are nesting: the kiosk has child processes"
 
 # The golfer registered before the banner is still there.
 type_text 2

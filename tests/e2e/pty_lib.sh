@@ -11,6 +11,7 @@ CLUB=$(mktemp -d)
 # whose program has ended).
 ERRORS=$(mktemp)
 trap 'tmux kill-server 2>/dev/null || true; rm -rf "$TMUX_TMPDIR" "$CLUB" "$ERRORS"' EXIT
+[ -n "${KEEP_E2E:-}" ] && trap "tmux kill-server 2>/dev/null || true" EXIT
 
 fail() {
   echo "FAIL: $*" >&2
@@ -20,15 +21,18 @@ fail() {
 }
 
 # Starts a command (with any VAR=value words in front, as for env) in a
-# fresh 100 x 30 window; the window stays when the command ends, so its exit
-# status can be read.
+# fresh 100 x 30 window. A small shell runs it and notes its exit status,
+# which tmux does not always keep.
+STATUS="$TMUX_TMPDIR/status"
 start_in_pty() {
   if ! tmux has-session -t "$SESSION" 2>/dev/null; then
     tmux -f /dev/null new-session -d -s "$SESSION" -x 100 -y 30 -c "$CLUB" "sleep 600"
     tmux set-option -t "$SESSION" remain-on-exit on >/dev/null
   fi
   : >"$ERRORS"
-  tmux respawn-pane -k -t "$SESSION" -c "$CLUB" "exec env $(printf '%q ' "$@") 2>>$(printf '%q' "$ERRORS")"
+  rm -f "$STATUS"
+  tmux respawn-pane -k -t "$SESSION" -c "$CLUB" \
+    "sh -c 'env \"\$@\" 2>>\"$ERRORS\"; echo \$? >\"$STATUS.tmp\"; mv \"$STATUS.tmp\" \"$STATUS\"' sh $(printf '%q ' "$@")"
 }
 
 screen_text() { tmux capture-pane -p -t "$SESSION"; }
@@ -47,8 +51,8 @@ wait_for() {
 wait_for_exit() {
   local i
   for i in $(seq 1 100); do
-    if [ "$(tmux display-message -p -t "$SESSION" '#{pane_dead}')" = 1 ]; then
-      tmux display-message -p -t "$SESSION" '#{pane_dead_status}'
+    if [ -s "$STATUS" ]; then
+      cat "$STATUS"
       return 0
     fi
     sleep 0.1
@@ -60,5 +64,5 @@ wait_for_exit() {
 type_text() { tmux send-keys -t "$SESSION" -l -- "$1"; }
 press() { tmux send-keys -t "$SESSION" "$@"; }
 
-# The pid of the program running in the window.
-pane_pid() { tmux display-message -p -t "$SESSION" '#{pane_pid}'; }
+# The pid of the program running in the window (under its small shell).
+program_pid() { pgrep -P "$(tmux display-message -p -t "$SESSION" '#{pane_pid}')" | head -1; }

@@ -29,4 +29,26 @@ echo "$second" | grep -q "another kiosk is already running" || fail "second kios
 press F10
 status=$(wait_for_exit)
 [ "$status" = 0 ] || fail "F10 ended the kiosk with status $status"
-echo "ok: start-up errors and shutdown"
+
+# A visit as the operator sees it: the frame and the running clock, F10,
+# the shutdown screen, and the terminal as it was before.
+rm -f "$CLUB/stty.before" "$CLUB/stty.after"
+start_in_pty sh -c 'stty -g >"$1/stty.before"; "$2" -C "$1"; stty -g >"$1/stty.after"' sh "$CLUB" "$pardesk"
+tmux pipe-pane -o -t "$SESSION" "cat >$(printf '%q' "$CLUB/output")"
+wait_for "Welcome to Elm Park"
+screen_text | grep -q "╔════════════╗╔═══" || fail "no frame on the welcome screen"
+clock() { screen_text | grep -o '[0-2][0-9]:[0-5][0-9]:[0-5][0-9]' | head -1; }
+first=$(clock)
+sleep 1.3
+second=$(clock)
+[ -n "$first" ] && [ "$first" != "$second" ] || fail "the clock does not run ($first, $second)"
+press F10
+status=$(wait_for_exit)
+[ "$status" = 0 ] || fail "F10 ended the kiosk with status $status"
+for word in Written CLOSED TURN Computer; do
+  grep -q "$word" "$CLUB/output" || fail "the shutdown screen was not shown ($word)"
+done
+grep -q "all data has been written to disk" "$CLUB/output" || fail "no shutdown line after the terminal was restored"
+cmp -s "$CLUB/stty.before" "$CLUB/stty.after" || fail "the terminal settings were not restored"
+tail -c 300 "$CLUB/output" | grep -q $'\e\[?1049l' || fail "the alternate screen was not left"
+echo "ok: start-up errors, the running clock, the shutdown and the terminal restored"
