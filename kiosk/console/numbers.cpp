@@ -116,14 +116,22 @@ std::string writtenNumber(float value) {
       std::string whole = d.digits.substr(0, std::min(k, d.exponent + 1));
       whole.append(static_cast<std::size_t>(std::max(0, d.exponent + 1 - k)), '0');
       text += whole;
-      if (k > d.exponent + 1) text += "." + d.digits.substr(static_cast<std::size_t>(d.exponent + 1));
+      if (k > d.exponent + 1) {
+        text.push_back('.');
+        text.append(d.digits, static_cast<std::size_t>(d.exponent + 1));
+      }
     } else {
-      text += "." + std::string(static_cast<std::size_t>(-d.exponent - 1), '0') + d.digits;
+      text.push_back('.');
+      text.append(static_cast<std::size_t>(-d.exponent - 1), '0');
+      text.append(d.digits);
     }
     return text;
   }
-  text += d.digits.substr(0, 1);
-  if (k > 1) text += "." + d.digits.substr(1);
+  text.push_back(d.digits[0]);
+  if (k > 1) {
+    text.push_back('.');
+    text.append(d.digits, 1);
+  }
   char exponent[16];
   std::snprintf(exponent, sizeof exponent, "E%c%02d", d.exponent < 0 ? '-' : '+', std::abs(d.exponent));
   return text + exponent;
@@ -131,7 +139,10 @@ std::string writtenNumber(float value) {
 
 std::string freeNumber(float value) {
   const std::string text = writtenNumber(value);
-  return (text[0] == '-' ? text : " " + text) + " ";
+  std::string item = text[0] == '-' ? std::string() : std::string(" ");
+  item.append(text);
+  item.push_back(' ');
+  return item;
 }
 
 std::string formatUsing(double value, int integerPositions, int decimals) {
