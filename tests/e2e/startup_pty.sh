@@ -30,6 +30,17 @@ press F10
 status=$(wait_for_exit)
 [ "$status" = 0 ] || fail "F10 ended the kiosk with status $status"
 
+# A next program that is not there: an error report once the terminal is
+# restored, and a non-zero exit.
+"$BUILD_DIR/parsetup" -C "$CLUB" --next1 yes >/dev/null
+start_in_pty "$pardesk" -C "$CLUB"
+wait_for "Welcome to Elm Park"
+press Escape
+status=$(wait_for_exit)
+[ "$status" != 0 ] || fail "a missing PARNEXT1 ended the kiosk with status 0"
+grep -q "pardesk: cannot start PARNEXT1" "$ERRORS" || fail "no report of the missing PARNEXT1: $(cat "$ERRORS")"
+"$BUILD_DIR/parsetup" -C "$CLUB" --next1 no >/dev/null
+
 # A visit as the operator sees it: the frame and the running clock, F10,
 # the shutdown screen, and the terminal as it was before.
 rm -f "$CLUB/stty.before" "$CLUB/stty.after"

@@ -233,5 +233,24 @@ TEST(Registration, AFailedWriteIsToldAndNothingIsStored) {
   EXPECT_EQ(k.state.index.recordCount(), 1);
 }
 
+// Card numbers and the record count are 16-bit: once the next card number
+// would not fit, registration says so instead of storing a wrong one.
+TEST(Registration, AFullGolferFileIsRefusedWithAMessage) {
+  KioskFixture k;
+  std::string bytes;
+  const std::string one = testing::bytesOf(testing::golfer("A"));
+  for (int i = 0; i < 32766; ++i) bytes += one;
+  k.writeFile("ITEM.001", bytes);
+  k.pc.type("1");
+  k.pc.enter();
+  for (const char* entry : {"NEW", "LAST", "ONE"}) {
+    k.pc.type(entry);
+    k.pc.enter();
+  }
+  k.run();
+  EXPECT_TRUE(k.screenShows("The golfer file is full: no more golfers can be registered."));
+  EXPECT_EQ(k.readFile("ITEM.001").size(), bytes.size());
+}
+
 }  // namespace
 }  // namespace kiosk
