@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "kiosk/console/numbers.h"
 #include "kiosk/navigation/screens.h"
@@ -116,10 +117,14 @@ std::optional<int> slotNumber(KioskState& state, const char* title, const char* 
 
 // The confirmation under a corrected value; true on "Y" or "y", false on
 // "N" or "n", notice 1 and false on anything else.
-bool confirmed(Console& con) {
-  // A value typed again after "Redo from start" has pushed the prompt rows
-  // down; what that left below the question is blanked first.
-  if (con.screen().cursorRow() != 22) con.clearRegion(22, 24, 1, 80);
+bool confirmed(Console& con, std::string_view prompt, const std::string& value) {
+  // A value typed again after "Redo from start" has pushed the entry down
+  // the prompt rows: the rows are tidied and the value accepted is shown
+  // where the entry began.
+  if (con.screen().cursorRow() != 22) {
+    con.clearRegion(21, 24, 1, 80);
+    con.printLineAt(21, 7, std::string(prompt) + value);
+  }
   con.locate(22, 1);
   const std::string answer = con.promptLine("      Is this correct (Y or N) ", LineForm::answer);
   if (answer == "Y" || answer == "y") return true;
@@ -141,23 +146,27 @@ void correctionPass(KioskState& state) {
   if (const auto k = slotNumber(state, kScoresTitle, " If no correction of score, press  <Enter> ",
                                 "      Otherwise, enter number of score to be corrected: (i.e. <3>) ",
                                 LineForm::answer)) {
-    do {
+    constexpr const char* kPrompt = "Corrected Score is: ";
+    for (;;) {
       passScreen(state, kScoresTitle);
       con.locate(21, 7);
       // Stored as typed, without the range of score entry; a fraction is
       // rounded halves to even, a number beyond 16 bits asked for again.
-      table.score(*k) = con.promptInteger("Corrected Score is: ");
-    } while (!confirmed(con));
+      table.score(*k) = con.promptInteger(kPrompt);
+      if (confirmed(con, kPrompt, std::to_string(table.score(*k)))) break;
+    }
   }
 
   if (const auto k = slotNumber(state, kRatingsTitle, "If no correction of course rating, press  <Enter> ",
                                 "     Else, enter number of the course rating to be corrected: (i.e. <3>) ",
                                 LineForm::plainAnswer)) {
-    do {
+    constexpr const char* kPrompt = "Corrected Course Rating is: ";
+    for (;;) {
       passScreen(state, kRatingEntryTitle);
       con.locate(21, 7);
-      table.rating(*k) = Float32::of(con.promptFloat("Corrected Course Rating is: "));
-    } while (!confirmed(con));
+      table.rating(*k) = Float32::of(con.promptFloat(kPrompt));
+      if (confirmed(con, kPrompt, writtenNumber(table.rating(*k).value()))) break;
+    }
   }
 
   state.scoreCount = record.totalScores;
