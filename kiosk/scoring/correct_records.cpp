@@ -1,0 +1,217 @@
+// The "C O R R E C T   R E C O R D S" dialogue: the manager corrects stored
+// scores and course ratings of one golfer, one slot at a time, sees the
+// handicap recomputed and saves the record with "S".
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "kiosk/console/numbers.h"
+#include "kiosk/navigation/screens.h"
+#include "kiosk/records/record_sheet.h"
+#include "kiosk/records/record_store.h"
+#include "kiosk/scoring/handicap.h"
+
+namespace kiosk {
+namespace {
+
+// The first screens' titles and the record menu's differ by one trailing
+// blank; so do the two ratings titles.
+constexpr const char* kTitle = "    C O R R E C T   R E C O R D S    ";
+constexpr const char* kMenuTitle = "    C O R R E C T   R E C O R D S     ";
+constexpr const char* kScoresTitle = "      C O R R E C T   S C O R E S      ";
+constexpr const char* kRatingsTitle = "    C O R R E C T   R A T I N G S    ";
+constexpr const char* kRatingEntryTitle = "    C O R R E C T   R A T I N G S     ";
+
+std::string upperCased(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+void drawTitle(Console& con, const char* title) {
+  con.setColour(13);
+  con.centreLine(2, title);
+  con.setColour(11);
+}
+
+// A fresh screen of the correction pass: the frame, the title and the
+// record sheet.
+void passScreen(KioskState& state, const char* title) {
+  Console& con = state.console;
+  con.clearScreen();
+  con.clearRegion(21, 23, 6, 76);
+  con.drawFrame();
+  drawTitle(con, title);
+  showRecordSheet(state, state.recordBuffer);
+}
+
+// Enter goes on, Esc leaves; false on Esc.
+bool firstScreen(Console& con) {
+  con.clearWorkAreas();
+  drawTitle(con, kTitle);
+  con.setColour(14);
+  con.centreLine(8, " Press <Enter> to correct records ");
+  con.centreLine(9, " Press <Esc> to Quit ");
+  con.setColour(10);
+  con.centreLine(12, " You must review both the score(s) and the ");
+  con.centreLine(13, " course rating(s), and make any necessary ");
+  con.centreLine(14, " changes before returning to the main menu. ");
+  con.setColour(11);
+  for (;;) {
+    con.waitKey();
+    if (con.lastKey() == key::esc) {
+      con.clearWorkAreas();
+      return false;
+    }
+    if (con.lastKey() == key::enter) return true;
+  }
+}
+
+// True once the golfer is in the record buffer and on screen.
+bool login(KioskState& state) {
+  Console& con = state.console;
+  con.clearWorkAreas();
+  drawTitle(con, kTitle);
+  con.locate(5, 7);
+  const std::string password = upperCased(con.promptLine(" (1)      Password : ", LineForm::wholeLine));
+  if (password.empty()) {
+    con.showNotice(NoticeCode::noPassword);
+    return false;
+  }
+  const LookupResult found = state.index.lookupPassword(password, state.recordBuffer);
+  if (found == LookupResult::notFound) {
+    con.showNotice(NoticeCode::passwordNotFound);
+    return false;
+  }
+  if (found == LookupResult::readFailed) {
+    con.showProblem("The record could not be read: " + state.index.lastError());
+    return false;
+  }
+  con.printLineAt(5, 7, std::string(68, ' '));
+  con.clearWorkAreas();
+  showRecordSheet(state, state.recordBuffer);
+  return true;
+}
+
+// Asks which slot to correct until the answer is empty (no correction) or
+// names a slot from 1 to 20; anything else is refused with notice 1.
+std::optional<int> slotNumber(KioskState& state, const char* title, const char* hint, const char* prompt,
+                              LineForm form) {
+  Console& con = state.console;
+  for (;;) {
+    passScreen(state, title);
+    con.setColour(12);
+    con.printLineAt(21, 7, hint);
+    con.setColour(11);
+    con.locate(22, 1);
+    const std::string answer = con.promptLine(prompt, form);
+    if (answer.empty()) return std::nullopt;
+    const std::optional<std::int16_t> slot = toInt16(valueOf(answer));
+    if (slot && *slot >= 1 && *slot <= kScoreSlots) return *slot;
+    con.clearRegion(21, 23, 6, 76);
+    con.showNotice(NoticeCode::wrongInformation);
+  }
+}
+
+// The confirmation under a corrected value; true on "Y" or "y", false on
+// "N" or "n", notice 1 and false on anything else.
+bool confirmed(Console& con, std::string_view prompt, const std::string& value) {
+  // A value typed again after "Redo from start" has pushed the entry down
+  // the prompt rows: the rows are tidied and the value accepted is shown
+  // where the entry began.
+  if (con.screen().cursorRow() != 22) {
+    con.clearRegion(21, 24, 1, 80);
+    con.printLineAt(21, 7, std::string(prompt) + value);
+  }
+  con.locate(22, 1);
+  const std::string answer = con.promptLine("      Is this correct (Y or N) ", LineForm::answer);
+  if (answer == "Y" || answer == "y") return true;
+  if (answer != "N" && answer != "n") {
+    con.clearRegion(21, 23, 6, 76);
+    con.showNotice(NoticeCode::wrongInformation);
+  }
+  return false;
+}
+
+// One pass: a score, then a course rating, each skipped by an empty answer,
+// then the handicap recomputed from the corrected slots.
+void correctionPass(KioskState& state) {
+  Console& con = state.console;
+  GolferRecord& record = state.recordBuffer;
+  ScoreTable& table = state.scoreTable;
+  loadScoreTable(record, table);
+
+  if (const auto k = slotNumber(state, kScoresTitle, " If no correction of score, press  <Enter> ",
+                                "      Otherwise, enter number of score to be corrected: (i.e. <3>) ",
+                                LineForm::answer)) {
+    constexpr const char* kPrompt = "Corrected Score is: ";
+    for (;;) {
+      passScreen(state, kScoresTitle);
+      con.locate(21, 7);
+      // Stored as typed, without the range of score entry; a fraction is
+      // rounded halves to even, a number beyond 16 bits asked for again.
+      table.score(*k) = con.promptInteger(kPrompt);
+      if (confirmed(con, kPrompt, std::to_string(table.score(*k)))) break;
+    }
+  }
+
+  if (const auto k = slotNumber(state, kRatingsTitle, "If no correction of course rating, press  <Enter> ",
+                                "     Else, enter number of the course rating to be corrected: (i.e. <3>) ",
+                                LineForm::plainAnswer)) {
+    constexpr const char* kPrompt = "Corrected Course Rating is: ";
+    for (;;) {
+      passScreen(state, kRatingEntryTitle);
+      con.locate(21, 7);
+      table.rating(*k) = Float32::of(con.promptFloat(kPrompt));
+      if (confirmed(con, kPrompt, writtenNumber(table.rating(*k).value()))) break;
+    }
+  }
+
+  state.scoreCount = record.totalScores;
+  // A golfer without scores has no handicap to recompute: the pass is
+  // dropped.
+  if (state.scoreCount < 1) return;
+  record.handicap = Float32::of(computeHandicap(table, state.scoreCount));
+  record.totalScores = state.scoreCount;
+  storeScoreTable(table, record);
+}
+
+// The record menu of one golfer; returns after a save or Esc.
+void recordMenu(KioskState& state) {
+  Console& con = state.console;
+  for (;;) {
+    con.clearRegion(21, 23, 6, 76);
+    con.drawFrame();
+    drawTitle(con, kMenuTitle);
+    showRecordSheet(state, state.recordBuffer);
+    con.setColour(10);
+    con.printLineAt(21, 7, "Press <S> to save this record as shown.");
+    con.setColour(13);
+    con.printLineAt(22, 7, "Press <Esc> to quit without saving changes.");
+    con.setColour(10);
+    con.printLineAt(23, 7, "Press any other key to make correction (s) ");
+    con.setColour(11);
+    con.waitKey();
+    con.clearRegion(21, 23, 6, 76);
+    if (con.lastKey() == key::esc) return;
+    if (con.lastKey() == "S") {
+      // A failed save has been told; the record stays on screen, unsaved.
+      if (!saveRecordBuffer(state)) continue;
+      refreshIndex(state);
+      return;
+    }
+    correctionPass(state);
+  }
+}
+
+}  // namespace
+
+void correctRecords(KioskState& state) {
+  while (firstScreen(state.console)) {
+    if (login(state)) recordMenu(state);
+  }
+}
+
+}  // namespace kiosk

@@ -1,0 +1,109 @@
+# A golfer's visit to the real kiosk in a pseudo-terminal: the welcome
+# screen, the player's menu, the login in small letters, two scores added
+# through field 7, the save, and the emergency shutdown; then the stored
+# record is checked byte for byte.
+# Run as: bash tests/e2e/score_visit_pty.sh BUILD_DIR
+source "$(dirname "${BASH_SOURCE[0]}")/pty_lib.sh"
+
+[ -x "$BUILD_DIR/pardesk" ] || fail "no pardesk in $BUILD_DIR"
+
+# An 18-hole club without a printer. ITEM.003 stores every character with
+# 100 added to its code; the flags are "d" (false).
+python3 - "$CLUB/ITEM.003" <<'EOF'
+import sys
+def field(text):
+    return bytes(ord(c) + 100 for c in text)
+fields = [field("Green Valley Golf Club"), field("Members and guests welcome"), field("70.5"),
+          field("N"), b"d", b"d", field("18")]
+with open(sys.argv[1], "wb") as out:
+    out.write(b",".join(fields) + b"\r\n")
+EOF
+
+# Two golfers: BOB is record 1 and ACE record 2, so that ACE comes first in
+# the index and a save at the wrong record number would be seen.
+python3 - "$CLUB/ITEM.001" <<'EOF'
+import struct, sys
+def record(password, last, first, card, games):
+    slots = list(games) + [(0, 0.0)] * (20 - len(games))
+    head = struct.pack("<8s10s18s12shchfhf", password.ljust(8).encode(), b"07-04-1990",
+                       last.ljust(18).encode(), first.ljust(12).encode(), card, b" ",
+                       len(games), 0.0, 0, 0.0)
+    return head + b"".join(struct.pack("<hf", s, r) for s, r in slots)
+with open(sys.argv[1], "wb") as out:
+    out.write(record("BOB", "BROWN", "ROBERT", 2, [(88, 71.0)]))
+    out.write(record("ACE", "ARCHER", "SAM", 3, []))
+EOF
+cp "$CLUB/ITEM.001" "$CLUB/before.001"
+
+start_in_pty "$BUILD_DIR/pardesk"
+wait_for "REGISTERED Golfers, please press <2>"
+type_text 2
+wait_for "P L A Y E R ' S   M E N U"
+type_text 2
+wait_for "Enter  Password :"
+type_text ace
+press Enter
+wait_for "Enter the number of the field to change"
+screen_text | grep -qF "ARCHER" || fail "the sheet of ACE is not shown"
+
+type_text 7
+press Enter
+wait_for "Input adjusted score after correcting for handicap."
+type_text 85
+press Enter
+wait_for "Input new course rating or default value: 70.5"
+type_text 70.5
+press Enter
+wait_for "Enter another score (Y or N) ?"
+type_text Y
+press Enter
+wait_for "Press any key to Continue."
+screen_text | grep -qF "Current Handicap is: 13.44" || fail "the first handicap is not 13.44"
+screen_text | grep -qF "Total Scores are:  1" || fail "the count is not 1"
+type_text x
+wait_for "Input adjusted score after correcting for handicap."
+type_text 90
+press Enter
+wait_for "Input new course rating or default value:"
+type_text 72
+press Enter
+wait_for "Enter another score (Y or N) ?"
+type_text N
+press Enter
+wait_for "Press any key to Continue."
+screen_text | grep -qF "Current Handicap is: 15.36" || fail "the second handicap is not 15.36"
+type_text x
+wait_for "Enter the number of the field to change"
+press Enter
+wait_for "Press <S> to save this record as shown."
+type_text S
+wait_for "P L A Y E R ' S   M E N U"
+
+press F10
+wait_for "TURN  OFF"
+status=$(wait_for_exit)
+[ "$status" = 0 ] || fail "pardesk ended with status $status"
+
+python3 - "$CLUB/before.001" "$CLUB/ITEM.001" <<'EOF' || fail "the stored records are not as expected"
+import struct, sys
+before = open(sys.argv[1], "rb").read()
+after = open(sys.argv[2], "rb").read()
+assert len(after) == 2 * 183, len(after)
+assert after[:183] == before[:183], "BOB was changed"
+f32 = lambda x: struct.unpack("<f", struct.pack("<f", x))[0]
+# Differentials 14 (14.5 to even) and 18: 96 per cent of 16, in single
+# precision.
+handicap = f32(f32(16.0) * f32(0.96))
+slots = [(90, 72.0), (85, 70.5)] + [(0, 0.0)] * 18
+expected = struct.pack("<8s10s18s12shchfhf", b"ACE     ", b"07-04-1990", b"ARCHER".ljust(18),
+                       b"SAM".ljust(12), 3, b" ", 2, handicap, 90, 72.0)
+expected += b"".join(struct.pack("<hf", s, r) for s, r in slots)
+if after[183:] != expected:
+    for i, (a, b) in enumerate(zip(after[183:], expected)):
+        if a != b:
+            print(f"first difference at byte {i} of ACE: {a} instead of {b}", file=sys.stderr)
+            break
+    sys.exit(1)
+EOF
+
+echo "PASS: score visit"

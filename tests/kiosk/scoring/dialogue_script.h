@@ -1,0 +1,50 @@
+// Key scripts and golfers for the tests of the record-change, score-entry
+// and correction dialogues.
+#pragma once
+
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "kiosk/kiosk_fixture.h"
+
+namespace kiosk::testing {
+
+inline const platform::KeyEvent kManagerKeys = platform::keys::ctrlAlt('m');
+inline const platform::KeyEvent kBackToWelcomeKeys =
+    platform::keys::navigation(platform::keys::Nav::Del, platform::keys::kCtrl | platform::keys::kAlt, false);
+
+// A typed line ended by Enter.
+inline void line(KioskFixture& k, std::string_view text) {
+  k.pc.type(text);
+  k.pc.enter();
+}
+
+// A golfer's score slots from the most recent on, with the count of scores.
+inline GolferRecord withScores(GolferRecord record, const std::vector<std::pair<std::int16_t, float>>& games) {
+  int slot = 1;
+  for (const auto& [score, rating] : games) {
+    record.scores[static_cast<std::size_t>(slot - 1)] = score;
+    record.ratings[static_cast<std::size_t>(slot - 1)] = Float32::of(rating);
+    ++slot;
+  }
+  record.totalScores = static_cast<std::int16_t>(games.size());
+  return record;
+}
+
+// From the welcome screen through the player's menu to the login of the
+// record-change dialogue, and the login itself.
+inline void playerChangesRecord(KioskFixture& k, std::string_view password) {
+  k.pc.type("2");
+  k.pc.type("2");
+  line(k, password);
+}
+
+// The bytes the data file holds for these golfers.
+inline std::string fileOf(const std::vector<GolferRecord>& golfers) {
+  std::string bytes;
+  for (const GolferRecord& g : golfers) bytes += bytesOf(g);
+  return bytes;
+}
+
+}  // namespace kiosk::testing
