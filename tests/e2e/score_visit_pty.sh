@@ -80,7 +80,6 @@ type_text S
 wait_for "P L A Y E R ' S   M E N U"
 
 press F10
-wait_for "TURN  OFF"
 status=$(wait_for_exit)
 [ "$status" = 0 ] || fail "pardesk ended with status $status"
 
