@@ -120,8 +120,7 @@ std::optional<RecordChoice> chooseRecordPrintOut(Console& con, const GolferRecor
 
 void printGolferRecord(KioskState& state) {
   Console& con = state.console;
-  // A copy: the record buffer is not the print-out's to change.
-  const GolferRecord golfer = state.recordBuffer;
+  const GolferRecord& golfer = state.recordBuffer;
   const std::optional<RecordChoice> choice = chooseRecordPrintOut(con, golfer);
   if (!choice) return;
 

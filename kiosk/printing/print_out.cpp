@@ -29,13 +29,12 @@ GolferWalk printEachGolfer(KioskState& state, PrinterChannel& channel,
   return walk;
 }
 
-bool finishPrintOut(Console& con, PrinterChannel& channel, const GolferWalk& walk) {
+void finishPrintOut(Console& con, PrinterChannel& channel, const GolferWalk& walk) {
   if (!channel.end()) {
     con.showProblem("Printing stopped. " + channel.lastError());
-    return false;
+    return;
   }
   reportMissingGolfers(con, walk);
-  return true;
 }
 
 void reportMissingGolfers(Console& con, const GolferWalk& walk) {

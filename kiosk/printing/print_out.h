@@ -41,7 +41,6 @@ void reportMissingGolfers(Console& con, const GolferWalk& walk);
 
 // Ends the print-out. When any part of it failed, or golfers were missing
 // from it, says so in plain words on the prompt rows and waits for a key.
-// False when the printer failed.
-bool finishPrintOut(Console& con, PrinterChannel& channel, const GolferWalk& walk = {});
+void finishPrintOut(Console& con, PrinterChannel& channel, const GolferWalk& walk = {});
 
 }  // namespace kiosk

@@ -116,9 +116,14 @@ inline std::string firstLines(const std::string& bytes, int lines) {
   return at == std::string::npos ? bytes : bytes.substr(0, at);
 }
 
+// In the source folder named by PARDESK_SOURCE_DIR (set by ctest), or else
+// beside this file.
 inline std::string goldenPath(const std::string& name) {
-  const char* source = std::getenv("PARDESK_SOURCE_DIR");
-  return std::string(source ? source : ".") + "/tests/kiosk/printing/golden/" + name;
+  if (const char* source = std::getenv("PARDESK_SOURCE_DIR"); source && *source) {
+    return std::string(source) + "/tests/kiosk/printing/golden/" + name;
+  }
+  const std::string here = __FILE__;
+  return here.substr(0, here.rfind('/') + 1) + "golden/" + name;
 }
 
 inline std::string readGolden(const std::string& name) {
