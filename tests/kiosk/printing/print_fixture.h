@@ -18,7 +18,7 @@
 
 namespace kiosk::testing {
 
-struct GolferSpec {
+struct GolferFields {
   const char* password;
   const char* lastName;
   const char* firstName;
@@ -29,19 +29,19 @@ struct GolferSpec {
   bool marked = false;
 };
 
-inline GolferRecord makeGolfer(const GolferSpec& spec) {
+inline GolferRecord makeGolfer(const GolferFields& f) {
   GolferRecord g;
-  g.password.set(spec.password);
-  g.lastName.set(spec.lastName);
-  g.firstName.set(spec.firstName);
-  g.startDate.set(spec.startDate);
-  g.cardNumber = spec.cardNumber;
-  g.deleteMark.set(spec.marked ? "*" : " ");
-  g.handicap = Float32::of(spec.handicap);
-  g.totalScores = static_cast<std::int16_t>(spec.slots.size());
-  for (std::size_t i = 0; i < spec.slots.size() && i < kScoreSlots; ++i) {
-    g.scores[i] = spec.slots[i].first;
-    g.ratings[i] = Float32::of(spec.slots[i].second);
+  g.password.set(f.password);
+  g.lastName.set(f.lastName);
+  g.firstName.set(f.firstName);
+  g.startDate.set(f.startDate);
+  g.cardNumber = f.cardNumber;
+  g.deleteMark.set(f.marked ? "*" : " ");
+  g.handicap = Float32::of(f.handicap);
+  g.totalScores = static_cast<std::int16_t>(f.slots.size());
+  for (std::size_t i = 0; i < f.slots.size() && i < kScoreSlots; ++i) {
+    g.scores[i] = f.slots[i].first;
+    g.ratings[i] = Float32::of(f.slots[i].second);
   }
   return g;
 }
