@@ -22,9 +22,6 @@ void notReady(KioskState& state, const char* title) {
 
 void viewRecord(KioskState& state) { notReady(state, " VIEW A RECORD "); }
 void browseRecords(KioskState& state) { notReady(state, " BROWSE RECORDS "); }
-void printGolferList(KioskState& state) { notReady(state, " PRINT GOLFER LIST "); }
-void printHandicapCards(KioskState& state) { notReady(state, " PRINT HANDICAP CARDS "); }
 void purgeMarkedRecords(KioskState& state) { notReady(state, " PURGE MARKED RECORDS "); }
-void printGolferRecord(KioskState& state) { notReady(state, " PRINT A GOLFER'S RECORD "); }
 
 }  // namespace kiosk

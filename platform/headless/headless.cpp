@@ -47,7 +47,8 @@ bool HeadlessPrinter::begin() {
 
 bool HeadlessPrinter::write(std::string_view data) {
   if (failAfterBytes >= 0 && static_cast<long>(bytes.size() + data.size()) > failAfterBytes) {
-    bytes.append(data.substr(0, static_cast<std::size_t>(failAfterBytes) - bytes.size()));
+    const auto limit = static_cast<std::size_t>(failAfterBytes);
+    if (bytes.size() < limit) bytes.append(data.substr(0, limit - bytes.size()));
     error_ = "the printer stopped taking bytes";
     return false;
   }

@@ -1,0 +1,122 @@
+// The "P R I N T   G O L F E R 'S   L I S T" screen: one line per golfer,
+// in password order, under the two club lines, in the pitch the manager
+// chooses and with or without a column of passwords.
+#include <optional>
+#include <string>
+
+#include "kiosk/navigation/screens.h"
+#include "kiosk/printing/print_out.h"
+
+namespace kiosk {
+namespace {
+
+constexpr const char* kTitle = "  P R I N T   G O L F E R 'S   L I S T  ";
+
+struct ListChoice {
+  bool showPasswords;
+  Pitch pitch;
+};
+
+// The choice screen, shown again after a wrong key; empty for Esc.
+std::optional<ListChoice> chooseList(Console& con) {
+  for (;;) {
+    con.clearScreen();
+    con.clearWorkAreas();
+    con.drawFrame();
+    con.setColour(13);
+    con.centreLine(2, kTitle);
+    con.setColour(10);
+    con.centreLine(7, " To print the golf list: ");
+    con.centreLine(9, "  Press <1> for elite mode  (12 CPI) ");
+    con.centreLine(10, "  Press <2> for condensed mode  (17 CPI) ");
+    con.setColour(14);
+    con.centreLine(12, " To print the golf list WITHOUT passwords: ");
+    con.centreLine(14, "  Press <3> for elite mode  (12 CPI) ");
+    con.centreLine(15, "  Press <4> for condensed mode  (17 CPI) ");
+    con.setColour(9);
+    con.centreLine(17, " Otherwise, press <Esc> to Quit ");
+    showCautionLines(con, cautionGolferList);
+    con.setColour(11);
+    con.waitKey();
+    const KeyString& key = con.lastKey();
+    if (key == key::esc) return std::nullopt;
+    if (key == "1") return ListChoice{true, Pitch::elite};
+    if (key == "2") return ListChoice{true, Pitch::condensed};
+    if (key == "3") return ListChoice{false, Pitch::elite};
+    if (key == "4") return ListChoice{false, Pitch::condensed};
+    con.clearRegion(21, 23, 6, 76);
+    con.showNotice(NoticeCode::wrongInformation);
+  }
+}
+
+void printHeading(PrinterChannel& out, bool showPasswords) {
+  out.text("LAST NAME");
+  out.tab(23);
+  out.text("FIRST NAME");
+  out.tab(40);
+  out.text("DATE");
+  if (showPasswords) {
+    out.tab(55);
+    out.text("PASSWORD");
+  }
+  out.tab(68);
+  out.text("HDCP");
+  out.tab(75);
+  out.text("CARD");
+  out.endLine();
+  out.text(std::string(79, '='));
+  out.endLine();
+}
+
+void printGolferLine(PrinterChannel& out, const GolferRecord& golfer, const std::string& password,
+                     bool showPasswords) {
+  out.tab(1);
+  out.text(golfer.lastName.trimmed());
+  out.tab(23);
+  out.text(golfer.firstName.trimmed());
+  out.tab(40);
+  out.text(golfer.startDate.trimmed());
+  if (showPasswords) {
+    out.tab(55);
+    out.text(password);
+  }
+  out.tab(68);
+  out.formatted("##.##", golfer.handicap.value());
+  out.tab(75);
+  out.integer(golfer.cardNumber);
+  out.endLine();
+}
+
+}  // namespace
+
+void printGolferList(KioskState& state) {
+  Console& con = state.console;
+  const std::optional<ListChoice> choice = chooseList(con);
+  if (!choice) return;
+
+  PrinterChannel out(state.machine().printer);
+  GolferWalk walk;
+  if (out.begin()) {
+    selectPitch(out, choice->pitch);
+    con.clearWorkAreas();
+    con.setColour(14);
+    con.centreLine(2, kTitle);
+    con.setColour(11);
+    out.text(state.settings.clubName);
+    out.endLine();
+    out.text(state.settings.clubLine2);
+    out.endLine();
+    out.endLine();
+    bool headingPrinted = false;
+    walk = printEachGolfer(state, out, [&](const GolferRecord& golfer, const std::string& password) {
+      if (!headingPrinted) {
+        printHeading(out, choice->showPasswords);
+        headingPrinted = true;
+      }
+      printGolferLine(out, golfer, password, choice->showPasswords);
+    });
+  }
+  finishPrintOut(con, out, walk);
+}
+
+}  // namespace kiosk

@@ -1,0 +1,141 @@
+// The golfer's record on paper, from the browse and view screens: a framed
+// block with the golfer's identity, card number, handicap, number of scores
+// and today's date, and on request the table of the twenty scores with
+// their course ratings. One record is always printed to its end.
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "kiosk/navigation/screens.h"
+#include "kiosk/printing/print_out.h"
+
+namespace kiosk {
+namespace {
+
+// "Score  1:" to "Score 20:".
+std::string slotLabel(int slot) {
+  char label[16];
+  std::snprintf(label, sizeof label, "Score%3d:", slot);
+  return label;
+}
+
+void ruleLine(PrinterChannel& out, char c) {
+  out.tab(4);
+  out.text(std::string(70, c));
+  out.endLine();
+}
+
+void printIdentity(PrinterChannel& out, const GolferRecord& golfer, const std::string& today) {
+  out.endLine();
+  out.endLine();
+  ruleLine(out, '-');
+  ruleLine(out, '=');
+  out.tab(4);
+  out.text(" Password    : ");
+  out.text(golfer.password.view());
+  out.tab(40);
+  out.text(" Last Name       : ");
+  out.text(golfer.lastName.view());
+  out.endLine();
+  out.tab(4);
+  out.text(" Start Date  : ");
+  out.text(golfer.startDate.view());
+  out.tab(40);
+  out.text(" First Name      : ");
+  out.text(golfer.firstName.view());
+  out.endLine();
+  out.tab(4);
+  out.text(" Card Number : ");
+  out.integer(golfer.cardNumber);
+  out.tab(40);
+  out.formatted(" Current Handicap: ##.##", golfer.handicap.value());
+  out.endLine();
+  out.tab(4);
+  out.text(" Total Scores:");
+  out.integer(golfer.totalScores);
+  out.tab(40);
+  out.text(" Current Date    : ");
+  out.text(today);
+  out.endLine();
+  ruleLine(out, '-');
+}
+
+void printScoreTable(PrinterChannel& out, const GolferRecord& golfer) {
+  for (int k = 1; k <= 10; ++k) {
+    out.tab(4);
+    out.text(slotLabel(k));
+    out.integer(golfer.score(k));
+    out.tab(18);
+    out.formatted("Course Rating: ##.#", golfer.rating(k).value());
+    out.tab(41);
+    out.text(slotLabel(k + 10));
+    out.integer(golfer.score(k + 10));
+    out.tab(55);
+    out.formatted("Course Rating: ##.#", golfer.rating(k + 10).value());
+    out.endLine();
+  }
+  ruleLine(out, '=');
+}
+
+struct RecordChoice {
+  bool withScores;
+  Pitch pitch;
+};
+
+// The choice screen, shown again after a wrong key; empty for Esc.
+std::optional<RecordChoice> chooseRecordPrintOut(Console& con, const GolferRecord& golfer) {
+  for (;;) {
+    con.clearScreen();
+    con.drawFrame();
+    con.setColour(11);
+    con.centreLine(2, " Record of " + golfer.firstName.trimmed() + " " + golfer.lastName.trimmed() + " ");
+    con.setColour(10);
+    con.printLineAt(7, 12, " To print name and hdcp data w/scores & course ratings ");
+    con.printLineAt(9, 12, "    Press <1> for elite mode  (12 CPI) ");
+    con.printLineAt(10, 12, "    Press <2> for condensed mode  (17 CPI) ");
+    con.setColour(14);
+    con.printLineAt(12, 12, " To print only name and handicap data ");
+    con.printLineAt(14, 12, "    Press <3> for elite mode  (12 CPI) ");
+    con.printLineAt(15, 12, "    Press <4> for condensed mode  (17 CPI) ");
+    con.setColour(9);
+    con.printLineAt(17, 12, " Otherwise, press <Esc> to Quit ");
+    showCautionLines(con, cautionGolferRecord);
+    con.setColour(11);
+    con.waitKey();
+    const KeyString& key = con.lastKey();
+    if (key == key::esc) {
+      con.clearWorkAreas();
+      return std::nullopt;
+    }
+    if (key.size() == 1 && key[0] >= '1' && key[0] <= '4') {
+      const int value = key[0] - '0';
+      return RecordChoice{value <= 2, value % 2 == 1 ? Pitch::elite : Pitch::condensed};
+    }
+    con.clearRegion(21, 23, 6, 76);
+    con.showNotice(NoticeCode::wrongInformation);
+  }
+}
+
+}  // namespace
+
+void printGolferRecord(KioskState& state) {
+  Console& con = state.console;
+  const GolferRecord& golfer = state.recordBuffer;
+  const std::optional<RecordChoice> choice = chooseRecordPrintOut(con, golfer);
+  if (!choice) return;
+
+  PrinterChannel out(state.machine().printer);
+  if (out.begin()) {
+    selectPitch(out, choice->pitch);
+    con.clearScreen();
+    printIdentity(out, golfer, con.dateText());
+    con.drawFrame();
+    if (choice->withScores && !out.failed()) {
+      printScoreTable(out, golfer);
+      con.drawFrame();
+    }
+  }
+  finishPrintOut(con, out);
+}
+
+}  // namespace kiosk

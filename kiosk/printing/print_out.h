@@ -1,0 +1,46 @@
+// What the three print-outs share besides the printer channel: the caution
+// lines of their screens, the walk over all golfers with the quit-printing
+// check, and the telling of a print-out that failed.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "kiosk/navigation/kiosk_state.h"
+#include "kiosk/printing/printer_channel.h"
+
+namespace kiosk {
+
+// The two caution lines on rows 22 and 23 in colour 12; the second line
+// names the print-out.
+void showCautionLines(Console& con, std::string_view secondLine);
+
+// Shows "Press <Esc> to quit printing" on row 14 and reads one pending key
+// without waiting: true only when it is Esc. Any other key is used up.
+[[nodiscard]] bool quitPrintingRequested(Console& con);
+
+// How a walk over the golfers went.
+struct GolferWalk {
+  int unreadable = 0;  // golfers that could not be read from the file
+  std::string why;     // the reason of the last of those
+};
+
+// Reads the golfers of index entries 1 to the record count, in password
+// order, into the record buffer and hands each one to print with its
+// password (trailing blanks removed). The quit-printing check runs before
+// each golfer; the walk stops at Esc and as soon as the print-out has
+// failed, so that nothing more is generated for a printer that is gone.
+// Entries are read by position, which reaches every golfer even when
+// another tool has written two records with one password.
+GolferWalk printEachGolfer(KioskState& state, PrinterChannel& channel,
+                          const std::function<void(const GolferRecord&, const std::string&)>& print);
+
+// Tells of the golfers a walk could not read, if any, and waits for a key.
+void reportMissingGolfers(Console& con, const GolferWalk& walk);
+
+// Ends the print-out. When any part of it failed, or golfers were missing
+// from it, says so in plain words on the prompt rows and waits for a key.
+void finishPrintOut(Console& con, PrinterChannel& channel, const GolferWalk& walk = {});
+
+}  // namespace kiosk

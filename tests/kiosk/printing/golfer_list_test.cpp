@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include "kiosk/printing/print_fixture.h"
+
+namespace kiosk {
+namespace {
+
+namespace keys = platform::keys;
+using testing::KioskFixture;
+
+const std::string kTitle = "  P R I N T   G O L F E R 'S   L I S T  ";
+
+TEST(GolferList, EachChoicePrintsItsList) {
+  struct Case {
+    const char* key;
+    const char* golden;
+  };
+  for (const Case& c : {Case{"1", "list_passwords_elite.prn"}, Case{"2", "list_passwords_condensed.prn"},
+                        Case{"3", "list_elite.prn"}, Case{"4", "list_condensed.prn"}}) {
+    SCOPED_TRACE(c.key);
+    KioskFixture k;
+    testing::openClub(k, testing::clubGolfers());
+    k.pc.type(c.key);
+    ASSERT_TRUE(testing::runScreen(k, printGolferList));
+    testing::expectGolden(k.pc.printer.bytes, c.golden);
+    // The buffer holds the last golfer of the list.
+    EXPECT_EQ(k.state.recordBuffer.password.trimmed(), "ZED9");
+    EXPECT_EQ(k.state.indexPosition(), 3);
+  }
+}
+
+TEST(GolferList, ChoiceScreenRefusesOtherKeysAndEscPrintsNothing) {
+  KioskFixture k;
+  testing::openClub(k, testing::clubGolfers());
+  k.pc.type("5");
+  EXPECT_FALSE(testing::runScreen(k, printGolferList));  // at the notice
+  EXPECT_EQ(k.columnOf(2, kTitle), 21);
+  EXPECT_EQ(k.columnOf(9, "  Press <1> for elite mode  (12 CPI) "), 22);
+  EXPECT_EQ(k.columnOf(12, " To print the golf list WITHOUT passwords: "), 19);
+  EXPECT_EQ(k.columnOf(17, " Otherwise, press <Esc> to Quit "), 25);
+  EXPECT_EQ(k.text(22, 20), " You must enter the correct information !");
+
+  KioskFixture again;
+  testing::openClub(again, testing::clubGolfers());
+  again.pc.type("5z");  // the notice, a key for it, then Esc at the screen drawn anew
+  again.pc.escape();
+  EXPECT_TRUE(testing::runScreen(again, printGolferList));
+  EXPECT_EQ(again.pc.printer.printOuts, 0);
+  EXPECT_EQ(again.pc.printer.bytes, "");
+  EXPECT_EQ(again.columnOf(2, kTitle), 21);
+  EXPECT_EQ(again.columnOf(22, std::string(cautionLine)), 15);
+  EXPECT_EQ(again.columnOf(23, std::string(cautionGolferList)), 18);
+}
+
+TEST(GolferList, NoGolfersGivesTheClubLinesOnly) {
+  KioskFixture k;
+  testing::openClub(k, {});
+  k.pc.type("1");
+  ASSERT_TRUE(testing::runScreen(k, printGolferList));
+  EXPECT_EQ(k.pc.printer.bytes, "\x1b@\x1bM\r\nGreen Valley Golf Club\r\nMembers and guests welcome\r\n\r\n");
+}
+
+// A four-digit card number fills column 80 and the line end adds an empty
+// line; a five-digit one moves to the next line.
+TEST(GolferList, LongCardNumbers) {
+  KioskFixture k;
+  testing::openClub(k, {testing::makeGolfer({"A", "FOUR", "DIGITS", "01-02-1999", 1234, 40.0f, {}}),
+                        testing::makeGolfer({"B", "FIVE", "DIGITS", "01-02-1999", 12345, 0.0f, {}})});
+  k.pc.type("3");
+  ASSERT_TRUE(testing::runScreen(k, printGolferList));
+  testing::expectGolden(k.pc.printer.bytes, "list_card_numbers.prn");
+}
+
+// Keys are seen between golfers, one per golfer: Esc ends the list there
+// and the manager's menu comes back; a special key leaves at once.
+TEST(GolferList, KeysDuringPrinting) {
+  struct Case {
+    const char* name;
+    std::vector<platform::KeyEvent> keys;
+    int golfersPrinted;
+    std::string screenTitle;
+  };
+  const std::string fullList = testing::readGolden("list_elite.prn");
+  const Case cases[] = {
+      {"Esc after two other keys", {keys::character('x'), keys::character('y'), keys::escape()}, 2,
+       "   M A N A G E R ' S    M E N U    "},
+      {"Ctrl+Break", {keys::character('x'), keys::ctrlBreak()}, 1, " T h e   P A R L O G "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KioskFixture k;
+    k.writeGolfers(testing::clubGolfers());
+    k.pc.press(keys::ctrlAlt('m'));
+    k.pc.type("53");
+    for (const platform::KeyEvent& key : c.keys) k.pc.press(key);
+    k.run();
+    // Reset, two club lines, the empty line, heading and rule, then golfers.
+    EXPECT_EQ(testing::visible(k.pc.printer.bytes), testing::visible(testing::firstLines(fullList, 6 + c.golfersPrinted)));
+    EXPECT_TRUE(k.screenShows(c.screenTitle));
+  }
+}
+
+}  // namespace
+}  // namespace kiosk

@@ -1,0 +1,116 @@
+// A printer that cannot be opened or stops part-way: the print-out is
+// abandoned, a plain message waits for a key, the screen carries on and no
+// record is changed.
+#include <gtest/gtest.h>
+
+#include "kiosk/printing/print_fixture.h"
+
+namespace kiosk {
+namespace {
+
+namespace keys = platform::keys;
+using testing::KioskFixture;
+
+struct PrintOut {
+  const char* name;
+  void (*screen)(KioskState&);
+  const char* choice;
+};
+
+struct Fault {
+  const char* name;
+  bool available;
+  long failAfterBytes;
+  const char* message;
+};
+
+const PrintOut kPrintOuts[] = {
+    {"golfer list", printGolferList, "3"},
+    {"handicap cards", printHandicapCards, "\r"},
+    {"golfer's record", printGolferRecord, "1"},
+};
+
+const Fault kFaults[] = {
+    {"cannot be opened", false, -1, " Printing stopped. the printer cannot be opened "},
+    {"stops part-way", true, 100, " Printing stopped. the printer stopped taking bytes "},
+};
+
+void startPrinting(KioskFixture& k, const PrintOut& p, const Fault& f) {
+  testing::openClub(k, testing::clubGolfers());
+  if (p.screen == printGolferRecord) {
+    ASSERT_EQ(k.state.index.lookupPassword("ZED9", k.state.recordBuffer), LookupResult::found);
+  }
+  k.pc.printer.available = f.available;
+  k.pc.printer.failAfterBytes = f.failAfterBytes;
+  k.pc.type(p.choice);
+}
+
+TEST(PrintFailures, MessageThenTheScreenCarriesOn) {
+  for (const PrintOut& p : kPrintOuts) {
+    for (const Fault& f : kFaults) {
+      SCOPED_TRACE(std::string(p.name) + ", printer " + f.name);
+      KioskFixture k;
+      startPrinting(k, p, f);
+      EXPECT_FALSE(testing::runScreen(k, p.screen));  // waiting at the message
+      EXPECT_EQ(k.columnOf(21, f.message), 41 - static_cast<int>(std::string(f.message).size()) / 2);
+      EXPECT_EQ(k.columnOf(23, " Press any key to continue. "), 27);
+      EXPECT_EQ(k.pc.printer.bytes.size(), static_cast<std::size_t>(f.failAfterBytes < 0 ? 0 : f.failAfterBytes));
+
+      KioskFixture done;
+      startPrinting(done, p, f);
+      const std::string file = done.readFile("ITEM.001");
+      // The quit-printing checks find no key behind the tick; the key after
+      // it answers the message.
+      done.pc.tick();
+      done.pc.type("z");
+      EXPECT_TRUE(testing::runScreen(done, p.screen));
+      EXPECT_EQ(done.readFile("ITEM.001"), file);
+      EXPECT_EQ(done.row(21).substr(5, 70), std::string(70, ' '));
+      // The walk over the golfers stopped at the failure.
+      if (p.screen != printGolferRecord) {
+        EXPECT_LE(done.state.indexPosition(), 1);
+      }
+    }
+  }
+}
+
+// The list is abandoned and the manager's menu comes back after the key.
+TEST(PrintFailures, ManagerMenuAfterAFailedList) {
+  KioskFixture k;
+  k.writeGolfers(testing::clubGolfers());
+  k.pc.printer.available = false;
+  k.pc.press(keys::ctrlAlt('m'));
+  k.pc.type("53");
+  k.pc.tick();
+  k.pc.type("z");
+  k.run();
+  EXPECT_EQ(k.columnOf(2, "   M A N A G E R ' S    M E N U    "), 23);
+  EXPECT_EQ(k.columnOf(23, "There are currently 3 record(s) in the file"), 20);
+  EXPECT_EQ(k.pc.printer.printOuts, 1);
+}
+
+// The printing screen stays up under the message: the list's title in
+// yellow and the quit-printing line on row 14.
+TEST(PrintFailures, PrintingScreenUnderTheMessage) {
+  KioskFixture k;
+  startPrinting(k, kPrintOuts[0], kFaults[1]);
+  EXPECT_FALSE(testing::runScreen(k, printGolferList));
+  EXPECT_EQ(k.columnOf(2, "  P R I N T   G O L F E R 'S   L I S T  "), 21);
+  EXPECT_EQ(k.pc.colours(2).substr(20, 40), std::string(40, 'e'));
+  EXPECT_EQ(k.columnOf(14, "Press <Esc> to quit printing"), 27);
+}
+
+// Golfers the file no longer gives are missing from the list: said so, not
+// passed over in silence.
+TEST(PrintFailures, UnreadableGolfersAreReported) {
+  KioskFixture k;
+  testing::openClub(k, testing::clubGolfers());
+  k.files.probe.failRead = true;
+  k.pc.type("3");
+  EXPECT_FALSE(testing::runScreen(k, printGolferList));
+  EXPECT_TRUE(k.screenShows(" 3 golfer(s) could not be read and are missing from the print-out: "));
+  EXPECT_EQ(k.pc.printer.bytes, "\x1b@\x1bM\r\nGreen Valley Golf Club\r\nMembers and guests welcome\r\n\r\n");
+}
+
+}  // namespace
+}  // namespace kiosk
