@@ -20,13 +20,10 @@ void notReady(KioskState& state, const char* title) {
 
 }  // namespace
 
-void viewRecord(KioskState& state) { notReady(state, " VIEW A RECORD "); }
 void changeRecord(KioskState& state) { notReady(state, " CHANGE A RECORD "); }
-void browseRecords(KioskState& state) { notReady(state, " BROWSE RECORDS "); }
 void correctRecords(KioskState& state) { notReady(state, " CORRECT SCORES "); }
 void printGolferList(KioskState& state) { notReady(state, " PRINT GOLFER LIST "); }
 void printHandicapCards(KioskState& state) { notReady(state, " PRINT HANDICAP CARDS "); }
-void purgeMarkedRecords(KioskState& state) { notReady(state, " PURGE MARKED RECORDS "); }
 void printGolferRecord(KioskState& state) { notReady(state, " PRINT A GOLFER'S RECORD "); }
 
 }  // namespace kiosk
