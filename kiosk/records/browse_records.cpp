@@ -1,7 +1,6 @@
 // The "B R O W S E   R E C O R D S" screen: every golfer in password order,
 // one at a time, with PgUp and PgDn; the manager may also print, mark,
 // unmark and correct the record shown.
-#include <cstdint>
 #include <string>
 
 #include "kiosk/navigation/screens.h"
@@ -64,7 +63,9 @@ void browseRecords(KioskState& state) {
   Console& con = state.console;
   con.clearWorkAreas();
   drawTitle(con);
-  std::int16_t browsePosition = 1;
+  // Wider than the 16-bit record count, so that stepping past the last of
+  // a full file still wraps to the first.
+  int browsePosition = 1;
   for (;;) {
     if (!showPosition(state, browsePosition)) return;
     showPrompts(state);
@@ -74,7 +75,7 @@ void browseRecords(KioskState& state) {
     if (key == key::pgDn || key == key::pgUp) {
       con.clearWorkAreas();
       drawTitle(con);
-      browsePosition = static_cast<std::int16_t>(browsePosition + (key == key::pgDn ? 1 : -1));
+      browsePosition += key == key::pgDn ? 1 : -1;
     } else if (key == "P") {
       con.clearRegion(21, 23, 6, 76);
       if (!state.managerMode) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,23 @@ TEST(BrowseRecords, ASingleRecordStaysOnBothKeys) {
     EXPECT_EQ(k.columnOf(4, " Record Number:  1 of  1 "), 28);
     EXPECT_EQ(lastNameShown(k), " (2) Last Name : ALONE");
   }
+}
+
+TEST(BrowseRecords, AFullFileWrapsFromItsLastPositionToTheFirst) {
+  KioskFixture k;
+  std::string bytes;
+  for (int i = 0; i < DataFile::kMaxRecords; ++i) {
+    char password[9];
+    std::snprintf(password, sizeof password, "P%05d", i);
+    bytes += testing::bytesOf(golfer(password, i == 0 ? "FIRST" : "OTHER"));
+  }
+  k.writeFile("ITEM.001", bytes);
+  openBrowseAsGolfer(k);
+  k.pc.press(kPgUp);
+  k.pc.press(kPgDn);
+  k.run();
+  EXPECT_EQ(k.columnOf(4, " Record Number:  1 of  32767 "), 26);
+  EXPECT_EQ(lastNameShown(k), " (2) Last Name : FIRST");
 }
 
 TEST(BrowseRecords, GolfersNeverSeeAPasswordTheManagerDoes) {
