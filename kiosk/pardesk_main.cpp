@@ -10,6 +10,7 @@
 
 #include "kiosk/navigation/club_settings.h"
 #include "kiosk/navigation/kiosk_run.h"
+#include "kiosk/records/purge_recovery.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_printer.h"
 #include "platform/posix/posix_programs.h"
@@ -107,6 +108,11 @@ int main(int argc, char** argv) {
   if (!loaded.settings) return report(loaded.error);
   if (!files.lockFolder()) {
     return report("another kiosk is already running on this club folder (" + files.lastError() + ")");
+  }
+  // A purge cut short by a crash or a power cut may have left the golfers
+  // under another name; they are put back before the golfer file is opened.
+  if (std::string why; !kiosk::clearPurgeLeftovers(files, why)) {
+    return report("the golfer files of an interrupted purge could not be put in order: " + why);
   }
 
   platform::Screen screen;

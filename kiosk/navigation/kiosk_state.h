@@ -43,6 +43,9 @@ struct KioskState {
   std::int16_t scoreCount = 0;
   // The next index rebuild shows its progress lines.
   bool showIndexMessages = false;
+  // Index rebuilds from the screens so far: a screen that opens another can
+  // tell whether the other saved a change (and so rebuilt the index).
+  unsigned long indexRebuilds = 0;
   // Why the golfer file could not be read at the last rebuild; empty when
   // it could.
   std::string fileProblem;

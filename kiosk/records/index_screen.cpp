@@ -7,6 +7,7 @@ namespace kiosk {
 void refreshIndex(KioskState& state) {
   Console& con = state.console;
   state.closeAllFiles();
+  ++state.indexRebuilds;
   const bool rebuilt = state.index.rebuildIndex();
   state.recordCount = state.index.recordCount();
   state.fileProblem = rebuilt ? std::string() : state.index.lastError();

@@ -41,6 +41,17 @@ status=$(wait_for_exit)
 grep -q "pardesk: cannot start PARNEXT1" "$ERRORS" || fail "no report of the missing PARNEXT1: $(cat "$ERRORS")"
 "$BUILD_DIR/parsetup" -C "$CLUB" --next1 no >/dev/null
 
+# A purge cut short with the golfers under ITEM.050 and no ITEM.001: the
+# kiosk puts them back before it opens the golfer file.
+python3 -c 'import sys; sys.stdout.buffer.write((b"LEFT    " + b" " * 175) * 2)' >"$CLUB/ITEM.050"
+start_in_pty "$pardesk" -C "$CLUB"
+wait_for "Welcome to Elm Park"
+[ ! -e "$CLUB/ITEM.050" ] && [ "$(stat -c %s "$CLUB/ITEM.001")" = 366 ] || fail "the golfers under ITEM.050 were not put back"
+type_text 2
+wait_for "There are currently 2 record(s) in the file"
+press F10
+status=$(wait_for_exit)
+
 # A visit as the operator sees it: the frame and the running clock, F10,
 # the shutdown screen, and the terminal as it was before.
 rm -f "$CLUB/stty.before" "$CLUB/stty.after"

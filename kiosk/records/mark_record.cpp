@@ -1,0 +1,37 @@
+#include "kiosk/records/mark_record.h"
+
+#include <string>
+
+#include "kiosk/records/record_sheet.h"
+#include "kiosk/records/record_store.h"
+
+namespace kiosk {
+
+bool markRecord(KioskState& state) {
+  Console& con = state.console;
+  con.printLineAt(22, 1, std::string(79, ' '));
+  const bool mark = con.lastKey() == "M";
+  if (!mark && con.lastKey() != "U") return true;
+
+  con.clearRegion(21, 23, 6, 76);
+  // Until the write has succeeded the buffer keeps the mark the file holds,
+  // whichever way the failure message is left.
+  struct KeepFileMark {
+    GolferRecord& record;
+    FixedText<1> mark;
+    bool written = false;
+    ~KeepFileMark() {
+      if (!written) record.deleteMark = mark;
+    }
+  } guard{state.recordBuffer, state.recordBuffer.deleteMark};
+  state.recordBuffer.deleteMark.set(mark ? "*" : " ");
+  if (!saveRecordBuffer(state)) return false;
+  guard.written = true;
+  showRecordSheet(state, state.recordBuffer);
+  con.centreLine(22, mark ? " Record is now  MARKED  for deletion ! " : " Record is now  UNMARKED  for deletion ! ");
+  con.centreLine(23, "   Press any key to continue.   ");
+  con.waitKey();
+  return true;
+}
+
+}  // namespace kiosk

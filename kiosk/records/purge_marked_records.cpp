@@ -1,0 +1,212 @@
+// The "D E L E T I N G   R E C O R D S" screen: every golfer marked for
+// deletion is moved from the golfer file ITEM.001 to the removed-records
+// file ITEM.099, and the golfers kept are written afresh in password order.
+//
+// No golfer is lost, wherever the purge stops. The kept golfers go to a new
+// file, ITEM.002, flushed to the disk; the removed lines are appended to
+// ITEM.099 and flushed; only then does ITEM.002 replace ITEM.001, in one
+// rename. Until that rename ITEM.001 is the old file, untouched; after it,
+// the new one. A purge stopped before the rename leaves the removed lines
+// in ITEM.099 while their golfers are still in ITEM.001, so the next purge
+// appends them again: a removed-records file with a line twice is the price
+// of never losing one.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "kiosk/console/numbers.h"
+#include "kiosk/navigation/screens.h"
+#include "kiosk/records/purge_recovery.h"
+#include "kiosk/records/removed_records.h"
+
+namespace kiosk {
+namespace {
+
+// Esc leaves (false), Enter goes on (true); other keys are ignored.
+bool warningScreen(Console& con) {
+  con.clearWorkAreas();
+  con.setColour(13);
+  con.centreLine(2, "    D E L E T I N G   R E C O R D S    ");
+  con.setColour(12);
+  con.centreLine(7, " >>> W A R N I N G <<< ");
+  con.centreLine(10, "   This procedure searches the GOLF.DAT file  ");
+  con.centreLine(11, " removing all records marked for deletion.    ");
+  con.centreLine(12, "   These removed records are then added to a  ");
+  con.centreLine(13, " sequential file named GOLF.DEL.              ");
+  con.setColour(14);
+  con.centreLine(16, "  Press <Enter> to delete the marked file(s)  ");
+  con.setColour(13);
+  con.centreLine(17, " Press <Esc> to Quit ");
+  con.setColour(11);
+  for (;;) {
+    con.waitKey();
+    if (con.lastKey() == key::esc) return false;
+    if (con.lastKey() == key::enter) return true;
+  }
+}
+
+class Purge {
+ public:
+  explicit Purge(KioskState& state) : state_(state), con_(state.console), files_(state.machine().files) {}
+
+  // Runs the purge up to and including the replacement of ITEM.001. False
+  // when it stopped first; problem() then tells why, and ITEM.001 still
+  // holds every golfer it held.
+  bool run();
+  int kept() const { return next_ - 1; }
+  const std::string& problem() const { return problem_; }
+  // Removes the unfinished new file after a stop.
+  void discard();
+
+ private:
+  bool prepare();
+  bool copyRecords();
+  bool commit();
+  bool fail(const std::string& what);
+
+  KioskState& state_;
+  Console& con_;
+  platform::FileSystem& files_;
+  std::unique_ptr<platform::RandomFile> newFile_;
+  // The removed lines, appended in one go once the new file is complete.
+  std::string removedLines_;
+  bool removedFileEndsLine_ = true;
+  int next_ = 1;
+  int removed_ = 0;
+  std::string problem_;
+};
+
+bool Purge::run() { return prepare() && copyRecords() && commit(); }
+
+// Leftovers cleared, the index fresh from the file as it now is, and the new
+// file open and empty.
+bool Purge::prepare() {
+  state_.closeAllFiles();
+  std::string why;
+  if (!clearPurgeLeftovers(files_, why)) return fail(why);
+  // The index is rebuilt rather than trusted: after a failed rebuild it is
+  // empty, and a purge over it would write a golfer file of nobody.
+  if (!state_.index.rebuildIndex()) return fail(state_.index.lastError());
+  state_.recordCount = state_.index.recordCount();
+
+  {
+    auto data = files_.openRandom(kDataFileName);
+    const auto length = data ? data->size() : std::nullopt;
+    if (!length) return fail(std::string("cannot find the length of ") + kDataFileName);
+    if (*length / kRecordSize > static_cast<std::uint64_t>(state_.recordCount)) {
+      return fail(std::string(kDataFileName) + " holds more golfers than the kiosk can sort");
+    }
+  }
+  {
+    // A line cut short by a stop in an earlier append is ended first, so
+    // that the next line starts on its own.
+    auto removedFile = files_.openRandom(kRemovedRecordsFileName);
+    const auto length = removedFile ? removedFile->size() : std::nullopt;
+    if (!length) return fail(std::string("cannot open ") + kRemovedRecordsFileName);
+    if (*length > 0) {
+      char tail[2] = {'\r', '\n'};
+      const std::uint64_t n = *length >= 2 ? 2 : 1;
+      if (!removedFile->readAt(*length - n, std::span<char>(tail + 2 - n, n))) {
+        return fail(std::string("cannot read ") + kRemovedRecordsFileName);
+      }
+      removedFileEndsLine_ = *length >= 2 && tail[0] == '\r' && tail[1] == '\n';
+    }
+  }
+  newFile_ = files_.openRandom(kNewDataFileName);
+  const auto length = newFile_ ? newFile_->size() : std::nullopt;
+  if (!length) return fail(std::string("cannot create ") + kNewDataFileName);
+  if (*length != 0) return fail(std::string(kNewDataFileName) + " could not be emptied");
+  return true;
+}
+
+bool Purge::copyRecords() {
+  con_.setColour(10);
+  con_.printLineAt(10, 24, std::string("Putting 0 records in ") + kRemovedRecordsFileName);
+  const int count = state_.recordCount;
+  for (int p = 1; p <= count; ++p) {
+    con_.setColour(14);
+    con_.printLineAt(8, 28, "Checking Record Number: " + freeNumber(static_cast<long>(p)));
+    // By position rather than by password, so that two records with one
+    // password (written by another tool) are both kept or both removed.
+    GolferRecord& record = state_.recordBuffer;
+    if (!state_.index.readIndexedRecord(p, record)) return fail(state_.index.lastError());
+    if (!record.marked()) {
+      const RecordBytes bytes = encodeRecord(record);
+      const std::uint64_t offset = static_cast<std::uint64_t>(next_ - 1) * kRecordSize;
+      if (!newFile_->writeAt(offset, std::string_view(bytes.data(), bytes.size()))) {
+        return fail(std::string("cannot write ") + kNewDataFileName);
+      }
+      ++next_;
+    } else {
+      removedLines_ += removedRecordLine(record);
+      ++removed_;
+      con_.setColour(10);
+      con_.printLineAt(10, 24, "Putting" + freeNumber(static_cast<long>(removed_)) + "record(s) in " +
+                                   kRemovedRecordsFileName);
+    }
+  }
+  return true;
+}
+
+bool Purge::commit() {
+  if (!newFile_->sync()) return fail(std::string("cannot write ") + kNewDataFileName);
+  newFile_.reset();
+  if (!removedLines_.empty()) {
+    if (!removedFileEndsLine_) removedLines_.insert(0, "\r\n");
+    if (!files_.appendAndSync(kRemovedRecordsFileName, removedLines_)) {
+      return fail(std::string("cannot add the removed records to ") + kRemovedRecordsFileName);
+    }
+  }
+  state_.closeAllFiles();
+  if (!files_.rename(kNewDataFileName, kDataFileName)) {
+    return fail(std::string("cannot put ") + kNewDataFileName + " in the place of " + kDataFileName);
+  }
+  return true;
+}
+
+void Purge::discard() {
+  newFile_.reset();
+  static_cast<void>(files_.remove(kNewDataFileName));
+}
+
+bool Purge::fail(const std::string& what) {
+  const std::string cause = files_.lastError();
+  problem_ = cause.empty() || what.find(cause) != std::string::npos ? what : what + ": " + cause;
+  return false;
+}
+
+}  // namespace
+
+void purgeMarkedRecords(KioskState& state) {
+  Console& con = state.console;
+  if (!warningScreen(con)) return;
+
+  con.clearWorkAreas();
+  con.setColour(13);
+  con.centreLine(2, "      D E L E T I N G   D A T A      ");
+  con.showCursor(false);
+
+  Purge purge(state);
+  if (!purge.run()) {
+    purge.discard();
+    if (!state.dataFile.isOpen()) refreshIndex(state);
+    con.showCursor(true);
+    con.showProblem("The purge was stopped and no golfer was removed: " + purge.problem());
+    return;
+  }
+
+  con.printLineAt(12, 24, std::string(50, ' '));
+  con.setColour(11);
+  con.printLineAt(12, 24, std::string(kDataFileName) + " now contains" + freeNumber(static_cast<long>(purge.kept())) +
+                              "record(s)");
+  state.showIndexMessages = true;
+  refreshIndex(state);
+  if (!state.fileProblem.empty()) {
+    con.showProblem("The purge is done, but " + std::string(kDataFileName) + " cannot be read: " + state.fileProblem);
+  }
+  con.setColour(11);
+  con.centreLine(23, " Press any key to continue ... ");
+  con.waitKey();
+}
+
+}  // namespace kiosk

@@ -1,0 +1,331 @@
+// The purge stopped after each of its file operations in turn, by a crash
+// or by a refused operation: a kiosk started afresh on the same folder
+// still finds every golfer in the golfer file or the removed-records file,
+// and its next purge ends as an uninterrupted one would.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kiosk/kiosk_fixture.h"
+#include "kiosk/records/removed_records.h"
+
+namespace kiosk {
+namespace {
+
+namespace keys = platform::keys;
+using testing::bytesOf;
+using testing::golfer;
+
+// Thrown by FaultyFiles to stop the program at once, as a power cut would.
+struct SimulatedCrash {};
+
+// A file system over a club folder whose Nth change of the folder (a file
+// opened, a write, a flush, an append, a rename or a remove) fails: it is
+// refused, or the program crashes there. A crashing write or append gets
+// half of its bytes to the disk first.
+class FaultyFiles : public platform::FileSystem {
+ public:
+  enum class Fault { refuse, crash };
+
+  explicit FaultyFiles(const std::string& folder) : real_(folder) {}
+
+  int failAt = 0;  // 1-based; 0: nothing fails
+  Fault fault = Fault::refuse;
+  int operations = 0;
+  std::vector<std::string> log;
+  // Files renamed while written bytes of theirs had not been flushed to the
+  // disk (which a power cut could then leave renamed but incomplete).
+  std::vector<std::string> renamedUnflushed;
+
+  std::unique_ptr<platform::RandomFile> openRandom(const std::string& name) override {
+    if (faultAt("open " + name)) {
+      crashIfCrashing();
+      error_ = "cannot open " + name + ": No space left on device";
+      return nullptr;
+    }
+    auto file = real_.openRandom(name);
+    if (!file) return nullptr;
+    return std::make_unique<File>(std::move(file), name, *this);
+  }
+  std::optional<std::string> readAll(const std::string& name) override { return real_.readAll(name); }
+  bool appendAndSync(const std::string& name, std::string_view bytes) override {
+    if (faultAt("append " + name)) {
+      if (fault == Fault::crash) {
+        static_cast<void>(real_.appendAndSync(name, bytes.substr(0, bytes.size() / 2)));
+        throw SimulatedCrash{};
+      }
+      return refuse("cannot write " + name + ": No space left on device");
+    }
+    return real_.appendAndSync(name, bytes);
+  }
+  bool rename(const std::string& from, const std::string& to) override {
+    if (faultAt("rename " + from + " " + to)) {
+      crashIfCrashing();
+      return refuse("cannot rename " + from + " to " + to + ": Permission denied");
+    }
+    if (unflushed_.count(from) != 0) renamedUnflushed.push_back(from);
+    return real_.rename(from, to);
+  }
+  bool remove(const std::string& name) override {
+    if (faultAt("remove " + name)) {
+      crashIfCrashing();
+      return refuse("cannot remove " + name + ": Permission denied");
+    }
+    return real_.remove(name);
+  }
+  bool exists(const std::string& name) override { return real_.exists(name); }
+  bool lockFolder() override { return real_.lockFolder(); }
+  std::string lastError() const override { return error_.empty() ? real_.lastError() : error_; }
+
+ private:
+  class File : public platform::RandomFile {
+   public:
+    File(std::unique_ptr<platform::RandomFile> real, std::string name, FaultyFiles& files)
+        : real_(std::move(real)), name_(std::move(name)), files_(files) {}
+    std::optional<std::uint64_t> size() override { return real_->size(); }
+    bool readAt(std::uint64_t offset, std::span<char> out) override { return real_->readAt(offset, out); }
+    bool writeAt(std::uint64_t offset, std::string_view bytes) override {
+      if (files_.faultAt("write " + name_)) {
+        if (files_.fault == Fault::crash) {
+          static_cast<void>(real_->writeAt(offset, bytes.substr(0, bytes.size() / 2)));
+          throw SimulatedCrash{};
+        }
+        return files_.refuse("cannot write the file: No space left on device");
+      }
+      files_.unflushed_.insert(name_);
+      return real_->writeAt(offset, bytes);
+    }
+    bool sync() override {
+      if (files_.faultAt("sync " + name_)) {
+        files_.crashIfCrashing();
+        return files_.refuse("cannot flush the file to the disk: Input/output error");
+      }
+      if (!real_->sync()) return false;
+      files_.unflushed_.erase(name_);
+      return true;
+    }
+
+   private:
+    std::unique_ptr<platform::RandomFile> real_;
+    std::string name_;
+    FaultyFiles& files_;
+  };
+
+  bool faultAt(const std::string& operation) {
+    log.push_back(operation);
+    return ++operations == failAt;
+  }
+  void crashIfCrashing() const {
+    if (fault == Fault::crash) throw SimulatedCrash{};
+  }
+  bool refuse(std::string why) {
+    error_ = std::move(why);
+    return false;
+  }
+
+  platform::PosixFileSystem real_;
+  std::string error_;
+  std::set<std::string> unflushed_;
+};
+
+// A kiosk on a headless PC over a given club folder and file system.
+struct FolderKiosk {
+  FolderKiosk(const std::filesystem::path& folder, platform::FileSystem& files)
+      : pc(folder.string()),
+        machine{pc.screen, pc.keyboard, pc.clock, pc.sound, files, pc.printer, pc.programs},
+        settings(testing::demoSettings()),
+        traps(testing::kAccessScanCode),
+        console(machine),
+        state(console, settings, traps) {
+    console.setSpecialKeys(&traps);
+  }
+
+  // Opens the manager's menu and purges; the run ends at the last key wait.
+  void purge() {
+    pc.press(keys::ctrlAlt('m'));
+    pc.type("8");
+    pc.enter();
+    try {
+      runKiosk(state);
+    } catch (const platform::ScriptExhausted&) {
+    }
+  }
+
+  platform::HeadlessMachine pc;
+  platform::Machine machine;
+  ClubSettings settings;
+  TrapTable traps;
+  Console console;
+  KioskState state;
+};
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(text.substr(start, end + 2 - start));
+  }
+  return lines;
+}
+
+class PurgeFaults : public ::testing::Test {
+ protected:
+  PurgeFaults() {
+    // In password order A1 to E5; B2 and D4 are marked. Every golfer has
+    // scores, so that a record mixed up with another would show.
+    const char* passwords[] = {"C3", "E5", "A1", "D4", "B2"};
+    for (int i = 0; i < 5; ++i) {
+      GolferRecord g = golfer(passwords[i], std::string("GOLFER") + passwords[i]);
+      g.cardNumber = static_cast<std::int16_t>(i + 2);
+      g.totalScores = 2;
+      g.scores[0] = static_cast<std::int16_t>(80 + i);
+      g.ratings[0] = Float32::of(70.3f);
+      g.scores[1] = 91;
+      g.ratings[1] = Float32::of(71.5f);
+      g.handicap = Float32::of(0.48f * static_cast<float>(i));
+      if (g.password.trimmed() == "B2" || g.password.trimmed() == "D4") g.deleteMark.set("*");
+      golfers_.push_back(g);
+      original_ += bytesOf(g);
+    }
+    for (int i : {2, 0, 1}) kept_ += bytesOf(golfers_[static_cast<std::size_t>(i)]);
+    removed_ = {removedRecordLine(golfers_[4]), removedRecordLine(golfers_[3])};
+  }
+
+  std::filesystem::path freshClub(const std::string& name) const {
+    const auto folder = root_ / name;
+    std::filesystem::create_directories(folder);
+    writeFile(folder / "ITEM.001", original_);
+    writeFile(folder / "ITEM.099", kEarlierPurge);
+    return folder;
+  }
+
+  // Whatever happened: ITEM.001 is whole and is the old file or the new one,
+  // and every golfer is in it or has its line in ITEM.099 after the lines
+  // of earlier purges.
+  void expectNoGolferLost(const std::filesystem::path& folder) const {
+    const std::string data = readFile(folder / "ITEM.001");
+    EXPECT_TRUE(data == original_ || data == kept_) << "ITEM.001 is neither the old nor the new file, "
+                                                    << data.size() << " bytes";
+    const std::string removedFile = readFile(folder / "ITEM.099");
+    EXPECT_EQ(removedFile.rfind(kEarlierPurge, 0), 0u) << "the lines of earlier purges are gone";
+    const std::vector<std::string> lines = linesOf(removedFile);
+    for (const GolferRecord& g : golfers_) {
+      const bool inData = data.find(bytesOf(g)) != std::string::npos;
+      const bool inRemoved =
+          std::find(lines.begin(), lines.end(), removedRecordLine(g)) != lines.end();
+      EXPECT_TRUE(inData || inRemoved) << g.password.trimmed() << " was lost";
+      if (!g.marked()) {
+        EXPECT_TRUE(inData) << g.password.trimmed() << " is kept yet missing";
+      }
+    }
+  }
+
+  // A kiosk started afresh on the folder purges to the end: the result is
+  // that of a purge never interrupted, bar a removed line written twice.
+  void expectRestartFinishes(const std::filesystem::path& folder) const {
+    platform::PosixFileSystem files(folder.string());
+    FolderKiosk restart(folder, files);
+    restart.purge();
+    EXPECT_EQ(readFile(folder / "ITEM.001"), kept_);
+    EXPECT_FALSE(std::filesystem::exists(folder / "ITEM.002"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "ITEM.050"));
+    const std::vector<std::string> lines = linesOf(readFile(folder / "ITEM.099"));
+    const std::set<std::string> distinct(lines.begin(), lines.end());
+    for (const std::string& line : removed_) EXPECT_EQ(distinct.count(line), 1u) << line;
+    EXPECT_EQ(restart.state.recordCount, 3);
+  }
+
+  // The file operations of an uninterrupted run: the welcome screen's and
+  // the purge's.
+  int countOperations() const {
+    const auto folder = freshClub("count");
+    FaultyFiles files(folder.string());
+    FolderKiosk k(folder, files);
+    k.purge();
+    EXPECT_EQ(readFile(folder / "ITEM.001"), kept_);
+    EXPECT_TRUE(files.renamedUnflushed.empty()) << files.renamedUnflushed.front();
+    return files.operations;
+  }
+
+  static constexpr const char* kEarlierPurge = "\"OLD\",\"01-01-1990\",\"GONE\",\"SAM\",9,\"*\",0,0\r\n";
+  const std::filesystem::path root_ = testing::freshFolder();
+  std::vector<GolferRecord> golfers_;
+  std::string original_;
+  std::string kept_;
+  std::vector<std::string> removed_;
+};
+
+TEST_F(PurgeFaults, ACrashAfterAnyFileOperationLosesNoGolfer) {
+  const int total = countOperations();
+  ASSERT_GE(total, 8);
+  for (int n = 1; n <= total; ++n) {
+    const auto folder = freshClub("crash" + std::to_string(n));
+    FaultyFiles files(folder.string());
+    files.failAt = n;
+    files.fault = FaultyFiles::Fault::crash;
+    bool crashed = false;
+    {
+      FolderKiosk k(folder, files);
+      try {
+        k.purge();
+      } catch (const SimulatedCrash&) {
+        crashed = true;
+      }
+    }
+    SCOPED_TRACE("crash at " + files.log.back());
+    EXPECT_TRUE(crashed);
+    expectNoGolferLost(folder);
+    expectRestartFinishes(folder);
+  }
+}
+
+TEST_F(PurgeFaults, ARefusedFileOperationStopsThePurgeAndIsTold) {
+  const int total = countOperations();
+  for (int n = 1; n <= total; ++n) {
+    const auto folder = freshClub("refuse" + std::to_string(n));
+    FaultyFiles files(folder.string());
+    files.failAt = n;
+    files.fault = FaultyFiles::Fault::refuse;
+    FolderKiosk k(folder, files);
+    k.purge();
+    const std::string operation = files.log[static_cast<std::size_t>(n - 1)];
+    SCOPED_TRACE("refused: " + operation);
+    expectNoGolferLost(folder);
+    const std::string data = readFile(folder / "ITEM.001");
+    bool told = false;
+    for (int r = 21; r <= 22; ++r) {
+      if (k.pc.row(r).find("The purge was stopped and no golfer was removed") != std::string::npos ||
+          k.pc.row(r).find("The purge is done, but ITEM.001 cannot be read") != std::string::npos) {
+        told = true;
+      }
+    }
+    if (n == 1) {
+      // The welcome screen's open, before the purge: the purge itself then
+      // runs to its end.
+      EXPECT_EQ(data, kept_);
+    } else {
+      EXPECT_TRUE(told) << "no message for a refused " << operation;
+      if (data == original_) {
+        EXPECT_FALSE(k.pc.row(12).find("now contains") != std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(folder / "ITEM.002"));
+      }
+    }
+    expectRestartFinishes(folder);
+  }
+}
+
+}  // namespace
+}  // namespace kiosk
