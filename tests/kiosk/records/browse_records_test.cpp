@@ -249,5 +249,32 @@ TEST(BrowseRecords, EveryRecordIsReachedEvenWithTwoOfOnePassword) {
   EXPECT_EQ(second, firstMarked ? " (2) Last Name : FIRST" : " (2) Last Name : SECOND");
 }
 
+// A correction saved from the browse rebuilds the index; the browse then
+// starts again from the first golfer. One left without saving goes on
+// from the same golfer.
+TEST(BrowseRecords, ASavedCorrectionStartsTheBrowseAgainFromTheFirst) {
+  for (const bool save : {true, false}) {
+    SCOPED_TRACE(save ? "saved" : "left unsaved");
+    KioskFixture k;
+    k.writeGolfers(threeGolfers());
+    openBrowseAsManager(k);
+    k.pc.press(kPgDn);
+    k.pc.press(kPgDn);
+    k.pc.type("C");
+    if (save) {
+      k.pc.enter();  // the first screen of the corrections
+      k.pc.type("cat");
+      k.pc.enter();
+      k.pc.type("x");  // starts a correction pass
+      k.pc.enter();    // no score slot
+      k.pc.enter();    // no rating slot
+      k.pc.type("S");
+    }
+    k.pc.escape();  // leaves the corrections from their first screen
+    k.run();
+    EXPECT_EQ(k.columnOf(4, save ? " Record Number:  1 of  3 " : " Record Number:  3 of  3 "), 28);
+  }
+}
+
 }  // namespace
 }  // namespace kiosk
