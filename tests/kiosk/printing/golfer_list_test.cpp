@@ -52,6 +52,21 @@ TEST(GolferList, ChoiceScreenRefusesOtherKeysAndEscPrintsNothing) {
   EXPECT_EQ(again.columnOf(23, std::string(cautionGolferList)), 18);
 }
 
+// While the list prints, its title is shown again in colour 14 over a
+// cleared work area, with the quit-printing check on row 14 in colour 11.
+TEST(GolferList, PrintingScreen) {
+  KioskFixture k;
+  testing::openClub(k, testing::clubGolfers());
+  k.pc.type("3");
+  ASSERT_TRUE(testing::runScreen(k, printGolferList));
+  EXPECT_EQ(k.columnOf(2, kTitle), 21);
+  EXPECT_EQ(k.pc.colours(2).substr(20, 40), std::string(40, 'e'));
+  EXPECT_EQ(k.columnOf(14, "Press <Esc> to quit printing"), 27);
+  EXPECT_EQ(k.pc.colours(14)[26], 'b');
+  EXPECT_EQ(k.row(9).substr(5, 70), std::string(70, ' '));
+  EXPECT_EQ(k.text(22), "");
+}
+
 TEST(GolferList, NoGolfersGivesTheClubLinesOnly) {
   KioskFixture k;
   testing::openClub(k, {});

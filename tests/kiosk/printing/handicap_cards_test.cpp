@@ -56,6 +56,21 @@ TEST(HandicapCards, StartScreenWaitsForEnterOrEsc) {
   EXPECT_EQ(quit.pc.printer.printOuts, 0);
 }
 
+// While the cards print, the title stays in colour 13 over a cleared work
+// area, with the quit-printing check on row 14 in colour 11.
+TEST(HandicapCards, PrintingScreen) {
+  KioskFixture k;
+  testing::openClub(k, twoGolfers());
+  k.pc.enter();
+  ASSERT_TRUE(testing::runScreen(k, printHandicapCards));
+  EXPECT_EQ(k.columnOf(2, kTitle), 22);
+  EXPECT_EQ(k.pc.colours(2).substr(21, 37), std::string(37, 'd'));
+  EXPECT_EQ(k.columnOf(14, "Press <Esc> to quit printing"), 27);
+  EXPECT_EQ(k.pc.colours(14)[26], 'b');
+  EXPECT_EQ(k.row(10).substr(5, 70), std::string(70, ' '));
+  EXPECT_EQ(k.text(22), "");
+}
+
 TEST(HandicapCards, NoGolfersSendsNothing) {
   KioskFixture k;
   testing::openClub(k, {});

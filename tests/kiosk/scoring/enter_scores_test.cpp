@@ -74,6 +74,7 @@ TEST(EnterScores, ShowsTheNewHandicapAndCountBeforeRedrawingTheSheet) {
   line(k, "n");
   k.run();  // ends at the key wait after the handicap
   EXPECT_EQ(k.columnOf(19, "Current Handicap is: 13.44 "), 7);
+  EXPECT_EQ(k.pc.colours(19)[6], 'b');
   EXPECT_EQ(k.columnOf(19, "Total Scores are:  1 "), 43);
   EXPECT_EQ(k.columnOf(23, " Press any key to Continue. "), 27);
   EXPECT_EQ(k.text(22), "");
@@ -154,14 +155,18 @@ TEST(EnterScores, ScoreRangesFollowTheCourse) {
     startScoreEntry(k);
     line(k, c.typed);
     k.run();
+    // The hint in colour 10, the label in colour 11.
     if (c.accepted) {
       EXPECT_EQ(promptText(k, 22, 31), " Course Rating:");
       EXPECT_EQ(k.text(23, 15), " Input new course rating or default value: 70.5");
+      EXPECT_EQ(k.pc.colours(23).substr(14, 47), std::string(47, 'a'));
       EXPECT_EQ(k.state.recordBuffer.newScore, c.stored);
     } else {
       EXPECT_EQ(promptText(k, 22, 31), " Score:");
       EXPECT_EQ(k.text(23, 10), " Input adjusted score after correcting for handicap.");
+      EXPECT_EQ(k.pc.colours(23).substr(9, 53), std::string(53, 'a'));
     }
+    EXPECT_EQ(k.pc.colours(22)[31], 'b');
     EXPECT_EQ(k.pc.sound.tunes.size(), 0u);
   }
 }
