@@ -84,6 +84,17 @@ TEST_F(ConsoleTest, WaitKeyUpperCasesAndRunsTheClock) {
   EXPECT_EQ(pc.screen.colour(), 11);
   EXPECT_EQ(pc.screen.cursorRow(), 3);
 
+  // Code page 437 alpha (224) is a character; 224 with a key code is the
+  // grey-key prefix of the enhanced keyboard.
+  pc.press(keys::character(0xE0));
+  console.waitKey();
+  EXPECT_EQ(console.lastKey(), "\xE0");
+  platform::KeyEvent greyHome = keys::navigation(Nav::Home);
+  greyHome.character = 0xE0;
+  pc.press(greyHome);
+  console.waitKey();
+  EXPECT_EQ(console.lastKey(), std::string("\0G", 2));
+
   // Upper-casing reaches the key code too: Alt+F10 reads as NUL and "q".
   console.setSpecialKeys(nullptr);
   pc.press(keys::function(10, keys::kAlt));
@@ -154,6 +165,7 @@ TEST_F(ConsoleTest, PromptLineAnswerForms) {
       {"Y,N", LineForm::answer, "N", true},
       {"\"A\" B", LineForm::answer, "N", true},
       {" a, b ", LineForm::wholeLine, " a, b ", false},
+      {"\xE0 \x82", LineForm::wholeLine, "\xE0 \x82", false},  // alpha and e-acute are characters
   };
   for (const Case& c : cases) {
     console.clearScreen();

@@ -46,6 +46,18 @@ TEST(WelcomeScreen, OtherKeysGiveNoticeOne) {
   EXPECT_EQ(k.columnOf(22, " You must enter the correct information ! "), 20);
 }
 
+TEST(WelcomeScreen, RefusedKeysRedrawItWithoutRebuildingTheIndex) {
+  for (const platform::KeyEvent& key : {keys::character('3'), keys::character('a'), keys::function(1)}) {
+    KioskFixture k;
+    k.pc.press(key);
+    k.pc.type("x");  // dismisses notice 1
+    k.run();
+    EXPECT_EQ(k.pc.sound.tunes.size(), 1u) << int(key.makeCode);
+    EXPECT_EQ(k.state.indexRebuilds, 1u) << int(key.makeCode);
+    EXPECT_EQ(k.columnOf(2, " T h e   P A R L O G "), 30) << int(key.makeCode);
+  }
+}
+
 TEST(PlayerMenu, NeedsRecordsForEveryChoice) {
   KioskFixture k;
   k.pc.type("2");
@@ -79,6 +91,18 @@ TEST(ManagerMenu, OpensFromTheCombinationAndRefusesWithoutRecordsOrPrinter) {
   EXPECT_EQ(k.columnOf(16, " 8 - Delete a marked golf record "), 20);
   EXPECT_EQ(k.columnOf(22, " There is NO PRINTER connected to your system ! "), 17);
   EXPECT_TRUE(k.state.managerMode);
+}
+
+TEST(ManagerMenu, OtherDigitsAreRefusedAndThePurgeOpensOnAnEmptyFile) {
+  KioskFixture k;
+  k.pc.press(kManager);
+  k.pc.type("9");
+  k.pc.type("x");  // dismisses notice 1
+  k.pc.type("8");
+  k.run();
+  EXPECT_EQ(k.pc.sound.tunes.size(), 1u);
+  EXPECT_TRUE(k.screenShows("D E L E T I N G"));
+  EXPECT_FALSE(k.state.managerMode);
 }
 
 TEST(ManagerMenu, CountLineAndEscapeToWelcome) {
