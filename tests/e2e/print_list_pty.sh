@@ -7,17 +7,12 @@ source "$(dirname "$0")/pty_lib.sh" "$@"
   --default-rating 70.5 --printer Y >/dev/null
 
 # Two golfers, written in the reverse of password order.
-python3 - "$CLUB/ITEM.001" <<'PY'
-import struct, sys
-def golfer(password, last, first, date, card, handicap, scores):
-    slots = (list(scores) + [(0, 0.0)] * 20)[:20]
-    head = struct.pack("<8s10s18s12shchfhf", password.ljust(8).encode(), date.ljust(10).encode(),
-                       last.ljust(18).encode(), first.ljust(12).encode(), card, b" ", len(scores),
-                       handicap, 0, 0.0)
-    return head + b"".join(struct.pack("<hf", s, r) for s, r in slots)
+PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$SOURCE_DIR/tests/e2e" python3 - "$CLUB/ITEM.001" <<'PY'
+import sys
+from golfer_file import record
 with open(sys.argv[1], "wb") as out:
-    out.write(golfer("ZULU", "MORRIS", "TOM", "06-01-1994", 2, 18.2, [(92, 70.3)]))
-    out.write(golfer("ALPHA", "VARDON", "HARRY", "05-09-1996", 3, -0.6, [(69, 71.0), (70, 71.0)]))
+    out.write(record("ZULU", "MORRIS", "TOM", 2, [(92, 70.3)], date="06-01-1994", handicap=18.2))
+    out.write(record("ALPHA", "VARDON", "HARRY", 3, [(69, 71.0), (70, 71.0)], date="05-09-1996", handicap=-0.6))
 PY
 [ "$(stat -c %s "$CLUB/ITEM.001")" = 366 ] || fail "the golfer file was not written"
 

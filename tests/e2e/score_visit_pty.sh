@@ -21,14 +21,9 @@ EOF
 
 # Two golfers: BOB is record 1 and ACE record 2, so that ACE comes first in
 # the index and a save at the wrong record number would be seen.
-python3 - "$CLUB/ITEM.001" <<'EOF'
-import struct, sys
-def record(password, last, first, card, games):
-    slots = list(games) + [(0, 0.0)] * (20 - len(games))
-    head = struct.pack("<8s10s18s12shchfhf", password.ljust(8).encode(), b"07-04-1990",
-                       last.ljust(18).encode(), first.ljust(12).encode(), card, b" ",
-                       len(games), 0.0, 0, 0.0)
-    return head + b"".join(struct.pack("<hf", s, r) for s, r in slots)
+PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$SOURCE_DIR/tests/e2e" python3 - "$CLUB/ITEM.001" <<'EOF'
+import sys
+from golfer_file import record
 with open(sys.argv[1], "wb") as out:
     out.write(record("BOB", "BROWN", "ROBERT", 2, [(88, 71.0)]))
     out.write(record("ACE", "ARCHER", "SAM", 3, []))
@@ -83,8 +78,9 @@ press F10
 status=$(wait_for_exit)
 [ "$status" = 0 ] || fail "pardesk ended with status $status"
 
-python3 - "$CLUB/before.001" "$CLUB/ITEM.001" <<'EOF' || fail "the stored records are not as expected"
+PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$SOURCE_DIR/tests/e2e" python3 - "$CLUB/before.001" "$CLUB/ITEM.001" <<'EOF' || fail "the stored records are not as expected"
 import struct, sys
+from golfer_file import record
 before = open(sys.argv[1], "rb").read()
 after = open(sys.argv[2], "rb").read()
 assert len(after) == 2 * 183, len(after)
@@ -93,10 +89,8 @@ f32 = lambda x: struct.unpack("<f", struct.pack("<f", x))[0]
 # Differentials 14 (14.5 to even) and 18: 96 per cent of 16, in single
 # precision.
 handicap = f32(f32(16.0) * f32(0.96))
-slots = [(90, 72.0), (85, 70.5)] + [(0, 0.0)] * 18
-expected = struct.pack("<8s10s18s12shchfhf", b"ACE     ", b"07-04-1990", b"ARCHER".ljust(18),
-                       b"SAM".ljust(12), 3, b" ", 2, handicap, 90, 72.0)
-expected += b"".join(struct.pack("<hf", s, r) for s, r in slots)
+expected = record("ACE", "ARCHER", "SAM", 3, [(90, 72.0), (85, 70.5)], handicap=handicap,
+                  new_score=90, new_rating=72.0)
 if after[183:] != expected:
     for i, (a, b) in enumerate(zip(after[183:], expected)):
         if a != b:
