@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "platform/pc_keys.h"
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 
 namespace platform {
 namespace {
@@ -185,7 +185,7 @@ std::optional<KeyEvent> textKey(int key, int shifted, int base, std::uint8_t mod
     if (key >= 'a' && key <= 'z' && shiftHeld != ((mods & shift::kCapsLock) != 0)) produced = key - 'a' + 'A';
   }
   const std::optional<std::uint8_t> byte = cp437::fromUnicode(static_cast<char32_t>(produced));
-  if (!byte) return std::nullopt;
+  if (!byte || *byte < 0x20 || *byte == 0x7F) return std::nullopt;
   KeyEvent ev = keys::character(*byte, locks);
   ev.shiftState = mods;
   if (const std::uint8_t make = keys::makeCodeOf(positionChar); make != 0) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 
 namespace platform {
 namespace {
