@@ -89,6 +89,10 @@ class FakeTerminal {
     return std::find(symbols.begin(), symbols.end(), ch) != symbols.end();
   }
 
+  std::size_t index(int row, int column) const { return static_cast<std::size_t>((row - 1) * columns_ + column - 1); }
+  // An erased cell: blank, in the background set now.
+  Glyph erased() const { return Glyph{' ', pen_.foreground, pen_.bold, pen_.blink, pen_.background}; }
+
   void put(char32_t ch) {
     ++cellsWritten_;
     Glyph g = pen_;
@@ -127,9 +131,35 @@ class FakeTerminal {
         ASSERT_TRUE(row_ >= 1 && row_ <= rows_ && column_ >= 1 && column_ <= columns_);
         break;
       case 'C': column_ = std::min(columns_, column_ + arg(0, 1)); break;
+      case 'D': column_ = std::max(1, column_ - arg(0, 1)); break;
+      case 'A': row_ = std::max(1, row_ - arg(0, 1)); break;
+      case 'B': row_ = std::min(rows_, row_ + arg(0, 1)); break;
+      case 'E':
+        row_ = std::min(rows_, row_ + arg(0, 1));
+        column_ = 1;
+        break;
+      case 'F':
+        row_ = std::max(1, row_ - arg(0, 1));
+        column_ = 1;
+        break;
+      case 'G':
+        column_ = arg(0, 1);
+        ASSERT_TRUE(column_ >= 1 && column_ <= columns_);
+        break;
+      case 'd':
+        row_ = arg(0, 1);
+        ASSERT_TRUE(row_ >= 1 && row_ <= rows_);
+        break;
       case 'J':
         ASSERT_EQ(arg(0, 0), 2);
-        for (Glyph& g : grid_) g = Glyph{' ', pen_.foreground, pen_.bold, pen_.blink, pen_.background};
+        for (Glyph& g : grid_) g = erased();
+        break;
+      case 'K':  // to the end of the line; the cursor stays
+        ASSERT_EQ(arg(0, 0), 0);
+        for (int c = column_; c <= columns_; ++c) grid_[index(row_, c)] = erased();
+        break;
+      case 'X':  // n cells from the cursor on; the cursor stays
+        for (int c = column_; c < column_ + arg(0, 1) && c <= columns_; ++c) grid_[index(row_, c)] = erased();
         break;
       case 'm':
         for (std::size_t n = 0; n < p.size(); ++n) {
@@ -138,8 +168,12 @@ class FakeTerminal {
             pen_ = Glyph{};
           } else if (code == 1) {
             pen_.bold = true;
+          } else if (code == 22) {
+            pen_.bold = false;
           } else if (code == 5) {
             pen_.blink = true;
+          } else if (code == 25) {
+            pen_.blink = false;
           } else if ((code >= 30 && code <= 37) || (code >= 90 && code <= 97)) {
             pen_.foreground = code;
           } else if (code == 40) {
@@ -229,6 +263,18 @@ TEST(ScreenRenderer, SendsOnlyTheCellsThatChanged) {
   screen.setColour(12);
   screen.locate(20, 1);
   screen.write(" ");  // a blank in another colour looks the same
+  term.apply(renderer.render(screen, 25, 80));
+  // The two changed cells, and the unchanged "TH" between them, which is
+  // shorter to send again than a move over it.
+  EXPECT_EQ(term.cellsWritten(), 4);
+  expectShows(term, screen, 0, 0);
+
+  term.resetCount();
+  screen.setColour(7);
+  screen.locate(5, 10);
+  screen.write("M");
+  screen.locate(5, 30);
+  screen.write("!");  // far apart: only these two are sent
   term.apply(renderer.render(screen, 25, 80));
   EXPECT_EQ(term.cellsWritten(), 2);
   expectShows(term, screen, 0, 0);
