@@ -326,6 +326,58 @@ TEST(ScreenRenderer, ColourSequences) {
   }
 }
 
+TEST(ScreenRenderer, ColourChangesSendOnlyWhatDiffers) {
+  struct Row {
+    int from;
+    int to;
+    const char* aixterm;
+    const char* linuxConsole;
+  };
+  const Row rows[] = {
+      {7, 7, "", ""},
+      {7, 12, "\x1b[91m", "\x1b[1;31m"},
+      {12, 4, "\x1b[31m", "\x1b[22m"},
+      {12, 28, "\x1b[5m", "\x1b[5m"},
+      {28, 7, "\x1b[37;25m", "\x1b[0;37;40m"},  // afresh is shorter there
+      {2, 25, "\x1b[94;5m", "\x1b[1;34;5m"},
+      {-1, 7, "\x1b[0;37;40m", "\x1b[0;37;40m"},
+      {-1, 30, "\x1b[0;93;40;5m", "\x1b[0;1;33;40;5m"},
+  };
+  const ScreenRenderer aixterm(false);
+  const ScreenRenderer linuxConsole(true);
+  for (const Row& row : rows) {
+    EXPECT_EQ(aixterm.colourChange(row.from, row.to), row.aixterm) << row.from << " to " << row.to;
+    EXPECT_EQ(linuxConsole.colourChange(row.from, row.to), row.linuxConsole) << row.from << " to " << row.to;
+  }
+}
+
+// Screens that replace each other as the kiosk's do: whole areas cleared,
+// text in new places and colours; every frame replayed must show the model,
+// on a larger window and on the Linux console too.
+TEST(ScreenRenderer, ScreensReplacingEachOtherMatchTheModel) {
+  std::mt19937 random(5);
+  for (const bool linuxConsole : {false, true}) {
+    Screen screen;
+    ScreenRenderer renderer(linuxConsole);
+    FakeTerminal term(30, 90);
+    for (int frame = 0; frame < 60; ++frame) {
+      screen.setColour(static_cast<int>(random() % 32));
+      if (frame % 3 == 0) screen.clear();
+      const int lines = static_cast<int>(random() % 12);
+      for (int l = 0; l < lines; ++l) {
+        screen.setColour(static_cast<int>(random() % 32));
+        screen.locate(static_cast<int>(random() % 25) + 1, static_cast<int>(random() % 60) + 1);
+        std::string text(random() % 30 + 1, ' ');
+        for (char& ch : text) ch = random() % 4 == 0 ? ' ' : static_cast<char>('a' + random() % 26);
+        screen.write(text);
+      }
+      screen.showCursor(frame % 2 == 0);
+      term.apply(renderer.render(screen, 30, 90));
+      ASSERT_NO_FATAL_FAILURE(expectShows(term, screen, 2, 5)) << "frame " << frame << " console " << linuxConsole;
+    }
+  }
+}
+
 TEST(ScreenRenderer, LinuxConsoleShowsBrightColoursAsBold) {
   Screen screen;
   for (int colour = 0; colour < 32; ++colour) {
