@@ -16,9 +16,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "kiosk/records/data_file.h"
-#include "kiosk/records/golfer_record.h"
-#include "kiosk/records/password_index.h"
+#include "kiosk/data/data_file.h"
+#include "kiosk/data/golfer_record.h"
+#include "kiosk/data/password_index.h"
 #include "platform/posix/posix_files.h"
 
 namespace {

@@ -8,9 +8,9 @@
 
 #include <unistd.h>
 
-#include "kiosk/navigation/club_settings.h"
+#include "kiosk/data/club_settings.h"
 #include "kiosk/navigation/kiosk_run.h"
-#include "kiosk/records/purge_recovery.h"
+#include "kiosk/data/purge_recovery.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_printer.h"
 #include "platform/posix/posix_programs.h"

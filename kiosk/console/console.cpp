@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "kiosk/console/numbers.h"
+#include "kiosk/data/numbers.h"
 
 namespace kiosk {
 namespace {

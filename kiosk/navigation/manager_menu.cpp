@@ -1,5 +1,8 @@
-#include "kiosk/console/numbers.h"
-#include "kiosk/navigation/screens.h"
+#include "kiosk/data/numbers.h"
+#include "kiosk/navigation/menus.h"
+#include "kiosk/printing/print_outs.h"
+#include "kiosk/records/record_screens.h"
+#include "kiosk/scoring/correct_records.h"
 
 namespace kiosk {
 namespace {

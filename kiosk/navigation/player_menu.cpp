@@ -1,5 +1,6 @@
-#include "kiosk/console/numbers.h"
-#include "kiosk/navigation/screens.h"
+#include "kiosk/data/numbers.h"
+#include "kiosk/navigation/menus.h"
+#include "kiosk/records/record_screens.h"
 
 namespace kiosk {
 

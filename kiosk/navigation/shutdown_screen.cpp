@@ -1,4 +1,4 @@
-#include "kiosk/navigation/screens.h"
+#include "kiosk/navigation/menus.h"
 
 namespace kiosk {
 

@@ -1,7 +1,9 @@
 #include <string>
 
 #include "kiosk/navigation/hand_over.h"
-#include "kiosk/navigation/screens.h"
+#include "kiosk/navigation/menus.h"
+#include "kiosk/records/record_screens.h"
+#include "kiosk/session/index_screen.h"
 
 namespace kiosk {
 

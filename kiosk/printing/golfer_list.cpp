@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "kiosk/navigation/screens.h"
+#include "kiosk/printing/print_outs.h"
 #include "kiosk/printing/print_out.h"
 
 namespace kiosk {

@@ -3,7 +3,7 @@
 // order.
 #include <string>
 
-#include "kiosk/navigation/screens.h"
+#include "kiosk/printing/print_outs.h"
 #include "kiosk/printing/print_out.h"
 
 namespace kiosk {

@@ -3,9 +3,11 @@
 // unmark and correct the record shown.
 #include <string>
 
-#include "kiosk/navigation/screens.h"
+#include "kiosk/printing/print_outs.h"
+#include "kiosk/records/record_screens.h"
+#include "kiosk/scoring/correct_records.h"
 #include "kiosk/records/mark_record.h"
-#include "kiosk/records/record_sheet.h"
+#include "kiosk/session/record_sheet.h"
 
 namespace kiosk {
 namespace {

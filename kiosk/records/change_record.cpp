@@ -3,9 +3,10 @@
 // scores; the changes reach the data file only when saved with "S".
 #include <string>
 
-#include "kiosk/navigation/screens.h"
-#include "kiosk/records/record_sheet.h"
-#include "kiosk/records/record_store.h"
+#include "kiosk/records/record_screens.h"
+#include "kiosk/session/index_screen.h"
+#include "kiosk/session/record_sheet.h"
+#include "kiosk/session/record_store.h"
 #include "kiosk/scoring/enter_scores.h"
 
 namespace kiosk {

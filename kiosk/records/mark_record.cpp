@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "kiosk/records/record_sheet.h"
-#include "kiosk/records/record_store.h"
+#include "kiosk/session/record_sheet.h"
+#include "kiosk/session/record_store.h"
 
 namespace kiosk {
 

@@ -1,7 +1,7 @@
 // Marking a golfer record for deletion, and taking the mark off again.
 #pragma once
 
-#include "kiosk/navigation/kiosk_state.h"
+#include "kiosk/session/kiosk_state.h"
 
 namespace kiosk {
 

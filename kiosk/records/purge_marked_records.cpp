@@ -14,10 +14,11 @@
 #include <memory>
 #include <string>
 
-#include "kiosk/console/numbers.h"
-#include "kiosk/navigation/screens.h"
-#include "kiosk/records/purge_recovery.h"
-#include "kiosk/records/removed_records.h"
+#include "kiosk/data/numbers.h"
+#include "kiosk/records/record_screens.h"
+#include "kiosk/session/index_screen.h"
+#include "kiosk/data/purge_recovery.h"
+#include "kiosk/data/removed_records.h"
 
 namespace kiosk {
 namespace {

@@ -2,8 +2,9 @@
 // password, a last name and a first name, appended once confirmed.
 #include <string>
 
-#include "kiosk/console/numbers.h"
-#include "kiosk/navigation/screens.h"
+#include "kiosk/data/numbers.h"
+#include "kiosk/records/record_screens.h"
+#include "kiosk/session/index_screen.h"
 
 namespace kiosk {
 namespace {

@@ -3,9 +3,10 @@
 #include <string>
 
 #include "kiosk/console/key_string.h"
-#include "kiosk/navigation/screens.h"
+#include "kiosk/printing/print_outs.h"
+#include "kiosk/records/record_screens.h"
 #include "kiosk/records/mark_record.h"
-#include "kiosk/records/record_sheet.h"
+#include "kiosk/session/record_sheet.h"
 
 namespace kiosk {
 namespace {

@@ -6,11 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include "kiosk/console/numbers.h"
-#include "kiosk/navigation/screens.h"
-#include "kiosk/records/record_sheet.h"
-#include "kiosk/records/record_store.h"
-#include "kiosk/scoring/handicap.h"
+#include "kiosk/data/numbers.h"
+#include "kiosk/scoring/correct_records.h"
+#include "kiosk/session/index_screen.h"
+#include "kiosk/session/record_sheet.h"
+#include "kiosk/session/record_store.h"
+#include "kiosk/data/handicap.h"
 
 namespace kiosk {
 namespace {

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "kiosk/console/numbers.h"
-#include "kiosk/records/record_sheet.h"
-#include "kiosk/scoring/handicap.h"
+#include "kiosk/data/numbers.h"
+#include "kiosk/session/record_sheet.h"
+#include "kiosk/data/handicap.h"
 
 namespace kiosk {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "kiosk/navigation/kiosk_run.h"
-#include "kiosk/records/record_files.h"
+#include "kiosk/data/record_files.h"
 #include "platform/headless/headless.h"
 
 namespace kiosk::testing {

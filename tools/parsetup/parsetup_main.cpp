@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "kiosk/navigation/club_settings.h"
+#include "kiosk/data/club_settings.h"
 #include "platform/posix/posix_files.h"
 
 namespace {

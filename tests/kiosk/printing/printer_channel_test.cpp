@@ -1,6 +1,6 @@
 #include "kiosk/printing/printer_channel.h"
 
-#include "kiosk/console/numbers.h"
+#include "kiosk/data/numbers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,18 @@
+#include "kiosk/session/record_store.h"
+
+namespace kiosk {
+
+bool saveRecordBuffer(KioskState& state) {
+  const IndexEntry entry = state.index.entry(state.indexPosition());
+  if (entry.recordNumber < 1 || !state.dataFile.isOpen()) {
+    state.console.showProblem("The record could not be saved: the golfer file is not open.");
+    return false;
+  }
+  if (!state.dataFile.writeRecord(entry.recordNumber, state.recordBuffer)) {
+    state.console.showProblem("The record could not be saved: " + state.dataFile.lastError());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kiosk
