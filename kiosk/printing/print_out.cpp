@@ -3,7 +3,7 @@
 namespace kiosk {
 
 void showCautionLines(Console& con, std::string_view secondLine) {
-  con.setColour(12);
+  con.setColour(colour::lightRed);
   con.centreLine(22, cautionLine);
   con.centreLine(23, secondLine);
 }

@@ -26,19 +26,19 @@ namespace {
 // Esc leaves (false), Enter goes on (true); other keys are ignored.
 bool warningScreen(Console& con) {
   con.clearWorkAreas();
-  con.setColour(13);
+  con.setColour(colour::lightMagenta);
   con.centreLine(2, "    D E L E T I N G   R E C O R D S    ");
-  con.setColour(12);
+  con.setColour(colour::lightRed);
   con.centreLine(7, " >>> W A R N I N G <<< ");
   con.centreLine(10, "   This procedure searches the GOLF.DAT file  ");
   con.centreLine(11, " removing all records marked for deletion.    ");
   con.centreLine(12, "   These removed records are then added to a  ");
   con.centreLine(13, " sequential file named GOLF.DEL.              ");
-  con.setColour(14);
+  con.setColour(colour::yellow);
   con.centreLine(16, "  Press <Enter> to delete the marked file(s)  ");
-  con.setColour(13);
+  con.setColour(colour::lightMagenta);
   con.centreLine(17, " Press <Esc> to Quit ");
-  con.setColour(11);
+  con.setColour(colour::lightCyan);
   for (;;) {
     con.waitKey();
     if (con.lastKey() == key::esc) return false;
@@ -121,11 +121,11 @@ bool Purge::prepare() {
 }
 
 bool Purge::copyRecords() {
-  con_.setColour(10);
+  con_.setColour(colour::lightGreen);
   con_.printLineAt(10, 24, std::string("Putting 0 records in ") + kRemovedRecordsFileName);
   const int count = state_.recordCount;
   for (int p = 1; p <= count; ++p) {
-    con_.setColour(14);
+    con_.setColour(colour::yellow);
     con_.printLineAt(8, 28, "Checking Record Number: " + freeNumber(static_cast<long>(p)));
     // By position rather than by password, so that two records with one
     // password (written by another tool) are both kept or both removed.
@@ -141,7 +141,7 @@ bool Purge::copyRecords() {
     } else {
       removedLines_ += removedRecordLine(record);
       ++removed_;
-      con_.setColour(10);
+      con_.setColour(colour::lightGreen);
       con_.printLineAt(10, 24, "Putting" + freeNumber(static_cast<long>(removed_)) + "record(s) in " +
                                    kRemovedRecordsFileName);
     }
@@ -183,7 +183,7 @@ void purgeMarkedRecords(KioskState& state) {
   if (!warningScreen(con)) return;
 
   con.clearWorkAreas();
-  con.setColour(13);
+  con.setColour(colour::lightMagenta);
   con.centreLine(2, "      D E L E T I N G   D A T A      ");
   con.showCursor(false);
 
@@ -197,15 +197,14 @@ void purgeMarkedRecords(KioskState& state) {
   }
 
   con.printLineAt(12, 24, std::string(50, ' '));
-  con.setColour(11);
+  con.setColour(colour::lightCyan);
   con.printLineAt(12, 24, std::string(kDataFileName) + " now contains" + freeNumber(static_cast<long>(purge.kept())) +
                               "record(s)");
-  state.showIndexMessages = true;
-  refreshIndex(state);
+  refreshIndex(state, IndexMessages::shown);
   if (!state.fileProblem.empty()) {
     con.showProblem("The purge is done, but " + std::string(kDataFileName) + " cannot be read: " + state.fileProblem);
   }
-  con.setColour(11);
+  con.setColour(colour::lightCyan);
   con.centreLine(23, " Press any key to continue ... ");
   con.waitKey();
 }

@@ -5,6 +5,7 @@
 
 namespace kiosk {
 
-void correctRecords(KioskState& state);
+// True when a correction was saved (the index has then been rebuilt).
+bool correctRecords(KioskState& state);
 
 }  // namespace kiosk

@@ -4,30 +4,28 @@
 
 namespace kiosk {
 
-void refreshIndex(KioskState& state) {
+void refreshIndex(KioskState& state, IndexMessages messages) {
   Console& con = state.console;
   state.closeAllFiles();
-  ++state.indexRebuilds;
   const bool rebuilt = state.index.rebuildIndex();
   state.recordCount = state.index.recordCount();
   state.fileProblem = rebuilt ? std::string() : state.index.lastError();
   if (state.recordCount == 0) {
-    con.clearRegion(21, 23, 6, 76);
+    con.clearPromptRows();
     con.centreLine(22, " There are no records in the Golf.DAT file ! ");
   } else {
     con.showCursor(false);
-    if (state.showIndexMessages) {
-      con.setColour(13);
+    if (messages == IndexMessages::shown) {
+      con.setColour(colour::lightMagenta);
       con.centreLine(16, " Sorting by Password and building the index...");
-      con.setColour(11);
-      con.setColour(13);
+      con.setColour(colour::lightCyan);
+      con.setColour(colour::lightMagenta);
       con.printAt(18, 20, freeNumber(static_cast<long>(state.recordCount)));
       con.printLine("records have been sorted and indexed. ");
-      con.setColour(11);
+      con.setColour(colour::lightCyan);
     }
   }
   con.showCursor(true);
-  state.showIndexMessages = false;
 }
 
 }  // namespace kiosk

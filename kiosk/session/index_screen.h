@@ -5,8 +5,10 @@
 
 namespace kiosk {
 
+enum class IndexMessages { hidden, shown };
+
 // Opens the data file, rebuilds the password index and sets the record
-// count.
-void refreshIndex(KioskState& state);
+// count; the progress lines are shown on request.
+void refreshIndex(KioskState& state, IndexMessages messages = IndexMessages::hidden);
 
 }  // namespace kiosk

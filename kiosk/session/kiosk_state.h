@@ -36,16 +36,6 @@ struct KioskState {
   PasswordIndex index;
   // The one golfer record in memory that every screen works on.
   GolferRecord recordBuffer;
-  // The score slots of the golfer being edited.
-  ScoreTable scoreTable;
-  // The working count of scores of the golfer being edited, loaded from
-  // the record before use.
-  std::int16_t scoreCount = 0;
-  // The next index rebuild shows its progress lines.
-  bool showIndexMessages = false;
-  // Index rebuilds from the screens so far: a screen that opens another can
-  // tell whether the other saved a change (and so rebuilt the index).
-  unsigned long indexRebuilds = 0;
   // Why the golfer file could not be read at the last rebuild; empty when
   // it could.
   std::string fileProblem;
