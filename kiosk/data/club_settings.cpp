@@ -21,7 +21,7 @@ std::string fieldLabel(int field, long group) {
          std::to_string(group);
 }
 
-SettingsResult failure(std::string message) { return {std::nullopt, std::move(message)}; }
+SettingsResult failure(std::string message) { return platform::Status::failure(std::move(message)); }
 
 bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
 
@@ -117,7 +117,7 @@ SettingsResult decodeGroup(const std::array<std::string_view, kFieldsPerGroup>& 
   settings.runNext1 = storedCode(fields[4][0]) - settingsOffset == -1;
   settings.runNext2 = storedCode(fields[5][0]) - settingsOffset == -1;
   settings.nineHoleCourse = *holes;
-  return {settings, {}};
+  return settings;
 }
 
 std::string encodeText(std::string_view plain, const char* what, std::string& error) {
@@ -168,19 +168,19 @@ EncodedSettings encodeSettings(const ClubSettings& settings) {
   text(settings.clubLine2, kFieldNames[1]);
   text(settings.defaultRating, kFieldNames[2]);
   text(std::string(1, settings.printerAttached), kFieldNames[3]);
-  if (!error.empty()) return {std::nullopt, error};
+  if (!error.empty()) return platform::Status::failure(error);
   bytes += static_cast<char>(settingsOffset + (settings.runNext1 ? -1 : 0));
   bytes += ',';
   bytes += static_cast<char>(settingsOffset + (settings.runNext2 ? -1 : 0));
   bytes += ',';
   bytes += encodeText(settings.nineHoleCourse, kFieldNames[6], error);
-  if (!error.empty()) return {std::nullopt, error};
+  if (!error.empty()) return platform::Status::failure(error);
   bytes += "\r\n";
-  return {bytes, {}};
+  return bytes;
 }
 
 SettingsResult loadSettings(platform::FileSystem& files) {
-  std::optional<std::string> bytes;
+  std::optional<platform::Result<std::string>> bytes;
   try {
     bytes = files.readAll(settingsFileName);
   } catch (const std::bad_alloc&) {
@@ -188,34 +188,42 @@ SettingsResult loadSettings(platform::FileSystem& files) {
   } catch (const std::length_error&) {
     return failure(fileMessage("the file is too large to be read"));
   }
-  if (!bytes) {
+  if (!*bytes) {
     if (!files.exists(settingsFileName)) {
       return failure(std::string("the club settings file ") + settingsFileName +
                      " is missing from the club folder (create it with parsetup)");
     }
-    return failure(fileMessage("cannot be read: " + files.lastError()));
+    return failure(fileMessage("cannot be read: " + bytes->why()));
   }
-  return decodeSettings(*bytes);
+  return decodeSettings(**bytes);
 }
 
-std::string saveSettings(platform::FileSystem& files, const ClubSettings& settings) {
+platform::Status saveSettings(platform::FileSystem& files, const ClubSettings& settings) {
   const EncodedSettings encoded = encodeSettings(settings);
-  if (!encoded.bytes) return encoded.error;
-  const auto fail = [&](const std::string& what) {
+  if (!encoded) return encoded.status();
+  const auto fail = [&](const std::string& what, const platform::Status& cause) {
     std::string message = std::string("cannot write ") + settingsFileName + ": " + what;
-    if (!files.lastError().empty()) message += " (" + files.lastError() + ")";
+    if (!cause.why().empty()) message += " (" + cause.why() + ")";
     (void)files.remove(kTempName);
-    return message;
+    return platform::Status::failure(message);
   };
   // A temporary file left by an earlier crash may be longer than this one.
-  if (!files.remove(kTempName)) return fail("cannot remove the old temporary file " + std::string(kTempName));
+  if (platform::Status removed = files.remove(kTempName); !removed) {
+    return fail("cannot remove the old temporary file " + std::string(kTempName), removed);
+  }
   {
     const auto file = files.openRandom(kTempName);
-    if (!file) return fail("cannot create the temporary file " + std::string(kTempName));
-    if (!file->writeAt(0, *encoded.bytes)) return fail("cannot write the temporary file " + std::string(kTempName));
-    if (!file->sync()) return fail("cannot flush the temporary file " + std::string(kTempName));
+    if (!file) return fail("cannot create the temporary file " + std::string(kTempName), file.status());
+    if (platform::Status written = (*file)->writeAt(0, *encoded); !written) {
+      return fail("cannot write the temporary file " + std::string(kTempName), written);
+    }
+    if (platform::Status flushed = (*file)->sync(); !flushed) {
+      return fail("cannot flush the temporary file " + std::string(kTempName), flushed);
+    }
   }
-  if (!files.rename(kTempName, settingsFileName)) return fail("cannot put the new file in place");
+  if (platform::Status renamed = files.rename(kTempName, settingsFileName); !renamed) {
+    return fail("cannot put the new file in place", renamed);
+  }
   return {};
 }
 

@@ -29,6 +29,7 @@
 #include <string_view>
 
 #include "platform/files.h"
+#include "platform/result.h"
 
 namespace kiosk {
 
@@ -53,31 +54,24 @@ struct ClubSettings {
 };
 
 // Either the settings or a plain message telling why there are none.
-struct SettingsResult {
-  std::optional<ClubSettings> settings;
-  std::string error;
-};
+using SettingsResult = platform::Result<ClubSettings>;
 
 // Either the bytes of a settings file or a plain message naming the value
 // that cannot be stored.
-struct EncodedSettings {
-  std::optional<std::string> bytes;
-  std::string error;
-};
+using EncodedSettings = platform::Result<std::string>;
 
 // Never fails on content other than with a message; any length is read in
 // one pass.
-[[nodiscard]] SettingsResult decodeSettings(std::string_view fileBytes);
+SettingsResult decodeSettings(std::string_view fileBytes);
 // One group of seven unquoted fields separated by commas, ending CR LF.
-[[nodiscard]] EncodedSettings encodeSettings(const ClubSettings& settings);
+EncodedSettings encodeSettings(const ClubSettings& settings);
 // Reads ITEM.003 of the club folder. The caller reports a failure and stops
 // before anything is drawn; on success it makes the text cursor visible.
-[[nodiscard]] SettingsResult loadSettings(platform::FileSystem& files);
+SettingsResult loadSettings(platform::FileSystem& files);
 // Replaces ITEM.003 of the club folder in one step: the bytes go to a
 // temporary file that is flushed to the disk and then renamed over it, so the
 // file is always either the old one or the new one, whole. Used by the
-// installer tool; the kiosk never writes the settings. Returns a plain
-// message, empty when the file was written.
-[[nodiscard]] std::string saveSettings(platform::FileSystem& files, const ClubSettings& settings);
+// installer tool; the kiosk never writes the settings.
+platform::Status saveSettings(platform::FileSystem& files, const ClubSettings& settings);
 
 }  // namespace kiosk

@@ -8,20 +8,27 @@ namespace {
 
 std::uint64_t offsetOf(int n) { return static_cast<std::uint64_t>(n - 1) * kRecordSize; }
 
+platform::Status fail(std::string what) { return platform::Status::failure(std::move(what)); }
+
+// What was being done, with the file system's reason after it.
+platform::Status fail(std::string what, const platform::Status& cause) {
+  return fail(cause.why().empty() ? std::move(what) : std::move(what) + ": " + cause.why());
+}
+
 }  // namespace
 
 DataFile::DataFile(platform::FileSystem& files, std::string name) : files_(files), name_(std::move(name)) {}
 
-bool DataFile::open() {
+platform::Status DataFile::open() {
   close();
   auto file = files_.openRandom(name_);
-  if (!file) return failFromPlatform("cannot open " + name_);
-  const auto size = file->size();
-  if (!size) return failFromPlatform("cannot find the length of " + name_);
+  if (!file) return fail("cannot open " + name_, file.status());
+  const auto size = (*file)->size();
+  if (!size) return fail("cannot find the length of " + name_, size.status());
   const std::uint64_t whole = *size / kRecordSize;
   recordCount_ = static_cast<std::int16_t>(std::min<std::uint64_t>(whole, kMaxRecords));
-  file_ = std::move(file);
-  return true;
+  file_ = std::move(*file);
+  return {};
 }
 
 void DataFile::close() {
@@ -29,28 +36,28 @@ void DataFile::close() {
   recordCount_ = 0;
 }
 
-bool DataFile::readRecord(int n, GolferRecord& record) {
+platform::Status DataFile::readRecord(int n, GolferRecord& record) {
   RecordBytes bytes{};
-  if (!readRecords(n, 1, bytes)) return false;
+  if (platform::Status read = readRecords(n, 1, bytes); !read) return read;
   record = decodeRecord(bytes);
-  return true;
+  return {};
 }
 
-bool DataFile::readRecords(int first, int count, std::span<char> out) {
+platform::Status DataFile::readRecords(int first, int count, std::span<char> out) {
   if (!file_) return fail(name_ + " is not open");
   if (count < 0 || first < 1 || first > recordCount_ - count + 1 ||
       out.size() != static_cast<std::size_t>(count) * kRecordSize) {
     return fail("record " + std::to_string(first) + " is not in " + name_ + ", which holds " +
                 std::to_string(recordCount_) + " records");
   }
-  if (count == 0) return true;
-  if (!file_->readAt(offsetOf(first), out)) {
-    return failFromPlatform("cannot read record " + std::to_string(first) + " of " + name_);
+  if (count == 0) return {};
+  if (platform::Status read = file_->readAt(offsetOf(first), out); !read) {
+    return fail("cannot read record " + std::to_string(first) + " of " + name_, read);
   }
-  return true;
+  return {};
 }
 
-bool DataFile::writeRecord(int n, const GolferRecord& record) {
+platform::Status DataFile::writeRecord(int n, const GolferRecord& record) {
   if (!file_) return fail(name_ + " is not open");
   if (n < 1 || n > recordCount_ + 1) {
     return fail("record " + std::to_string(n) + " cannot be written to " + name_ + ", which holds " +
@@ -58,22 +65,15 @@ bool DataFile::writeRecord(int n, const GolferRecord& record) {
   }
   if (n > kMaxRecords) return fail(name_ + " is full: it holds " + std::to_string(kMaxRecords) + " records");
   const RecordBytes bytes = encodeRecord(record);
-  if (!file_->writeAt(offsetOf(n), std::string_view(bytes.data(), bytes.size()))) {
-    return failFromPlatform("cannot write record " + std::to_string(n) + " of " + name_);
+  if (platform::Status written = file_->writeAt(offsetOf(n), std::string_view(bytes.data(), bytes.size()));
+      !written) {
+    return fail("cannot write record " + std::to_string(n) + " of " + name_, written);
   }
-  if (!file_->sync()) return failFromPlatform("cannot write record " + std::to_string(n) + " of " + name_);
+  if (platform::Status flushed = file_->sync(); !flushed) {
+    return fail("cannot write record " + std::to_string(n) + " of " + name_, flushed);
+  }
   if (n == recordCount_ + 1) ++recordCount_;
-  return true;
-}
-
-bool DataFile::fail(std::string what) {
-  lastError_ = std::move(what);
-  return false;
-}
-
-bool DataFile::failFromPlatform(std::string what) {
-  const std::string cause = files_.lastError();
-  return fail(cause.empty() ? std::move(what) : std::move(what) + ": " + cause);
+  return {};
 }
 
 }  // namespace kiosk

@@ -10,6 +10,7 @@
 
 #include "kiosk/data/golfer_record.h"
 #include "platform/files.h"
+#include "platform/result.h"
 
 namespace kiosk {
 
@@ -28,7 +29,7 @@ class DataFile {
   // Closes the file if open and opens it afresh (created empty when missing),
   // counting its records from its length: a trailing partial record is not
   // counted, and the next record appended overwrites it.
-  [[nodiscard]] bool open();
+  platform::Status open();
   void close();
   bool isOpen() const { return file_ != nullptr; }
   const std::string& name() const { return name_; }
@@ -37,29 +38,23 @@ class DataFile {
 
   // Reads record n, 1 <= n <= recordCount(). On failure the record is left
   // untouched.
-  [[nodiscard]] bool readRecord(int n, GolferRecord& record);
+  platform::Status readRecord(int n, GolferRecord& record);
   // Reads the bytes of count records from record first on in one read;
   // out.size() must be count x 183.
-  [[nodiscard]] bool readRecords(int first, int count, std::span<char> out);
+  platform::Status readRecords(int first, int count, std::span<char> out);
   // Writes the record whole as record n, in one write, and flushes it to the
   // disk before returning. n = recordCount() + 1 appends a record and raises
   // recordCount(); any n outside 1 to recordCount() + 1, or beyond the 16-bit
   // count, is refused. When only the flush fails, the failure is reported and
   // the count not raised, though the bytes may have reached the file.
-  [[nodiscard]] bool writeRecord(int n, const GolferRecord& record);
-
-  // A plain description of the last failure.
-  const std::string& lastError() const { return lastError_; }
+  platform::Status writeRecord(int n, const GolferRecord& record);
 
  private:
-  bool fail(std::string what);
-  bool failFromPlatform(std::string what);
 
   platform::FileSystem& files_;
   std::string name_;
   std::unique_ptr<platform::RandomFile> file_;
   std::int16_t recordCount_ = 0;
-  std::string lastError_;
 };
 
 }  // namespace kiosk

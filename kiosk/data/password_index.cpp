@@ -37,19 +37,19 @@ int compareText(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-bool PasswordIndex::rebuildIndex() {
+platform::Status PasswordIndex::rebuildIndex() {
   slots_.clear();
-  if (!data_.open()) return fail(data_.lastError());
+  if (platform::Status opened = data_.open(); !opened) return opened;
   const int count = data_.recordCount();
   slots_.reserve(static_cast<std::size_t>(count));
   std::vector<char> chunk(static_cast<std::size_t>(std::min(count, kChunkRecords)) * kRecordSize);
   for (int first = 1; first <= count; first += kChunkRecords) {
     const int n = std::min(kChunkRecords, count - first + 1);
     const std::span<char> bytes(chunk.data(), static_cast<std::size_t>(n) * kRecordSize);
-    if (!data_.readRecords(first, n, bytes)) {
+    if (platform::Status read = data_.readRecords(first, n, bytes); !read) {
       slots_.clear();
       data_.close();
-      return fail(data_.lastError());
+      return read;
     }
     for (int i = 0; i < n; ++i) {
       // The password is the first field of a record.
@@ -58,7 +58,7 @@ bool PasswordIndex::rebuildIndex() {
     }
   }
   sortIndex();
-  return true;
+  return {};
 }
 
 void PasswordIndex::sortIndex() {
@@ -102,48 +102,44 @@ std::optional<int> PasswordIndex::findPassword(std::string_view text) const {
   return search(text, probe);
 }
 
-LookupResult PasswordIndex::lookupPassword(std::string_view text, GolferRecord& record) {
+Lookup PasswordIndex::lookupPassword(std::string_view text, GolferRecord& record) {
   int probe = indexPosition_;
   const std::optional<int> match = search(text, probe);
   indexPosition_ = static_cast<std::int16_t>(probe);
-  if (!match) return LookupResult::notFound;
+  if (!match) return {LookupResult::notFound, {}};
   const int recordNumber = slots_[static_cast<std::size_t>(*match - 1)].recordNumber;
-  if (!data_.readRecord(recordNumber, record)) {
-    fail(data_.lastError());
-    return LookupResult::readFailed;
+  if (platform::Status read = data_.readRecord(recordNumber, record); !read) {
+    return {LookupResult::readFailed, read.why()};
   }
-  return LookupResult::found;
+  return {LookupResult::found, {}};
 }
 
-bool PasswordIndex::readIndexedRecord(int position, GolferRecord& record) {
+platform::Status PasswordIndex::readIndexedRecord(int position, GolferRecord& record) {
   if (position < 1 || position > recordCount()) {
-    return fail("position " + std::to_string(position) + " is not in the index of " +
-                std::to_string(recordCount()) + " entries");
+    return platform::Status::failure("position " + std::to_string(position) + " is not in the index of " +
+                                     std::to_string(recordCount()) + " entries");
   }
-  if (!data_.readRecord(slots_[static_cast<std::size_t>(position - 1)].recordNumber, record)) {
-    return fail(data_.lastError());
+  if (platform::Status read = data_.readRecord(slots_[static_cast<std::size_t>(position - 1)].recordNumber, record);
+      !read) {
+    return read;
   }
   indexPosition_ = static_cast<std::int16_t>(position);
-  return true;
+  return {};
 }
 
-bool PasswordIndex::appendEntry(std::int16_t recordNumber, const FixedText<8>& password) {
+platform::Status PasswordIndex::appendEntry(std::int16_t recordNumber, const FixedText<8>& password) {
   if (slots_.size() >= static_cast<std::size_t>(DataFile::kMaxRecords)) {
-    return fail("the index is full: it holds " + std::to_string(DataFile::kMaxRecords) + " entries");
+    return platform::Status::failure("the index is full: it holds " + std::to_string(DataFile::kMaxRecords) +
+                                     " entries");
   }
   slots_.push_back(Slot{keyOf(password.bytes.data()), recordNumber});
-  return true;
+  return {};
 }
 
 IndexEntry PasswordIndex::entry(int position) const {
   if (position < 1 || position > recordCount()) return IndexEntry{};
   const Slot& slot = slots_[static_cast<std::size_t>(position - 1)];
   return IndexEntry{slot.recordNumber, passwordOf(slot.key)};
-}
-
-bool PasswordIndex::fail(std::string what) {
-  lastError_ = std::move(what);
-  return false;
 }
 
 }  // namespace kiosk

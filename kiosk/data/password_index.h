@@ -21,6 +21,13 @@ struct IndexEntry {
 
 enum class LookupResult { found, notFound, readFailed };
 
+// A lookup reads as its result; why tells what could not be read.
+struct Lookup {
+  LookupResult result = LookupResult::notFound;
+  std::string why;
+  operator LookupResult() const { return result; }  // NOLINT: compared as its result
+};
+
 // Positions are counted from 1. The index grows with the data file, up to
 // the 16-bit record count of DataFile.
 class PasswordIndex {
@@ -31,7 +38,7 @@ class PasswordIndex {
   // from them, reading the file in a few large reads. On failure the index
   // is left empty and the data file closed, so that nothing is written on
   // the strength of a partial index.
-  [[nodiscard]] bool rebuildIndex();
+  platform::Status rebuildIndex();
 
   // Shell sort of positions 1 to recordCount() by password, comparing the
   // 8 stored bytes by unsigned value. Equal passwords are never exchanged
@@ -46,18 +53,18 @@ class PasswordIndex {
   // sort for passwords of bytes from the blank up, which is all the entry
   // screens allow; a byte below the blank (written by another tool) can hide
   // a password that is a prefix of it, which readIndexedRecord still reaches.
-  LookupResult lookupPassword(std::string_view text, GolferRecord& record);
+  Lookup lookupPassword(std::string_view text, GolferRecord& record);
   // The same search, without reading and without moving indexPosition():
   // the matching position, if any. For checks of a password being taken.
   std::optional<int> findPassword(std::string_view text) const;
   // Reads the record of the entry at position into record and sets
   // indexPosition() to it. Unlike a lookup by the entry's password, this
   // reaches every entry even when passwords are not unique.
-  [[nodiscard]] bool readIndexedRecord(int position, GolferRecord& record);
+  platform::Status readIndexedRecord(int position, GolferRecord& record);
 
   // Adds an entry after the last one (unsorted until sortIndex()); refused
   // once the index holds DataFile::kMaxRecords entries.
-  [[nodiscard]] bool appendEntry(std::int16_t recordNumber, const FixedText<8>& password);
+  platform::Status appendEntry(std::int16_t recordNumber, const FixedText<8>& password);
 
   // The number of entries, which after rebuildIndex() is the number of
   // records in the data file.
@@ -68,7 +75,6 @@ class PasswordIndex {
   IndexEntry entry(int position) const;
 
   DataFile& dataFile() { return data_; }
-  const std::string& lastError() const { return lastError_; }
 
  private:
   // An entry with its password held as a big-endian number, so that one
@@ -79,12 +85,10 @@ class PasswordIndex {
   };
   // Position of the match, or nothing; lastProbe receives the last probe.
   std::optional<int> search(std::string_view text, int& lastProbe) const;
-  bool fail(std::string what);
 
   DataFile& data_;
   std::vector<Slot> slots_;
   std::int16_t indexPosition_ = 0;
-  std::string lastError_;
 };
 
 }  // namespace kiosk

@@ -8,39 +8,42 @@
 namespace kiosk {
 namespace {
 
-// The length of a file, 0 when it is missing; empty when it cannot be found.
-std::optional<std::uint64_t> lengthOf(platform::FileSystem& files, const std::string& name) {
-  if (!files.exists(name)) return 0;
+// The length of a file, 0 when it is missing.
+platform::Result<std::uint64_t> lengthOf(platform::FileSystem& files, const std::string& name) {
+  if (!files.exists(name)) return std::uint64_t{0};
   auto file = files.openRandom(name);
-  if (!file) return std::nullopt;
-  return file->size();
+  if (!file) return file.status();
+  return (*file)->size();
 }
 
-bool failed(platform::FileSystem& files, std::string& why, const std::string& what) {
-  const std::string cause = files.lastError();
-  why = cause.empty() ? what : what + ": " + cause;
-  return false;
+// What was being done, with the file system's reason after it.
+platform::Status failed(const std::string& what, const platform::Status& cause) {
+  return platform::Status::failure(cause.why().empty() ? what : what + ": " + cause.why());
 }
 
 }  // namespace
 
-bool clearPurgeLeftovers(platform::FileSystem& files, std::string& why) {
+platform::Status clearPurgeLeftovers(platform::FileSystem& files) {
   if (files.exists(kOldDataFileName)) {
     const auto current = lengthOf(files, kDataFileName);
     const auto old = lengthOf(files, kOldDataFileName);
-    if (!current || !old) return failed(files, why, "cannot find the length of the golfer files");
+    if (!current || !old) {
+      return failed("cannot find the length of the golfer files", current ? old.status() : current.status());
+    }
     if (*current < kRecordSize && *old >= kRecordSize) {
-      if (!files.rename(kOldDataFileName, kDataFileName)) {
-        return failed(files, why, std::string("cannot put ") + kOldDataFileName + " back as " + kDataFileName);
+      if (platform::Status renamed = files.rename(kOldDataFileName, kDataFileName); !renamed) {
+        return failed(std::string("cannot put ") + kOldDataFileName + " back as " + kDataFileName, renamed);
       }
-    } else if (!files.remove(kOldDataFileName)) {
-      return failed(files, why, std::string("cannot remove ") + kOldDataFileName);
+    } else if (platform::Status removed = files.remove(kOldDataFileName); !removed) {
+      return failed(std::string("cannot remove ") + kOldDataFileName, removed);
     }
   }
-  if (files.exists(kNewDataFileName) && !files.remove(kNewDataFileName)) {
-    return failed(files, why, std::string("cannot remove ") + kNewDataFileName);
+  if (files.exists(kNewDataFileName)) {
+    if (platform::Status removed = files.remove(kNewDataFileName); !removed) {
+      return failed(std::string("cannot remove ") + kNewDataFileName, removed);
+    }
   }
-  return true;
+  return {};
 }
 
 }  // namespace kiosk

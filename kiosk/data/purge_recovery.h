@@ -18,7 +18,7 @@ inline constexpr const char* kOldDataFileName = "ITEM.050";
 // one without a whole record (the kiosk creates an empty one at start), is
 // the only copy of the golfers and is put back in its place. Otherwise it is
 // stale and removed, as is a new golfer file the purge did not finish.
-// False, with the reason, when a file operation failed.
-[[nodiscard]] bool clearPurgeLeftovers(platform::FileSystem& files, std::string& why);
+// Fails, with the reason, when a file operation failed.
+platform::Status clearPurgeLeftovers(platform::FileSystem& files);
 
 }  // namespace kiosk

@@ -35,8 +35,8 @@ bool showPosition(KioskState& state, int position) {
     con.showNotice(NoticeCode::passwordNotFound);
     return false;
   }
-  if (!state.index.readIndexedRecord(position, state.recordBuffer)) {
-    con.showProblem("The record could not be read: " + state.index.lastError());
+  if (const platform::Status read = state.index.readIndexedRecord(position, state.recordBuffer); !read) {
+    con.showProblem("The record could not be read: " + read.why());
     return false;
   }
   showRecordSheet(state, state.recordBuffer);

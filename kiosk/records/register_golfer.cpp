@@ -146,13 +146,15 @@ bool form(KioskState& state) {
   // The record reaches the disk before anything says it is stored, and only
   // a stored record enters the index.
   const int recordNumber = state.recordCount + 1;
-  if (!state.dataFile.isOpen() || !state.dataFile.writeRecord(recordNumber, record)) {
-    const std::string why = state.dataFile.isOpen() ? state.dataFile.lastError() : "the golfer file is not open";
-    con.showProblem("The new record could not be stored, nothing was saved: " + why);
+  const platform::Status stored = state.dataFile.isOpen()
+                                      ? state.dataFile.writeRecord(recordNumber, record)
+                                      : platform::Status::failure("the golfer file is not open");
+  if (!stored) {
+    con.showProblem("The new record could not be stored, nothing was saved: " + stored.why());
     return false;
   }
   state.recordCount = static_cast<std::int16_t>(recordNumber);
-  const bool indexed = state.index.appendEntry(state.recordCount, record.password);
+  const bool indexed = state.index.appendEntry(state.recordCount, record.password).ok();
 
   con.setColour(colour::lightGreen);
   con.centreLine(13, " The information you have just provided has been ");

@@ -7,9 +7,9 @@ namespace kiosk {
 void refreshIndex(KioskState& state, IndexMessages messages) {
   Console& con = state.console;
   state.closeAllFiles();
-  const bool rebuilt = state.index.rebuildIndex();
+  const platform::Status rebuilt = state.index.rebuildIndex();
   state.recordCount = state.index.recordCount();
-  state.fileProblem = rebuilt ? std::string() : state.index.lastError();
+  state.fileProblem = rebuilt.why();
   if (state.recordCount == 0) {
     con.clearPromptRows();
     con.centreLine(22, " There are no records in the Golf.DAT file ! ");

@@ -18,13 +18,13 @@ Login passwordLogin(KioskState& state, std::string_view title, std::string_view 
     con.showNotice(NoticeCode::noPassword);
     return {LoginResult::noPassword};
   }
-  const LookupResult found = state.index.lookupPassword(password, state.recordBuffer);
+  const Lookup found = state.index.lookupPassword(password, state.recordBuffer);
   if (found == LookupResult::notFound) {
     con.showNotice(NoticeCode::passwordNotFound);
     return {LoginResult::notFound};
   }
   if (found == LookupResult::readFailed) {
-    con.showProblem("The record could not be read: " + state.index.lastError());
+    con.showProblem("The record could not be read: " + found.why);
     return {LoginResult::unreadable};
   }
   con.printLineAt(5, 7, std::string(68, ' '));

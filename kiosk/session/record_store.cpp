@@ -7,8 +7,8 @@ bool saveRecordBuffer(KioskState& state, std::int16_t recordNumber) {
     state.console.showProblem("The record could not be saved: the golfer file is not open.");
     return false;
   }
-  if (!state.dataFile.writeRecord(recordNumber, state.recordBuffer)) {
-    state.console.showProblem("The record could not be saved: " + state.dataFile.lastError());
+  if (const platform::Status written = state.dataFile.writeRecord(recordNumber, state.recordBuffer); !written) {
+    state.console.showProblem("The record could not be saved: " + written.why());
     return false;
   }
   return true;

@@ -91,8 +91,8 @@ TEST(DecodeSettings, ReadsGoodFiles) {
   };
   for (const auto& c : cases) {
     const SettingsResult result = decodeSettings(c.bytes);
-    ASSERT_TRUE(result.settings) << c.what << ": " << result.error;
-    EXPECT_EQ(*result.settings, c.expected) << c.what;
+    ASSERT_TRUE(result) << c.what << ": " << result.why();
+    EXPECT_EQ(*result, c.expected) << c.what;
   }
 }
 
@@ -133,9 +133,9 @@ TEST(DecodeSettings, RefusesBadFilesWithAPlainMessage) {
   };
   for (const auto& c : cases) {
     const SettingsResult result = decodeSettings(c.bytes);
-    EXPECT_FALSE(result.settings) << c.what;
-    EXPECT_NE(result.error.find(c.message), std::string::npos) << c.what << ": " << result.error;
-    EXPECT_EQ(result.error.rfind("club settings file ITEM.003: ", 0), 0u) << c.what << ": " << result.error;
+    EXPECT_FALSE(result) << c.what;
+    EXPECT_NE(result.why().find(c.message), std::string::npos) << c.what << ": " << result.why();
+    EXPECT_EQ(result.why().rfind("club settings file ITEM.003: ", 0), 0u) << c.what << ": " << result.why();
   }
 }
 
@@ -150,7 +150,7 @@ TEST(DecodeSettings, AnyBytesGiveSettingsOrAMessage) {
       bytes += random() % 8 == 0 ? static_cast<char>(random() % 256) : alphabet[random() % alphabet.size()];
     }
     const SettingsResult result = decodeSettings(bytes);
-    EXPECT_NE(result.settings.has_value(), !result.error.empty()) << run;
+    EXPECT_NE(result.ok(), !result.why().empty()) << run;
   }
 }
 
@@ -159,11 +159,11 @@ TEST(DecodeSettings, ReadsAFileOfManyGroupsToItsLastGroup) {
   for (int i = 0; i < 100000; ++i) bytes += kSampleFile;
   bytes += group(stored("LAST"), "", "", stored("N"), kTrue, kTrue, stored("9"));
   const SettingsResult result = decodeSettings(bytes);
-  ASSERT_TRUE(result.settings) << result.error;
-  EXPECT_EQ(result.settings->clubName, "LAST");
-  EXPECT_TRUE(result.settings->runNext1);
-  EXPECT_TRUE(result.settings->nineHoles());
-  EXPECT_TRUE(result.settings->noPrinter());
+  ASSERT_TRUE(result) << result.why();
+  EXPECT_EQ(result->clubName, "LAST");
+  EXPECT_TRUE(result->runNext1);
+  EXPECT_TRUE(result->nineHoles());
+  EXPECT_TRUE(result->noPrinter());
 }
 
 TEST(EncodeSettings, WritesOneGroupByteForByte) {
@@ -176,8 +176,8 @@ TEST(EncodeSettings, WritesOneGroupByteForByte) {
   s.runNext2 = false;
   s.nineHoleCourse = "9";
   const EncodedSettings encoded = encodeSettings(s);
-  ASSERT_TRUE(encoded.bytes) << encoded.error;
-  EXPECT_EQ(*encoded.bytes, "\xA5\xA6,,\x9B,\xB2,c,d,\x9D\r\n");
+  ASSERT_TRUE(encoded) << encoded.why();
+  EXPECT_EQ(*encoded, "\xA5\xA6,,\x9B,\xB2,c,d,\x9D\r\n");
 }
 
 TEST(EncodeSettings, RoundTripsEveryStorableValue) {
@@ -195,10 +195,10 @@ TEST(EncodeSettings, RoundTripsEveryStorableValue) {
   empty.printerAttached = ' ';
   for (const ClubSettings& s : {sample(), awkward, empty}) {
     const EncodedSettings encoded = encodeSettings(s);
-    ASSERT_TRUE(encoded.bytes) << encoded.error;
-    const SettingsResult decoded = decodeSettings(*encoded.bytes);
-    ASSERT_TRUE(decoded.settings) << decoded.error;
-    EXPECT_EQ(*decoded.settings, s);
+    ASSERT_TRUE(encoded) << encoded.why();
+    const SettingsResult decoded = decodeSettings(*encoded);
+    ASSERT_TRUE(decoded) << decoded.why();
+    EXPECT_EQ(*decoded, s);
   }
 }
 
@@ -220,8 +220,8 @@ TEST(EncodeSettings, RefusesValuesItCannotStore) {
     ClubSettings s = sample();
     c.change(s, tooHigh);
     const EncodedSettings encoded = encodeSettings(s);
-    EXPECT_FALSE(encoded.bytes) << c.message;
-    EXPECT_NE(encoded.error.find(c.message), std::string::npos) << encoded.error;
+    EXPECT_FALSE(encoded) << c.message;
+    EXPECT_NE(encoded.why().find(c.message), std::string::npos) << encoded.why();
   }
 }
 
@@ -249,25 +249,25 @@ TEST_F(SettingsFolder, LoadReadsTheClubFile) {
   put("ITEM.003", kSampleFile);
   platform::PosixFileSystem files(folder_.string());
   const SettingsResult result = loadSettings(files);
-  ASSERT_TRUE(result.settings) << result.error;
-  EXPECT_EQ(*result.settings, sample());
+  ASSERT_TRUE(result) << result.why();
+  EXPECT_EQ(*result, sample());
 }
 
 TEST_F(SettingsFolder, LoadTellsAMissingOrUnreadableFile) {
   platform::PosixFileSystem files(folder_.string());
   SettingsResult result = loadSettings(files);
-  EXPECT_FALSE(result.settings);
-  EXPECT_EQ(result.error, "the club settings file ITEM.003 is missing from the club folder (create it with parsetup)");
+  EXPECT_FALSE(result);
+  EXPECT_EQ(result.why(), "the club settings file ITEM.003 is missing from the club folder (create it with parsetup)");
 
   std::filesystem::create_directory(folder_ / "ITEM.003");
   result = loadSettings(files);
-  EXPECT_FALSE(result.settings);
-  EXPECT_NE(result.error.find("ITEM.003: cannot be read"), std::string::npos) << result.error;
+  EXPECT_FALSE(result);
+  EXPECT_NE(result.why().find("ITEM.003: cannot be read"), std::string::npos) << result.why();
 
   std::filesystem::remove(folder_ / "ITEM.003");
   put("ITEM.003", kSampleFile.substr(0, 10));
   result = loadSettings(files);
-  EXPECT_NE(result.error.find("ends in the middle of group 1"), std::string::npos) << result.error;
+  EXPECT_NE(result.why().find("ends in the middle of group 1"), std::string::npos) << result.why();
 }
 
 TEST_F(SettingsFolder, SaveReplacesTheFileWhole) {
@@ -275,8 +275,8 @@ TEST_F(SettingsFolder, SaveReplacesTheFileWhole) {
   // Left by a crash during an earlier save, longer than the new file.
   put("ITEM.003.new", std::string(500, 'x'));
   platform::PosixFileSystem files(folder_.string());
-  ASSERT_EQ(saveSettings(files, sample()), "");
-  EXPECT_EQ(content("ITEM.003"), *encodeSettings(sample()).bytes);
+  ASSERT_EQ(saveSettings(files, sample()).why(), "");
+  EXPECT_EQ(content("ITEM.003"), *encodeSettings(sample()));
   EXPECT_FALSE(std::filesystem::exists(folder_ / "ITEM.003.new"));
 }
 
@@ -284,34 +284,34 @@ TEST_F(SettingsFolder, SaveReplacesTheFileWhole) {
 class FullDisk : public platform::FileSystem {
  public:
   explicit FullDisk(const std::string& folder) : real_(folder) {}
-  std::unique_ptr<platform::RandomFile> openRandom(const std::string& name) override {
+  platform::Result<std::unique_ptr<platform::RandomFile>> openRandom(const std::string& name) override {
     class Full : public platform::RandomFile {
      public:
       explicit Full(std::unique_ptr<platform::RandomFile> real) : real_(std::move(real)) {}
-      std::optional<std::uint64_t> size() override { return real_->size(); }
-      bool readAt(std::uint64_t offset, std::span<char> out) override { return real_->readAt(offset, out); }
-      bool writeAt(std::uint64_t offset, std::string_view bytes) override {
+      platform::Result<std::uint64_t> size() override { return real_->size(); }
+      platform::Status readAt(std::uint64_t offset, std::span<char> out) override { return real_->readAt(offset, out); }
+      platform::Status writeAt(std::uint64_t offset, std::string_view bytes) override {
         // Part of the bytes reach the disk before it is full.
         (void)real_->writeAt(offset, bytes.substr(0, 3));
-        return false;
+        return platform::Status::failure("no space left on device");
       }
-      bool sync() override { return real_->sync(); }
+      platform::Status sync() override { return real_->sync(); }
 
      private:
       std::unique_ptr<platform::RandomFile> real_;
     };
     auto real = real_.openRandom(name);
-    return real ? std::make_unique<Full>(std::move(real)) : nullptr;
+    if (!real) return real.status();
+    return std::unique_ptr<platform::RandomFile>(std::make_unique<Full>(std::move(*real)));
   }
-  std::optional<std::string> readAll(const std::string& name) override { return real_.readAll(name); }
-  bool appendAndSync(const std::string& name, std::string_view bytes) override {
+  platform::Result<std::string> readAll(const std::string& name) override { return real_.readAll(name); }
+  platform::Status appendAndSync(const std::string& name, std::string_view bytes) override {
     return real_.appendAndSync(name, bytes);
   }
-  bool rename(const std::string& from, const std::string& to) override { return real_.rename(from, to); }
-  bool remove(const std::string& name) override { return real_.remove(name); }
+  platform::Status rename(const std::string& from, const std::string& to) override { return real_.rename(from, to); }
+  platform::Status remove(const std::string& name) override { return real_.remove(name); }
   bool exists(const std::string& name) override { return real_.exists(name); }
-  bool lockFolder() override { return real_.lockFolder(); }
-  std::string lastError() const override { return "no space left on device"; }
+  platform::Status lockFolder() override { return real_.lockFolder(); }
 
  private:
   platform::PosixFileSystem real_;
@@ -322,14 +322,14 @@ TEST_F(SettingsFolder, SaveThatFailsLeavesTheOldFile) {
   FullDisk full(folder_.string());
   ClubSettings changed = sample();
   changed.clubName = "NEW NAME";
-  const std::string error = saveSettings(full, changed);
+  const std::string error = saveSettings(full, changed).why();
   EXPECT_EQ(error, "cannot write ITEM.003: cannot write the temporary file ITEM.003.new (no space left on device)");
   EXPECT_EQ(content("ITEM.003"), kSampleFile);
   EXPECT_FALSE(std::filesystem::exists(folder_ / "ITEM.003.new"));
 
   platform::PosixFileSystem files(folder_.string());
   changed.clubName = std::string(1, '\xf0');
-  EXPECT_NE(saveSettings(files, changed).find("the club name cannot be stored"), std::string::npos);
+  EXPECT_NE(saveSettings(files, changed).why().find("the club name cannot be stored"), std::string::npos);
   EXPECT_EQ(content("ITEM.003"), kSampleFile);
 }
 

@@ -20,7 +20,7 @@ class DataFileTest : public ::testing::Test {
 };
 
 TEST_F(DataFileTest, MissingFileIsCreatedEmpty) {
-  ASSERT_TRUE(data.open()) << data.lastError();
+  ASSERT_EQ(data.open().why(), "");
   EXPECT_EQ(data.recordCount(), 0);
   EXPECT_TRUE(files.exists(kDataFileName));
   GolferRecord record;
@@ -63,7 +63,7 @@ TEST_F(DataFileTest, TrailingPartialRecordIsIgnoredAndOverwrittenByTheNextAppend
   EXPECT_FALSE(data.readRecord(3, record));
   EXPECT_EQ(record, golfer("UNTOUCHED"));
 
-  ASSERT_TRUE(data.writeRecord(3, golfer("THREE"))) << data.lastError();
+  ASSERT_EQ(data.writeRecord(3, golfer("THREE")).why(), "");
   EXPECT_EQ(data.recordCount(), 3);
   EXPECT_EQ(fileBytes(), two + bytesOf(golfer("THREE")));  // written at byte 366
 }
@@ -73,8 +73,9 @@ TEST_F(DataFileTest, RefusesRecordNumbersOutsideTheFile) {
   ASSERT_TRUE(data.open());
   GolferRecord record;
   for (int n : {0, -1, 2}) {
-    EXPECT_FALSE(data.readRecord(n, record)) << n;
-    EXPECT_FALSE(data.lastError().empty());
+    const platform::Status read = data.readRecord(n, record);
+    EXPECT_FALSE(read) << n;
+    EXPECT_FALSE(read.why().empty());
   }
   for (int n : {0, -1, 3}) EXPECT_FALSE(data.writeRecord(n, golfer("GAP"))) << n;
   EXPECT_EQ(fileBytes(), bytesOf(golfer("ONE")));
@@ -93,9 +94,10 @@ TEST_F(DataFileTest, FailedWriteLeavesTheFileAndCountAsTheyWere) {
   folder.write(kDataFileName, before);
   ASSERT_TRUE(data.open());
   files.probe.failWrite = true;
-  EXPECT_FALSE(data.writeRecord(1, golfer("CHANGED")));
-  EXPECT_NE(data.lastError().find("cannot write record 1 of ITEM.001"), std::string::npos) << data.lastError();
-  EXPECT_NE(data.lastError().find("Read-only"), std::string::npos) << data.lastError();
+  const platform::Status written = data.writeRecord(1, golfer("CHANGED"));
+  EXPECT_FALSE(written);
+  EXPECT_NE(written.why().find("cannot write record 1 of ITEM.001"), std::string::npos) << written.why();
+  EXPECT_NE(written.why().find("Read-only"), std::string::npos) << written.why();
   EXPECT_FALSE(data.writeRecord(2, golfer("NEW")));
   EXPECT_EQ(data.recordCount(), 1);
   EXPECT_EQ(fileBytes(), before);
@@ -104,15 +106,17 @@ TEST_F(DataFileTest, FailedWriteLeavesTheFileAndCountAsTheyWere) {
 TEST_F(DataFileTest, FailedFlushIsReportedAsAFailure) {
   ASSERT_TRUE(data.open());
   files.probe.failSync = true;
-  EXPECT_FALSE(data.writeRecord(1, golfer("ONE")));
-  EXPECT_NE(data.lastError().find("cannot write record 1"), std::string::npos);
+  const platform::Status written = data.writeRecord(1, golfer("ONE"));
+  EXPECT_FALSE(written);
+  EXPECT_NE(written.why().find("cannot write record 1"), std::string::npos);
   EXPECT_EQ(data.recordCount(), 0);
 }
 
 TEST_F(DataFileTest, OpenAndReadFailuresAreReported) {
   files.probe.failOpen = true;
-  EXPECT_FALSE(data.open());
-  EXPECT_NE(data.lastError().find("cannot open ITEM.001"), std::string::npos) << data.lastError();
+  const platform::Status opened = data.open();
+  EXPECT_FALSE(opened);
+  EXPECT_NE(opened.why().find("cannot open ITEM.001"), std::string::npos) << opened.why();
   EXPECT_FALSE(data.isOpen());
   EXPECT_FALSE(data.writeRecord(1, golfer("ONE")));
   EXPECT_FALSE(files.exists(kDataFileName));
@@ -122,9 +126,10 @@ TEST_F(DataFileTest, OpenAndReadFailuresAreReported) {
   ASSERT_TRUE(data.open());
   files.probe.failRead = true;
   GolferRecord record = golfer("KEPT");
-  EXPECT_FALSE(data.readRecord(1, record));
+  const platform::Status read = data.readRecord(1, record);
+  EXPECT_FALSE(read);
   EXPECT_EQ(record, golfer("KEPT"));
-  EXPECT_NE(data.lastError().find("cannot read record 1 of ITEM.001"), std::string::npos);
+  EXPECT_NE(read.why().find("cannot read record 1 of ITEM.001"), std::string::npos);
 }
 
 // The count is 16 bits: records past 32,767 are out of reach and must not be
@@ -134,8 +139,9 @@ TEST_F(DataFileTest, FileOfMoreThan32767RecordsCountsAs32767AndIsFull) {
   folder.write(kDataFileName, bytes);
   ASSERT_TRUE(data.open());
   EXPECT_EQ(data.recordCount(), DataFile::kMaxRecords);
-  EXPECT_FALSE(data.writeRecord(DataFile::kMaxRecords + 1, golfer("NEW")));
-  EXPECT_NE(data.lastError().find("full"), std::string::npos) << data.lastError();
+  const platform::Status appended = data.writeRecord(DataFile::kMaxRecords + 1, golfer("NEW"));
+  EXPECT_FALSE(appended);
+  EXPECT_NE(appended.why().find("full"), std::string::npos) << appended.why();
   EXPECT_EQ(fileBytes(), bytes);
   ASSERT_TRUE(data.writeRecord(DataFile::kMaxRecords, golfer("LAST")));
   GolferRecord record;

@@ -25,7 +25,7 @@ class PasswordIndexTest : public ::testing::Test {
     }
     folder.write(kDataFileName, bytes + tail);
   }
-  void rebuild() { ASSERT_TRUE(index.rebuildIndex()) << index.lastError(); }
+  void rebuild() { ASSERT_EQ(index.rebuildIndex().why(), ""); }
   std::vector<int> recordOrder() const {
     std::vector<int> order;
     for (int k = 1; k <= index.recordCount(); ++k) order.push_back(index.entry(k).recordNumber);
@@ -193,7 +193,7 @@ TEST_F(PasswordIndexTest, DuplicatePasswordsAreFoundAndEachRecordStaysReachable)
 
   std::multiset<std::string> names;
   for (int k = 1; k <= index.recordCount(); ++k) {
-    ASSERT_TRUE(index.readIndexedRecord(k, record)) << index.lastError();
+    ASSERT_EQ(index.readIndexedRecord(k, record).why(), "");
     EXPECT_EQ(index.indexPosition(), k);
     names.emplace(record.lastName.trimmed());
   }
@@ -266,8 +266,9 @@ TEST_F(PasswordIndexTest, FailedRebuildLeavesNoIndexAndNoWritableChannel) {
   writeFile({"ONE", "TWO"});
   const std::string before = folder.read(kDataFileName);
   files.probe.failRead = true;
-  EXPECT_FALSE(index.rebuildIndex());
-  EXPECT_NE(index.lastError().find("cannot read record 1 of ITEM.001"), std::string::npos) << index.lastError();
+  const platform::Status unread = index.rebuildIndex();
+  EXPECT_FALSE(unread);
+  EXPECT_NE(unread.why().find("cannot read record 1 of ITEM.001"), std::string::npos) << unread.why();
   EXPECT_EQ(index.recordCount(), 0);
   // A registration on the strength of the empty index would overwrite record 1.
   EXPECT_FALSE(data.writeRecord(index.recordCount() + 1, golfer("NEW")));
@@ -275,8 +276,9 @@ TEST_F(PasswordIndexTest, FailedRebuildLeavesNoIndexAndNoWritableChannel) {
 
   files.probe.failRead = false;
   files.probe.failOpen = true;
-  EXPECT_FALSE(index.rebuildIndex());
-  EXPECT_NE(index.lastError().find("cannot open ITEM.001"), std::string::npos) << index.lastError();
+  const platform::Status unopened = index.rebuildIndex();
+  EXPECT_FALSE(unopened);
+  EXPECT_NE(unopened.why().find("cannot open ITEM.001"), std::string::npos) << unopened.why();
 }
 
 TEST_F(PasswordIndexTest, FailedReadOfTheFoundRecordIsNotANotFound) {
@@ -284,9 +286,10 @@ TEST_F(PasswordIndexTest, FailedReadOfTheFoundRecordIsNotANotFound) {
   rebuild();
   files.probe.failRead = true;
   GolferRecord record = golfer("BUFFER");
-  EXPECT_EQ(index.lookupPassword("ONE", record), LookupResult::readFailed);
+  const Lookup lookup = index.lookupPassword("ONE", record);
+  EXPECT_EQ(lookup, LookupResult::readFailed);
   EXPECT_EQ(record, golfer("BUFFER"));
-  EXPECT_NE(index.lastError().find("cannot read record 1"), std::string::npos);
+  EXPECT_NE(lookup.why.find("cannot read record 1"), std::string::npos);
 }
 
 }  // namespace

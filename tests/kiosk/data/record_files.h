@@ -65,61 +65,50 @@ class ProbedFiles : public platform::FileSystem {
 
   FileProbe probe;
 
-  std::unique_ptr<platform::RandomFile> openRandom(const std::string& name) override {
-    if (probe.failOpen) {
-      error_ = "cannot open " + name + ": Permission denied";
-      return nullptr;
-    }
+  platform::Result<std::unique_ptr<platform::RandomFile>> openRandom(const std::string& name) override {
+    if (probe.failOpen) return platform::Status::failure("cannot open " + name + ": Permission denied");
     auto file = real_.openRandom(name);
-    if (!file) return nullptr;
-    return std::make_unique<ProbedFile>(std::move(file), probe, error_);
+    if (!file) return file.status();
+    return std::unique_ptr<platform::RandomFile>(std::make_unique<ProbedFile>(std::move(*file), probe));
   }
-  std::optional<std::string> readAll(const std::string& name) override { return real_.readAll(name); }
-  bool appendAndSync(const std::string& name, std::string_view bytes) override {
+  platform::Result<std::string> readAll(const std::string& name) override { return real_.readAll(name); }
+  platform::Status appendAndSync(const std::string& name, std::string_view bytes) override {
     return real_.appendAndSync(name, bytes);
   }
-  bool rename(const std::string& from, const std::string& to) override { return real_.rename(from, to); }
-  bool remove(const std::string& name) override { return real_.remove(name); }
+  platform::Status rename(const std::string& from, const std::string& to) override { return real_.rename(from, to); }
+  platform::Status remove(const std::string& name) override { return real_.remove(name); }
   bool exists(const std::string& name) override { return real_.exists(name); }
-  bool lockFolder() override { return real_.lockFolder(); }
-  std::string lastError() const override { return error_.empty() ? real_.lastError() : error_; }
+  platform::Status lockFolder() override { return real_.lockFolder(); }
 
  private:
   class ProbedFile : public platform::RandomFile {
    public:
-    ProbedFile(std::unique_ptr<platform::RandomFile> real, FileProbe& probe, std::string& error)
-        : real_(std::move(real)), probe_(probe), error_(error) {}
-    std::optional<std::uint64_t> size() override { return real_->size(); }
-    bool readAt(std::uint64_t offset, std::span<char> out) override {
+    ProbedFile(std::unique_ptr<platform::RandomFile> real, FileProbe& probe) : real_(std::move(real)), probe_(probe) {}
+    platform::Result<std::uint64_t> size() override { return real_->size(); }
+    platform::Status readAt(std::uint64_t offset, std::span<char> out) override {
       ++probe_.reads;
       probe_.bytesRead += out.size();
-      if (probe_.failRead) return refuse("cannot read the file: Input/output error");
+      if (probe_.failRead) return platform::Status::failure("cannot read the file: Input/output error");
       return real_->readAt(offset, out);
     }
-    bool writeAt(std::uint64_t offset, std::string_view bytes) override {
+    platform::Status writeAt(std::uint64_t offset, std::string_view bytes) override {
       ++probe_.writes;
       probe_.bytesWritten += bytes.size();
-      if (probe_.failWrite) return refuse("cannot write the file: Read-only file system");
+      if (probe_.failWrite) return platform::Status::failure("cannot write the file: Read-only file system");
       return real_->writeAt(offset, bytes);
     }
-    bool sync() override {
+    platform::Status sync() override {
       ++probe_.syncs;
-      if (probe_.failSync) return refuse("cannot flush the file to the disk: Input/output error");
+      if (probe_.failSync) return platform::Status::failure("cannot flush the file to the disk: Input/output error");
       return real_->sync();
     }
 
    private:
-    bool refuse(const char* what) {
-      error_ = what;
-      return false;
-    }
     std::unique_ptr<platform::RandomFile> real_;
     FileProbe& probe_;
-    std::string& error_;
   };
 
   platform::PosixFileSystem real_;
-  std::string error_;
 };
 
 // A registered golfer with no scores yet.

@@ -65,8 +65,8 @@ class Parsetup : public ::testing::Test {
 
   kiosk::ClubSettings decoded(const fs::path& folder) {
     const kiosk::SettingsResult result = kiosk::decodeSettings(readFile(folder / "ITEM.003"));
-    EXPECT_TRUE(result.settings) << result.error;
-    return result.settings.value_or(kiosk::ClubSettings{});
+    EXPECT_TRUE(result) << result.why();
+    return (result ? *result : kiosk::ClubSettings{});
   }
 
   fs::path root_;
