@@ -15,6 +15,10 @@ constexpr unsigned char esc = 27;
 // stays bounded whatever arrives.
 constexpr std::size_t pageTextLimit = 4 << 20;
 
+// Room for one character of the widest kind (double-width pica) stays right
+// of the left margin.
+constexpr int widestCharacter = 24;
+
 bool blank(unsigned char b) { return b == ' ' || b == 0xFF; }
 
 // Parameters of the on/off codes: 0 and 1, or the digits "0" and "1".
@@ -53,7 +57,7 @@ std::string describeCode(std::string_view bytes) {
 }
 
 PrintStream::PrintStream(PaperGeometry paper, PageSink sink) : paper_(paper), sink_(std::move(sink)) {
-  paper_.lineWidth = std::max(paper_.lineWidth, 1);
+  paper_.lineWidth = std::max(paper_.lineWidth, widestCharacter);
   paper_.pageLength = std::max(paper_.pageLength, 1);
 }
 
@@ -186,7 +190,7 @@ void PrintStream::escape(std::string_view seq) {
     }
     case 'N': skipPerforation_ = at(2) * lineSpacing_; break;
     case 'O': skipPerforation_ = 0; break;
-    case 'l': leftMargin_ = std::min(at(2) * baseWidth(), paper_.lineWidth - baseWidth()); break;
+    case 'l': leftMargin_ = std::min(at(2) * baseWidth(), paper_.lineWidth - widestCharacter); break;
     case 'Q': rightMargin_ = at(2) == 0 ? 0 : std::min(at(2) * baseWidth(), paper_.lineWidth); break;
     case '$': {
       const int to = leftMargin_ + (at(2) + 256 * at(3)) * 2;
@@ -295,7 +299,7 @@ void PrintStream::advancePaper(int distance) {
   y_ += distance;
   int form = formLength_ > 0 ? std::min(formLength_, paper_.pageLength) : paper_.pageLength;
   form -= std::min(skipPerforation_, form - 1);
-  if (y_ + lineSpacing_ > form) handOnPage();
+  if (y_ + std::max(lineSpacing_, 1) > form) handOnPage();
 }
 
 void PrintStream::reset() {
