@@ -166,8 +166,8 @@ int main(int argc, char** argv) {
   }
   const parprint::Paper paper = options.paper ? *options.paper : parprint::systemPaper();
   parprint::PdfPages pdf;
-  if (!pdf.open(scratch, paper)) {
-    std::fprintf(stderr, "parprint: %s\n", pdf.error().c_str());
+  if (const platform::Status opened = pdf.open(scratch, paper); !opened) {
+    std::fprintf(stderr, "parprint: %s\n", opened.why().c_str());
     return exitFailed;
   }
   parprint::PrintKind kind = parprint::PrintKind::other;
@@ -200,9 +200,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   const std::string title = options.title ? *options.title : parprint::printTitle(kind);
-  if (!pdf.close(title) || std::fflush(scratch) != 0) {
+  if (const platform::Status closed = pdf.close(title); !closed || std::fflush(scratch) != 0) {
     std::fprintf(stderr, "parprint: the PDF could not be made: %s\n",
-                 pdf.error().empty() ? std::strerror(errno) : pdf.error().c_str());
+                 closed ? std::strerror(errno) : closed.why().c_str());
     return exitFailed;
   }
 
@@ -219,23 +219,27 @@ int main(int argc, char** argv) {
       }
     } else {
       const bool folder = isFolder(target);
-      const parprint::Saved saved = folder ? parprint::savePdfInFolder(scratch, target, kind, std::time(nullptr))
-                                           : parprint::savePdfFile(scratch, target);
-      if (saved.ok) {
-        done += "parprint: PDF saved as " + saved.path + "\n";
+      platform::Result<std::string> saved = target;
+      if (folder) {
+        saved = parprint::savePdfInFolder(scratch, target, kind, std::time(nullptr));
+      } else if (const platform::Status replaced = parprint::savePdfFile(scratch, target); !replaced) {
+        saved = replaced;
+      }
+      if (saved) {
+        done += "parprint: PDF saved as " + *saved + "\n";
       } else {
         std::fprintf(stderr, "parprint: PDF %s %s: %s\n", folder ? "folder" : "file", target.c_str(),
-                     saved.reason.c_str());
+                     saved.why().c_str());
         status = exitFailed;
       }
     }
   }
   if (options.queue) {
-    const parprint::JobResult job = parprint::sendToQueue(*options.queue, title, scratch);
-    if (job.sent) {
-      done += "parprint: job " + *options.queue + "-" + std::to_string(job.job) + " sent: " + title + "\n";
+    const platform::Result<int> job = parprint::sendToQueue(*options.queue, title, scratch);
+    if (job) {
+      done += "parprint: job " + *options.queue + "-" + std::to_string(*job) + " sent: " + title + "\n";
     } else {
-      std::fprintf(stderr, "parprint: queue %s: %s\n", options.queue->c_str(), job.reason.c_str());
+      std::fprintf(stderr, "parprint: queue %s: %s\n", options.queue->c_str(), job.why().c_str());
       status = exitFailed;
     }
   }

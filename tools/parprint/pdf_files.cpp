@@ -90,28 +90,21 @@ bool copyPdf(std::FILE* pdf, int fd) {
   return true;
 }
 
-Saved savePdfFile(std::FILE* pdf, const std::string& path) {
-  Saved saved;
-  saved.path = path;
+platform::Status savePdfFile(std::FILE* pdf, const std::string& path) {
   const std::string folder = folderOf(path);
   const std::string temporary = writeTemporary(pdf, folder);
-  if (temporary.empty()) {
-    saved.reason = std::strerror(errno);
-    return saved;
-  }
+  if (temporary.empty()) return platform::Status::failure(std::strerror(errno));
   if (rename(temporary.c_str(), path.c_str()) != 0) {
-    saved.reason = std::strerror(errno);
+    const int error = errno;
     unlink(temporary.c_str());
-    return saved;
+    return platform::Status::failure(std::strerror(error));
   }
   syncFolder(folder);
-  saved.ok = true;
-  return saved;
+  return {};
 }
 
-Saved savePdfInFolder(std::FILE* pdf, const std::string& folder, PrintKind kind, std::time_t when) {
-  Saved saved;
-  saved.path = folder;
+platform::Result<std::string> savePdfInFolder(std::FILE* pdf, const std::string& folder, PrintKind kind,
+                                              std::time_t when) {
   std::tm local{};
   localtime_r(&when, &local);
   char stamp[32];
@@ -121,24 +114,20 @@ Saved savePdfInFolder(std::FILE* pdf, const std::string& folder, PrintKind kind,
   base += "/" + std::string(stamp) + "_" + std::string(fileStem(kind));
 
   const std::string temporary = writeTemporary(pdf, base.substr(0, base.find_last_of('/')));
-  if (temporary.empty()) {
-    saved.reason = std::strerror(errno);
-    return saved;
-  }
+  if (temporary.empty()) return platform::Status::failure(std::strerror(errno));
   constexpr int tries = 1000;
   for (int n = 1; n <= tries; ++n) {
     const std::string name = base + (n == 1 ? "" : "-" + std::to_string(n)) + ".pdf";
     if (claimName(temporary, name)) {
       syncFolder(folder);
-      saved.ok = true;
-      saved.path = name;
-      return saved;
+      return name;
     }
     if (errno != EEXIST) break;
   }
-  saved.reason = errno == EEXIST ? "too many print-outs of this kind in the same second" : std::strerror(errno);
+  const std::string why =
+      errno == EEXIST ? "too many print-outs of this kind in the same second" : std::strerror(errno);
   unlink(temporary.c_str());
-  return saved;
+  return platform::Status::failure(why);
 }
 
 }  // namespace parprint

@@ -227,11 +227,10 @@ PdfPages::~PdfPages() = default;
 
 const std::string& PdfPages::fontName() const { return impl_->family; }
 
-bool PdfPages::open(std::FILE* file, Paper paper) {
+platform::Status PdfPages::open(std::FILE* file, Paper paper) {
   for (std::size_t i = 0; i < impl_->faces.size(); ++i) {
     if (!loadFace(impl_->faces[i], (i & 1) != 0, (i & 2) != 0, impl_->family)) {
-      error_ = "no monospaced font was found (install fonts-dejavu-core or fonts-liberation)";
-      return false;
+      return platform::Status::failure("no monospaced font was found (install fonts-dejavu-core or fonts-liberation)");
     }
   }
   const SheetSize sheet = sheetSize(paper);
@@ -239,8 +238,8 @@ bool PdfPages::open(std::FILE* file, Paper paper) {
   cairo_pdf_surface_set_metadata(impl_->surface, CAIRO_PDF_METADATA_CREATOR, "parprint " PARDESK_VERSION);
   impl_->cr = cairo_create(impl_->surface);
   if (cairo_status(impl_->cr) != CAIRO_STATUS_SUCCESS) {
-    error_ = std::string("the PDF could not be started: ") + cairo_status_to_string(cairo_status(impl_->cr));
-    return false;
+    return platform::Status::failure(std::string("the PDF could not be started: ") +
+                                     cairo_status_to_string(cairo_status(impl_->cr)));
   }
   cairo_font_options_t* options = cairo_font_options_create();
   cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
@@ -248,7 +247,7 @@ bool PdfPages::open(std::FILE* file, Paper paper) {
   cairo_set_font_options(impl_->cr, options);
   cairo_font_options_destroy(options);
   cairo_set_source_rgb(impl_->cr, 0, 0, 0);
-  return true;
+  return {};
 }
 
 void PdfPages::add(const printout::Page& page) {
@@ -257,8 +256,8 @@ void PdfPages::add(const printout::Page& page) {
   cairo_show_page(impl_->cr);
 }
 
-bool PdfPages::close(std::string_view title) {
-  if (impl_->surface == nullptr) return false;
+platform::Status PdfPages::close(std::string_view title) {
+  if (impl_->surface == nullptr) return platform::Status::failure("the PDF was not started");
   const std::string titleText(title);
   cairo_pdf_surface_set_metadata(impl_->surface, CAIRO_PDF_METADATA_TITLE, titleText.c_str());
   cairo_destroy(impl_->cr);
@@ -267,12 +266,11 @@ bool PdfPages::close(std::string_view title) {
   const cairo_status_t status = cairo_surface_status(impl_->surface);
   cairo_surface_destroy(impl_->surface);
   impl_->surface = nullptr;
+  if (status == CAIRO_STATUS_WRITE_ERROR) return platform::Status::failure("the PDF could not be written");
   if (status != CAIRO_STATUS_SUCCESS) {
-    error_ = status == CAIRO_STATUS_WRITE_ERROR ? std::string("the PDF could not be written")
-                                                : std::string("the PDF failed: ") + cairo_status_to_string(status);
-    return false;
+    return platform::Status::failure(std::string("the PDF failed: ") + cairo_status_to_string(status));
   }
-  return true;
+  return {};
 }
 
 }  // namespace parprint

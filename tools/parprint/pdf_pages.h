@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/result.h"
 #include "tools/parprint/stream/print_stream.h"
 
 namespace parprint {
@@ -46,21 +47,19 @@ class PdfPages {
   PdfPages(const PdfPages&) = delete;
   PdfPages& operator=(const PdfPages&) = delete;
 
-  // Starts the document on an open file, which stays the caller's; false
-  // with the reason in error() when no monospaced font is there.
-  [[nodiscard]] bool open(std::FILE* file, Paper paper);
+  // Starts the document on an open file, which stays the caller's; fails
+  // when no monospaced font is there.
+  platform::Status open(std::FILE* file, Paper paper);
   void add(const printout::Page& page);
-  // Ends the document with its title; false when it could not be written.
-  [[nodiscard]] bool close(std::string_view title);
+  // Ends the document with its title; fails when it could not be written.
+  platform::Status close(std::string_view title);
 
-  const std::string& error() const { return error_; }
   // The font the pages are drawn in.
   const std::string& fontName() const;
 
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
-  std::string error_;
 };
 
 }  // namespace parprint

@@ -3,6 +3,7 @@
 #include <cups/cups.h>
 
 #include <array>
+#include <utility>
 
 namespace parprint {
 namespace {
@@ -19,23 +20,18 @@ std::string lastCupsError() {
 
 }  // namespace
 
-JobResult sendToQueue(const std::string& queue, const std::string& title, std::FILE* pdf) {
-  JobResult result;
-  if (std::fseek(pdf, 0, SEEK_SET) != 0) {
-    result.reason = "the PDF could not be read back";
-    return result;
-  }
+platform::Result<int> sendToQueue(const std::string& queue, const std::string& title, std::FILE* pdf) {
+  using platform::Status;
+  if (std::fseek(pdf, 0, SEEK_SET) != 0) return Status::failure("the PDF could not be read back");
   const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, queue.c_str(), title.c_str(), 0, nullptr);
-  if (job == 0) {
-    result.reason = lastCupsError();
-    return result;
-  }
-  result.job = job;
+  if (job == 0) return Status::failure(lastCupsError());
+  const auto cancel = [&](std::string why) {
+    cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.c_str(), job, 0);
+    return Status::failure(std::move(why));
+  };
   if (cupsStartDocument(CUPS_HTTP_DEFAULT, queue.c_str(), job, title.c_str(), CUPS_FORMAT_PDF, 1) !=
       HTTP_STATUS_CONTINUE) {
-    result.reason = lastCupsError();
-    cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.c_str(), job, 0);
-    return result;
+    return cancel(lastCupsError());
   }
   std::array<char, 65536> buffer;
   bool written = true;
@@ -45,18 +41,9 @@ JobResult sendToQueue(const std::string& queue, const std::string& title, std::F
   }
   const bool readAll = std::ferror(pdf) == 0;
   const ipp_status_t finished = cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.c_str());
-  if (!written || finished > IPP_STATUS_OK_EVENTS_COMPLETE) {
-    result.reason = lastCupsError();
-    cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.c_str(), job, 0);
-    return result;
-  }
-  if (!readAll) {
-    result.reason = "the PDF could not be read back";
-    cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.c_str(), job, 0);
-    return result;
-  }
-  result.sent = true;
-  return result;
+  if (!written || finished > IPP_STATUS_OK_EVENTS_COMPLETE) return cancel(lastCupsError());
+  if (!readAll) return cancel("the PDF could not be read back");
+  return job;
 }
 
 }  // namespace parprint

@@ -4,17 +4,14 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/result.h"
+
 namespace parprint {
 
-struct JobResult {
-  bool sent = false;
-  int job = 0;         // the queue's number for the job
-  std::string reason;  // why the queue refused or failed the job
-};
-
 // Sends the PDF document read from the start of pdf to the queue as one
-// job with the title. The print service is the one the CUPS client is set
+// job with the title; the queue's number for the job, or why the queue
+// refused or failed it. The print service is the one the CUPS client is set
 // up for (CUPS_SERVER, client.conf, the local server).
-[[nodiscard]] JobResult sendToQueue(const std::string& queue, const std::string& title, std::FILE* pdf);
+platform::Result<int> sendToQueue(const std::string& queue, const std::string& title, std::FILE* pdf);
 
 }  // namespace parprint
