@@ -3,44 +3,80 @@
 #include <cups/cups.h>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace parprint {
 namespace {
 
+using platform::Status;
+
+// How long the print service may take to answer the connection.
+constexpr int connectMilliseconds = 5000;
+
 std::string lastCupsError() {
   const char* text = cupsLastErrorString();
-  std::string reason = text != nullptr && *text != '\0' ? text : "the print service gave no reason";
-  const ipp_status_t status = cupsLastError();
-  if (status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || status == IPP_STATUS_ERROR_INTERNAL) {
-    reason = "the print service cannot be reached: " + reason;
+  return text != nullptr && *text != '\0' ? text : "the print service gave no reason";
+}
+
+// Tries the print service's address first, for the system's own reason when
+// it is not there.
+Status reachService() {
+  const std::string port = std::to_string(ippPort());
+  http_addrlist_t* addresses = httpAddrGetList(cupsServer(), AF_UNSPEC, port.c_str());
+  if (addresses == nullptr) {
+    return Status::failure(std::string("the print service at ") + cupsServer() + " cannot be found");
   }
-  return reason;
+  int socket = -1;
+  errno = 0;
+  http_addrlist_t* reached = httpAddrConnect2(addresses, &socket, connectMilliseconds, nullptr);
+  const int error = errno;
+  httpAddrFreeList(addresses);
+  if (reached == nullptr) {
+    // CUPS gives "host is down" for every address that did not answer.
+    const bool told = error != 0 && error != EHOSTDOWN;
+    return Status::failure(std::string("the print service at ") + cupsServer() + " is not running or cannot be reached" +
+                           (told ? std::string(": ") + std::strerror(error) : std::string()));
+  }
+  httpAddrClose(nullptr, socket);
+  return {};
 }
 
 }  // namespace
 
 platform::Result<int> sendToQueue(const std::string& queue, const std::string& title, std::FILE* pdf) {
-  using platform::Status;
   if (std::fseek(pdf, 0, SEEK_SET) != 0) return Status::failure("the PDF could not be read back");
-  const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, queue.c_str(), title.c_str(), 0, nullptr);
+  if (const Status reached = reachService(); !reached) return reached;
+  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, connectMilliseconds,
+                              nullptr);
+  if (http == nullptr) return Status::failure(std::string("the print service at ") + cupsServer() + " cannot be reached");
+  struct Closer {
+    http_t* http;
+    ~Closer() { httpClose(http); }
+  } closer{http};
+
+  cups_dest_t* dest = cupsGetNamedDest(http, queue.c_str(), nullptr);
+  if (dest == nullptr) return Status::failure("there is no such print queue");
+  cupsFreeDests(1, dest);
+
+  const int job = cupsCreateJob(http, queue.c_str(), title.c_str(), 0, nullptr);
   if (job == 0) return Status::failure(lastCupsError());
   const auto cancel = [&](std::string why) {
-    cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.c_str(), job, 0);
+    cupsCancelJob2(http, queue.c_str(), job, 0);
     return Status::failure(std::move(why));
   };
-  if (cupsStartDocument(CUPS_HTTP_DEFAULT, queue.c_str(), job, title.c_str(), CUPS_FORMAT_PDF, 1) !=
-      HTTP_STATUS_CONTINUE) {
+  if (cupsStartDocument(http, queue.c_str(), job, title.c_str(), CUPS_FORMAT_PDF, 1) != HTTP_STATUS_CONTINUE) {
     return cancel(lastCupsError());
   }
   std::array<char, 65536> buffer;
   bool written = true;
   std::size_t n = 0;
   while (written && (n = std::fread(buffer.data(), 1, buffer.size(), pdf)) > 0) {
-    written = cupsWriteRequestData(CUPS_HTTP_DEFAULT, buffer.data(), n) == HTTP_STATUS_CONTINUE;
+    written = cupsWriteRequestData(http, buffer.data(), n) == HTTP_STATUS_CONTINUE;
   }
   const bool readAll = std::ferror(pdf) == 0;
-  const ipp_status_t finished = cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.c_str());
+  const ipp_status_t finished = cupsFinishDocument(http, queue.c_str());
   if (!written || finished > IPP_STATUS_OK_EVENTS_COMPLETE) return cancel(lastCupsError());
   if (!readAll) return cancel("the PDF could not be read back");
   return job;
