@@ -4,7 +4,7 @@
 # that refuses jobs and a stopped server are failures that say so.
 source "$(dirname "$0")/parprint_lib.sh" "$@"
 need pdfinfo pdftotext
-for tool in cupsd lpadmin cupsreject; do
+for tool in cupsd lpadmin cupsreject cupsdisable cupsenable; do
   command -v "$tool" >/dev/null || PATH=$PATH:/usr/sbin command -v "$tool" >/dev/null ||
     skip "no CUPS server here ($tool is missing; Debian package cups): the print queue was not tried"
 done
@@ -107,10 +107,20 @@ run --queue nowhere "$GOLDEN/list_elite.prn"
 expect_status 1 "to a missing queue"
 grep -qxF "parprint: queue nowhere: there is no such print queue" "$WORK/err" || fail "a missing queue: $(cat "$WORK/err")"
 
+# A stopped queue keeps the job until it is started again, and says so.
+cupsdisable -r "paper jam" office
+run --queue office "$GOLDEN/list_elite.prn"
+expect_status 0 "to a stopped queue"
+grep -qxF "parprint: queue office is stopped (paper jam); the job waits until it is started again" "$WORK/err" ||
+  fail "a stopped queue: $(cat "$WORK/err")"
+[ ! -e "$OUT/job.pdf" ] || fail "a stopped queue printed"
+cupsenable office
+arrives "PARDESK golfer list"
+
 cupsreject -r "toner low" office
 run --queue office --pdf "$WORK/kept.pdf" "$GOLDEN/list_elite.prn"
 expect_status 1 "to a queue that refuses jobs"
-grep -qxF 'parprint: queue office: Destination "office" is not accepting jobs.' "$WORK/err" ||
+grep -qxF 'parprint: queue office: the queue takes no jobs: toner low' "$WORK/err" ||
   fail "a refusing queue: $(cat "$WORK/err")"
 valid_pdf "$WORK/kept.pdf"
 
@@ -118,5 +128,5 @@ kill "$CUPSD"
 wait "$CUPSD" 2>/dev/null || true
 run --queue office "$GOLDEN/list_elite.prn"
 expect_status 1 "with the server stopped"
-grep -qxF "parprint: queue office: the print service at $CUPS_SERVER is not running or cannot be reached" "$WORK/err" ||
+grep -qxF "parprint: queue office: CUPS is not running or cannot be reached" "$WORK/err" ||
   fail "a stopped server: $(cat "$WORK/err")"
