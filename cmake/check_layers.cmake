@@ -18,6 +18,7 @@ set(rules
   "tools/parprint/stream|tools/parprint/stream platform"
   "tools/parprint|tools/parprint platform"
   "bench|kiosk/data platform"
+  "bench/parprint|kiosk/printing kiosk/session kiosk/console kiosk/data platform"
   "tests/kiosk/data|kiosk/data platform"
   "tests/tools/parsetup|kiosk/data platform"
   "tests/tools/parprint|tools/parprint platform"
