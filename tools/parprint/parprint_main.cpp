@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/command_line.h"
 #include "tools/parprint/pdf_files.h"
 #include "tools/parprint/pdf_pages.h"
 #include "tools/parprint/print_kind.h"
@@ -25,7 +26,7 @@
 namespace {
 
 constexpr int exitFailed = 1;
-constexpr int exitUsage = 2;
+constexpr int exitUsage = platform::kExitUsage;
 
 const char* const usage =
     "Usage: parprint [--pdf FILE|DIR|-] [--queue NAME] [--paper a4|letter] [--strict]\n"
