@@ -1,10 +1,11 @@
 # Print jobs through a real CUPS server started for this test alone: a
 # queue whose printer keeps each job in a file with its title beside it.
 # The job arrives, its title names the print-out; a missing queue, a queue
-# that refuses jobs and a stopped server are failures that say so.
+# that refuses jobs and a stopped server are failures that say so. A queue
+# with parprint as its filter takes the kiosk's bytes from lp.
 source "$(dirname "$0")/parprint_lib.sh" "$@"
 need pdfinfo pdftotext
-for tool in cupsd lpadmin cupsreject cupsdisable cupsenable; do
+for tool in cupsd lpadmin lp cupsreject cupsdisable cupsenable; do
   command -v "$tool" >/dev/null || PATH=$PATH:/usr/sbin command -v "$tool" >/dev/null ||
     skip "no CUPS server here ($tool is missing; Debian package cups): the print queue was not tried"
 done
@@ -17,9 +18,15 @@ mkdir -p "$CUPS/root" "$CUPS/spool" "$CUPS/cache" "$CUPS/state" "$CUPS/log" "$CU
 # The server hands jobs to its printers as the user lp when it runs as root.
 chmod 755 "$WORK" "$CUPS"
 chmod 777 "$OUT" "$CUPS/tmp"
-for part in cgi-bin daemon filter monitor notifier driver; do
+for part in cgi-bin daemon monitor notifier driver; do
   [ -e "/usr/lib/cups/$part" ] && ln -s "/usr/lib/cups/$part" "$CUPS/bin/$part"
 done
+# parprint as a CUPS filter, with its file types; the server's user must be
+# able to run it, wherever the build is.
+mkdir "$CUPS/bin/filter"
+cp "$SOURCE_DIR/tools/parprint/cups/parprint-filter" "$PARPRINT" "$CUPS/bin/filter/"
+cp "$SOURCE_DIR/tools/parprint/cups/pardesk.types" "$SOURCE_DIR/tools/parprint/cups/pardesk.convs" "$CUPS/root/"
+chmod 755 "$CUPS/bin" "$CUPS/bin/filter" "$CUPS/bin/filter/parprint-filter" "$CUPS/bin/filter/parprint"
 cat >"$CUPS/bin/backend/keep" <<'SH'
 #!/bin/sh
 # A printer that keeps what it is sent, with the job's title beside it.
@@ -32,6 +39,7 @@ SH
 chmod 755 "$CUPS/bin/backend/keep"
 cat >"$CUPS/root/cupsd.conf" <<CONF
 Listen $CUPS/socket
+SetEnv PARPRINT $CUPS/bin/filter/parprint
 LogLevel info
 WebInterface No
 Browsing Off
@@ -63,12 +71,13 @@ cupsd -f -c "$CUPS/root/cupsd.conf" -s "$CUPS/root/cups-files.conf" >"$CUPS/log/
 CUPSD=$!
 trap 'kill "$CUPSD" 2>/dev/null || true; wait "$CUPSD" 2>/dev/null || true; rm -rf "$WORK"' EXIT
 export CUPS_SERVER="$CUPS/socket"
+running() { lpstat -r 2>/dev/null | grep -q "is running"; }
 for _ in $(seq 1 100); do
-  lpstat -r >/dev/null 2>&1 && break
+  running && break
   kill -0 "$CUPSD" 2>/dev/null || break
   sleep 0.1
 done
-lpstat -r >/dev/null 2>&1 ||
+running ||
   skip "cupsd could not run here: $(tail -3 "$CUPS/log/error_log" "$CUPS/log/output" 2>/dev/null | tr '\n' ' ')"
 echo "a CUPS server of this test's own runs at $CUPS_SERVER"
 lpadmin -p office -E -v "keep:$OUT/job.pdf" 2>"$WORK/lpadmin" || fail "no queue: $(cat "$WORK/lpadmin")"
@@ -101,6 +110,53 @@ ls "$WORK/pdfs" | grep -q "_golfer-record\.pdf$" || fail "the folder holds: $(ls
 run --queue office --title "Cards for the office" <"$GOLDEN/cards_two_golfers.prn"
 expect_status 0 "with a title"
 arrives "Cards for the office"
+
+# A queue for PDF (as an office printer's driver takes it) with parprint as
+# its filter: the kiosk's bytes sent with lp, typed by their first bytes,
+# arrive as PDF pages.
+cat >"$WORK/office.ppd" <<'PPD'
+*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: English
+*LanguageEncoding: ISOLatin1
+*PCFileName: "OFFICE.PPD"
+*Manufacturer: "Office"
+*Product: "(Office)"
+*ModelName: "Office PDF printer"
+*ShortNickName: "Office PDF printer"
+*NickName: "Office PDF printer"
+*PSVersion: "(3010.000) 0"
+*LanguageLevel: "3"
+*ColorDevice: False
+*DefaultColorSpace: Gray
+*FileSystem: False
+*Throughput: "1"
+*cupsFilter2: "application/pdf application/vnd.cups-pdf 0 -"
+*OpenUI *PageSize: PickOne
+*DefaultPageSize: A4
+*PageSize A4: ""
+*PageSize Letter: ""
+*CloseUI: *PageSize
+*DefaultImageableArea: A4
+*ImageableArea A4: "0 0 595 842"
+*ImageableArea Letter: "0 0 612 792"
+*DefaultPaperDimension: A4
+*PaperDimension A4: "595 842"
+*PaperDimension Letter: "612 792"
+PPD
+lpadmin -p office-pdf -E -v "keep:$OUT/job.pdf" -P "$WORK/office.ppd" 2>"$WORK/lpadmin" ||
+  fail "no PDF queue: $(cat "$WORK/lpadmin")"
+lp -d office-pdf -t "Friday's cards" -o media=Letter "$GOLDEN/cards_two_golfers.prn" >/dev/null
+arrives "Friday's cards"
+grep -q "^Page size: *612 x 792" "$WORK/info" || fail "the job's media=Letter was not taken: $(cat "$WORK/info")"
+lp -d office-pdf "$GOLDEN/record_scores_condensed.prn" >/dev/null
+for _ in $(seq 1 100); do [ -s "$OUT/job.pdf" ] && break; sleep 0.1; done
+valid_pdf "$OUT/job.pdf"
+grep -q "^Page size: *595.* x 841.* (A4)" "$WORK/info" || fail "the filtered job is not on A4: $(cat "$WORK/info")"
+pdftotext -layout "$OUT/job.pdf" - | grep -q "Score 20: 0 *Course Rating: *0.0" ||
+  fail "the filtered record lost its text: $(pdftotext -layout "$OUT/job.pdf" - | head)"
+rm -f "$OUT/job.pdf" "$OUT/job.pdf.title"
 
 # Failures name the queue and the reason; the other destination still works.
 run --queue nowhere "$GOLDEN/list_elite.prn"
