@@ -33,6 +33,21 @@ if want != got:
 PY
 done
 
+# Code page 437: every character from 128 to 254 prints as itself (255 is a
+# blank), in the font's own glyph.
+python3 -c '
+import sys
+sys.stdout.buffer.write(bytes(range(0x80, 0xC0)) + b"\r\n" + bytes(range(0xC0, 0xFF)) + b"\r\n")
+' >"$WORK/cp437.prn"
+run --pdf "$WORK/cp437.pdf" "$WORK/cp437.prn"
+expect_status 0 "on code page 437"
+pdftotext -layout "$WORK/cp437.pdf" - | python3 -c '
+import sys
+got = [l.strip() for l in sys.stdin.read().split("\n") if l.strip()]
+want = [bytes(range(0x80, 0xC0)).decode("cp437"), bytes(range(0xC0, 0xFF)).decode("cp437")]
+sys.exit(0 if got == want else f"code page 437 reads back as {got}")
+' || fail "code page 437 characters are not printed as themselves"
+
 # Where words stand and how wide they are, from the left edge of the sheet in
 # points: the line starts at 18 pt; each pitch has its own character width.
 python3 - "$PARPRINT" "$WORK" <<'PY' || fail "characters are not where the pitch puts them"
