@@ -166,6 +166,7 @@ int main(int argc, char** argv) {
     return exitFailed;
   }
   const parprint::Paper paper = options.paper ? *options.paper : parprint::systemPaper();
+  const parprint::FontCaches fontCaches;
   parprint::PdfPages pdf;
   if (const platform::Status opened = pdf.open(scratch, paper); !opened) {
     std::fprintf(stderr, "parprint: %s\n", opened.why().c_str());

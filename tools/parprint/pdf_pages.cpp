@@ -222,6 +222,11 @@ void PdfPages::Impl::draw(const printout::TextRun& run) {
   }
 }
 
+FontCaches::~FontCaches() {
+  cairo_debug_reset_static_data();
+  FcFini();
+}
+
 PdfPages::PdfPages() : impl_(std::make_unique<Impl>()) {}
 PdfPages::~PdfPages() = default;
 

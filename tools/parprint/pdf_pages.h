@@ -39,6 +39,16 @@ inline constexpr double bottomMargin = 36;
 // What the printer's line and page are on that sheet.
 printout::PaperGeometry paperGeometry(Paper paper);
 
+// Frees the caches of the font libraries when it goes, at the end of the
+// program, after every PdfPages: what a leak checker then finds is a leak.
+class FontCaches {
+ public:
+  FontCaches() = default;
+  ~FontCaches();
+  FontCaches(const FontCaches&) = delete;
+  FontCaches& operator=(const FontCaches&) = delete;
+};
+
 // Writes pages to a PDF file as they arrive.
 class PdfPages {
  public:
