@@ -20,7 +20,7 @@ printf '%-8s %10s %6s %9s %9s\n' golfers "input (B)" pages "time (s)" "peak (MB)
 # One golfer shows the fixed cost of starting (the fonts).
 for golfers in 1 16384 32767; do
   "$build/bench/parprint/bench_golfer_list_printout" "$work/list.prn" "$golfers"
-  PAPERSIZE=a4 /usr/bin/time -v -o "$work/time" "$build/tools/parprint/parprint" --pdf "$work/list.pdf" \
+  PAPERSIZE=a4 /usr/bin/time -v -o "$work/time" "$build/parprint" --pdf "$work/list.pdf" \
     "$work/list.prn" >/dev/null
   seconds=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$work/time" |
     awk -F: '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; printf "%.2f", s }')
