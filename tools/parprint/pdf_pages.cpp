@@ -271,10 +271,10 @@ platform::Status PdfPages::close(std::string_view title) {
   const cairo_status_t status = cairo_surface_status(impl_->surface);
   cairo_surface_destroy(impl_->surface);
   impl_->surface = nullptr;
-  if (status == CAIRO_STATUS_WRITE_ERROR) return platform::Status::failure("the PDF could not be written");
-  if (status != CAIRO_STATUS_SUCCESS) {
-    return platform::Status::failure(std::string("the PDF failed: ") + cairo_status_to_string(status));
+  if (status == CAIRO_STATUS_WRITE_ERROR) {
+    return platform::Status::failure("the temporary folder is full or cannot be written");
   }
+  if (status != CAIRO_STATUS_SUCCESS) return platform::Status::failure(cairo_status_to_string(status));
   return {};
 }
 

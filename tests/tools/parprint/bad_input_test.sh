@@ -1,9 +1,11 @@
 # Print-outs that are not what they should be: codes cut short at the end,
-# unknown codes, 50 MB of input, binary noise, and the command line itself.
+# unknown codes, 50 MB of input, binary noise, a full disk, and the command
+# line itself.
 # parprint never crashes, counts what it skipped and still writes a valid
 # PDF; with --strict unknown codes are an error.
 source "$(dirname "$0")/parprint_lib.sh" "$@"
 need pdfinfo pdftotext python3
+trap 'umount "$WORK/small" 2>/dev/null || true; rm -rf "$WORK"' EXIT
 
 list="$GOLDEN/list_elite.prn"
 # stream | skipped codes | the first of them, as told on standard error
@@ -76,6 +78,30 @@ for input in empty blank; do
   grep -qF "parprint: the print-out is empty; nothing was printed" "$WORK/err" || fail "on $input: $(cat "$WORK/err")"
   [ ! -e "$WORK/$input.pdf" ] || fail "a PDF was written for an $input print-out"
 done
+
+# A full disk, for the PDF on its way and for the folder it goes to (a small
+# file system of its own, where the machine lets the test mount one).
+mkdir "$WORK/small"
+if [ "$(id -u)" = 0 ] && mount -t tmpfs -o size=64k tmpfs "$WORK/small" 2>/dev/null; then
+  run_full() { TMPDIR=$1 run --pdf "$2" "$WORK/big-list.prn"; }
+  python3 -c '
+import sys
+line = b"SMITH                 JOHN             07-04-1990     ACE           5.40   3 \r\n"
+sys.stdout.buffer.write(b"\x1b@\x1bM\r\n" + line * 20000)
+' >"$WORK/big-list.prn"
+  run_full "$WORK/small" "$WORK/full.pdf"
+  expect_status 1 "with a full temporary folder"
+  grep -qxF "parprint: the PDF could not be made: the temporary folder is full or cannot be written" "$WORK/err" ||
+    fail "a full temporary folder: $(cat "$WORK/err")"
+  run_full "$WORK" "$WORK/small/full.pdf"
+  expect_status 1 "into a full folder"
+  grep -qxF "parprint: PDF file $WORK/small/full.pdf: No space left on device" "$WORK/err" ||
+    fail "a full folder: $(cat "$WORK/err")"
+  [ -z "$(ls -A "$WORK/small")" ] || fail "a full folder keeps: $(ls -A "$WORK/small")"
+  umount "$WORK/small"
+else
+  echo "SKIP (this case only): no small file system can be mounted here, so a full disk was not tried"
+fi
 
 # The command line: wrong ones exit 2, failures 1 naming what failed.
 while IFS='|' read -r want message args; do
