@@ -115,6 +115,8 @@ TEST(PrintStream, PositionsFollowTheHeadAndThePaper) {
       {"A\bB", 0, 0},                                     // BS: back one character
       {"\tB", 96, 0},                                     // tab stops every 8 characters
       {E + "M\t\tB", 160, 0},
+      {E + "D\x03\x0a"s + "\0"s + "\t\tB", 120, 0},   // stops set at 3 and 10 characters
+      {E + "D\x03"s + "\0"s + "AAAA\tB", 48, 0},        // no stop left: HT does nothing
       {E + "0\n\nB", 0, 270},                             // 1/8 inch
       {E + "3\x24\nB", 0, 180},                           // 36/216 inch
       {E + "A\x0c\nB", 0, 180},                           // 12/72 inch

@@ -217,8 +217,19 @@ void PrintStream::escape(std::string_view seq) {
     // Settings that do not change the layout of text: print quality,
     // typeface, character tables, proportional spacing, print direction,
     // paper-out sensor, justification, tab stops.
+    case 'D': {
+      // Tab stops in characters of the pitch in use, ascending, ended by NUL.
+      tabStops_.clear();
+      for (std::size_t i = 2; i < seq.size() && at(i) != 0; ++i) {
+        const int stop = leftMargin_ + at(i) * baseWidth();
+        if (!tabStops_.empty() && stop <= tabStops_.back()) break;
+        tabStops_.push_back(stop);
+      }
+      customTabs_ = true;
+      break;
+    }
     case 'x': case 'k': case 't': case 'R': case 'p': case 'U': case '8': case '9': case '<': case '6':
-    case '7': case 'a': case 'I': case 'D': case 'B': case 'e': case 'f':
+    case '7': case 'a': case 'I': case 'B': case 'e': case 'f':
       break;
     default:
       // Unknown codes, and graphics, which are not laid out.
@@ -236,9 +247,15 @@ void PrintStream::control(unsigned char b) {
       x_ = std::max(leftMargin_, x_ - currentStyle().charWidth);
       break;
     }
-    case 9: {  // HT: the stops lie every eight characters from the margin
-      const int stop = 8 * baseWidth();
-      const int to = leftMargin_ + ((x_ - leftMargin_) / stop + 1) * stop;
+    case 9: {  // HT: to the next stop set, or every eight characters from the margin
+      int to = rightLimit();
+      if (customTabs_) {
+        const auto next = std::upper_bound(tabStops_.begin(), tabStops_.end(), x_);
+        if (next != tabStops_.end()) to = *next;
+      } else {
+        const int stop = 8 * baseWidth();
+        to = leftMargin_ + ((x_ - leftMargin_) / stop + 1) * stop;
+      }
       if (to < rightLimit()) moveTo(to);
       break;
     }
@@ -318,7 +335,8 @@ void PrintStream::reset() {
   skipPerforation_ = 0;
   leftMargin_ = 0;
   rightMargin_ = 0;
-  x_ = std::max(x_, leftMargin_);
+  tabStops_.clear();
+  customTabs_ = false;
 }
 
 void PrintStream::skip(std::string_view bytes, std::uint64_t offset, bool cutShort) {

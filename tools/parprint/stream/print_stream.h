@@ -121,6 +121,8 @@ class PrintStream {
   int skipPerforation_ = 0;  // blank space kept at the foot of each form
   int leftMargin_ = 0;
   int rightMargin_ = 0;  // 0: the printer's line width
+  std::vector<int> tabStops_;  // set by ESC D, ascending
+  bool customTabs_ = false;
 
   // Print head and paper.
   int x_ = 0;
