@@ -52,7 +52,10 @@ class CountingFiles : public platform::FileSystem {
   bool rename(const std::string& from, const std::string& to) override { return real_.rename(from, to); }
   bool remove(const std::string& name) override { return real_.remove(name); }
   bool exists(const std::string& name) override { return real_.exists(name); }
-  bool lockFolder() override { return real_.lockFolder(); }
+  std::optional<platform::FileIdentity> identity(const std::string& name) override { return real_.identity(name); }
+  std::unique_ptr<platform::LockFile> openLockFile(const std::string& name) override {
+    return real_.openLockFile(name);
+  }
   std::string lastError() const override { return real_.lastError(); }
 
  private:
@@ -61,6 +64,7 @@ class CountingFiles : public platform::FileSystem {
     CountingFile(std::unique_ptr<platform::RandomFile> real, Counts& counts)
         : real_(std::move(real)), counts_(counts) {}
     std::optional<std::uint64_t> size() override { return real_->size(); }
+    std::optional<platform::FileIdentity> identity() override { return real_->identity(); }
     bool readAt(std::uint64_t offset, std::span<char> out) override {
       ++counts_.reads;
       counts_.bytesRead += out.size();

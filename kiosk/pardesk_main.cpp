@@ -1,16 +1,18 @@
 // PARDESK: the golf handicap kiosk.
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include <unistd.h>
 
+#include "kiosk/data/shared_writes.h"
 #include "kiosk/navigation/club_settings.h"
 #include "kiosk/navigation/kiosk_run.h"
-#include "kiosk/records/purge_recovery.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_printer.h"
 #include "platform/posix/posix_programs.h"
@@ -106,13 +108,17 @@ int main(int argc, char** argv) {
   platform::PosixFileSystem files(".");
   const kiosk::SettingsResult loaded = kiosk::loadSettings(files);
   if (!loaded.settings) return report(loaded.error);
-  if (!files.lockFolder()) {
-    return report("another kiosk is already running on this club folder (" + files.lastError() + ")");
-  }
-  // A purge cut short by a crash or a power cut may have left the golfers
-  // under another name; they are put back before the golfer file is opened.
-  if (std::string why; !kiosk::clearPurgeLeftovers(files, why)) {
-    return report("the golfer files of an interrupted purge could not be put in order: " + why);
+  // Other kiosks may run on the folder. A purge cut short by a crash or a
+  // power cut may have left the golfers under another name; they are put
+  // back before the golfer file is opened.
+  kiosk::ClubLocks folderLocks(files);
+  const auto wait = [](int attempt) {
+    if (attempt == 10) std::fputs("pardesk: waiting for another program to finish with the golfer file\n", stderr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return attempt < 600;
+  };
+  if (std::string why; !kiosk::joinClubFolder(folderLocks, files, wait, why)) {
+    return report("cannot join the club folder: " + why);
   }
 
   platform::Screen screen;

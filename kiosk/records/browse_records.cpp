@@ -6,6 +6,7 @@
 #include "kiosk/navigation/screens.h"
 #include "kiosk/records/mark_record.h"
 #include "kiosk/records/record_sheet.h"
+#include "kiosk/records/shared_folder.h"
 
 namespace kiosk {
 namespace {
@@ -60,6 +61,7 @@ void showPrompts(KioskState& state) {
 }  // namespace
 
 void browseRecords(KioskState& state) {
+  const WritingDialogue dialogue(state);
   Console& con = state.console;
   con.clearWorkAreas();
   drawTitle(con);

@@ -6,6 +6,7 @@
 #include "kiosk/navigation/screens.h"
 #include "kiosk/records/record_sheet.h"
 #include "kiosk/records/record_store.h"
+#include "kiosk/records/shared_folder.h"
 #include "kiosk/scoring/enter_scores.h"
 
 namespace kiosk {
@@ -177,6 +178,7 @@ After fieldMenu(KioskState& state) {
 }  // namespace
 
 void changeRecord(KioskState& state) {
+  const WritingDialogue dialogue(state);
   while (login(state)) {
     if (fieldMenu(state) == After::leave) return;
   }

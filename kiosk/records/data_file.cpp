@@ -19,13 +19,24 @@ bool DataFile::open() {
   const auto size = file->size();
   if (!size) return failFromPlatform("cannot find the length of " + name_);
   const std::uint64_t whole = *size / kRecordSize;
+  identity_ = file->identity();
+  if (!identity_) return failFromPlatform("cannot identify " + name_);
   recordCount_ = static_cast<std::int16_t>(std::min<std::uint64_t>(whole, kMaxRecords));
   file_ = std::move(file);
   return true;
 }
 
+bool DataFile::recount() {
+  if (!file_) return fail(name_ + " is not open");
+  const auto size = file_->size();
+  if (!size) return failFromPlatform("cannot find the length of " + name_);
+  recordCount_ = static_cast<std::int16_t>(std::min<std::uint64_t>(*size / kRecordSize, kMaxRecords));
+  return true;
+}
+
 void DataFile::close() {
   file_.reset();
+  identity_.reset();
   recordCount_ = 0;
 }
 

@@ -1,6 +1,7 @@
 // Rebuilding the password index from the screens, with its progress lines.
 #include "kiosk/console/numbers.h"
 #include "kiosk/navigation/screens.h"
+#include "kiosk/records/shared_folder.h"
 
 namespace kiosk {
 
@@ -8,7 +9,22 @@ void refreshIndex(KioskState& state) {
   Console& con = state.console;
   state.closeAllFiles();
   ++state.indexRebuilds;
-  const bool rebuilt = state.index.rebuildIndex();
+  // Read under the shared records lock, so that no write of another kiosk
+  // is caught half done; a caller may hold the lock already.
+  bool rebuilt = false;
+  if (state.locks.holds(ClubLock::records)) {
+    rebuilt = state.index.rebuildIndex();
+  } else {
+    const platform::LockState lock = takeLockWaiting(state, ClubLock::records, platform::LockMode::shared,
+                                                     "Waiting for another kiosk to finish writing the golfer file ...");
+    if (lock == platform::LockState::taken) {
+      HeldLock held(state.locks, ClubLock::records);
+      rebuilt = state.index.rebuildIndex();
+    } else {
+      // Read all the same: a partial record at the end is not counted.
+      rebuilt = state.index.rebuildIndex();
+    }
+  }
   state.recordCount = state.index.recordCount();
   state.fileProblem = rebuilt ? std::string() : state.index.lastError();
   if (state.recordCount == 0) {

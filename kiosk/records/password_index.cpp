@@ -108,10 +108,7 @@ LookupResult PasswordIndex::lookupPassword(std::string_view text, GolferRecord& 
   indexPosition_ = static_cast<std::int16_t>(probe);
   if (!match) return LookupResult::notFound;
   const int recordNumber = slots_[static_cast<std::size_t>(*match - 1)].recordNumber;
-  if (!data_.readRecord(recordNumber, record)) {
-    fail(data_.lastError());
-    return LookupResult::readFailed;
-  }
+  if (!readOpened(recordNumber, record)) return LookupResult::readFailed;
   return LookupResult::found;
 }
 
@@ -120,9 +117,7 @@ bool PasswordIndex::readIndexedRecord(int position, GolferRecord& record) {
     return fail("position " + std::to_string(position) + " is not in the index of " +
                 std::to_string(recordCount()) + " entries");
   }
-  if (!data_.readRecord(slots_[static_cast<std::size_t>(position - 1)].recordNumber, record)) {
-    return fail(data_.lastError());
-  }
+  if (!readOpened(slots_[static_cast<std::size_t>(position - 1)].recordNumber, record)) return false;
   indexPosition_ = static_cast<std::int16_t>(position);
   return true;
 }
@@ -139,6 +134,14 @@ IndexEntry PasswordIndex::entry(int position) const {
   if (position < 1 || position > recordCount()) return IndexEntry{};
   const Slot& slot = slots_[static_cast<std::size_t>(position - 1)];
   return IndexEntry{slot.recordNumber, passwordOf(slot.key)};
+}
+
+bool PasswordIndex::readOpened(int recordNumber, GolferRecord& record) {
+  RecordBytes bytes{};
+  if (!data_.readRecords(recordNumber, 1, bytes)) return fail(data_.lastError());
+  record = decodeRecord(bytes);
+  opened_ = OpenedRecord{recordNumber, bytes, data_.identity()};
+  return true;
 }
 
 bool PasswordIndex::fail(std::string what) {

@@ -21,6 +21,14 @@ struct IndexEntry {
 
 enum class LookupResult { found, notFound, readFailed };
 
+// The record last read for a screen, as it was in the file: a save writes
+// over it only while the file still holds these bytes there.
+struct OpenedRecord {
+  int recordNumber = 0;  // 0: none
+  RecordBytes bytes{};
+  std::optional<platform::FileIdentity> file;
+};
+
 // Positions are counted from 1. The index grows with the data file, up to
 // the 16-bit record count of DataFile.
 class PasswordIndex {
@@ -68,6 +76,10 @@ class PasswordIndex {
   IndexEntry entry(int position) const;
 
   DataFile& dataFile() { return data_; }
+  // Set by every lookup that finds a golfer and every indexed read; kept
+  // across rebuilds, so that a save after a rebuild still checks against
+  // what the screen showed.
+  OpenedRecord& opened() { return opened_; }
   const std::string& lastError() const { return lastError_; }
 
  private:
@@ -80,8 +92,10 @@ class PasswordIndex {
   // Position of the match, or nothing; lastProbe receives the last probe.
   std::optional<int> search(std::string_view text, int& lastProbe) const;
   bool fail(std::string what);
+  bool readOpened(int recordNumber, GolferRecord& record);
 
   DataFile& data_;
+  OpenedRecord opened_;
   std::vector<Slot> slots_;
   std::int16_t indexPosition_ = 0;
   std::string lastError_;

@@ -18,6 +18,7 @@
 #include "kiosk/navigation/screens.h"
 #include "kiosk/records/purge_recovery.h"
 #include "kiosk/records/removed_records.h"
+#include "kiosk/records/shared_folder.h"
 
 namespace kiosk {
 namespace {
@@ -175,11 +176,46 @@ bool Purge::fail(const std::string& what) {
   return false;
 }
 
+// Takes the purge's locks in turn (see club_locks.h): false, told, when
+// one cannot be had or the wait was given up.
+bool lockForPurge(KioskState& state) {
+  using platform::LockMode;
+  using platform::LockState;
+  struct Step {
+    ClubLock lock;
+    const char* waitingLine;
+  };
+  static constexpr Step kSteps[] = {
+      {ClubLock::purge, "Another kiosk is purging the golfer file: please wait."},
+      {ClubLock::dialogues, "The purge is waiting for the other kiosks"},
+      {ClubLock::records, "Waiting for another program to finish with the golfer file ..."},
+  };
+  for (const Step& step : kSteps) {
+    const LockState lock = takeLockWaiting(state, step.lock, LockMode::exclusive, step.waitingLine);
+    if (lock == LockState::taken) continue;
+    const std::string why = state.locks.lastError();
+    for (const Step& held : kSteps) state.locks.release(held.lock);
+    state.console.showProblem(lock == LockState::busy ? std::string("The purge was not started: the wait was given up.")
+                                                      : "The purge could not be started: " + why);
+    return false;
+  }
+  return true;
+}
+
+void releasePurgeLocks(KioskState& state) {
+  for (ClubLock lock : {ClubLock::records, ClubLock::dialogues, ClubLock::purge}) state.locks.release(lock);
+}
+
 }  // namespace
 
 void purgeMarkedRecords(KioskState& state) {
   Console& con = state.console;
   if (!warningScreen(con)) return;
+  if (!lockForPurge(state)) return;
+  struct Release {
+    KioskState& state;
+    ~Release() { releasePurgeLocks(state); }
+  } release{state};
 
   con.clearWorkAreas();
   con.setColour(13);
@@ -190,6 +226,7 @@ void purgeMarkedRecords(KioskState& state) {
   if (!purge.run()) {
     purge.discard();
     if (!state.dataFile.isOpen()) refreshIndex(state);
+    releasePurgeLocks(state);
     con.showCursor(true);
     con.showProblem("The purge was stopped and no golfer was removed: " + purge.problem());
     return;
@@ -201,6 +238,7 @@ void purgeMarkedRecords(KioskState& state) {
                               "record(s)");
   state.showIndexMessages = true;
   refreshIndex(state);
+  releasePurgeLocks(state);
   if (!state.fileProblem.empty()) {
     con.showProblem("The purge is done, but " + std::string(kDataFileName) + " cannot be read: " + state.fileProblem);
   }

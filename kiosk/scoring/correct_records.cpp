@@ -10,6 +10,7 @@
 #include "kiosk/navigation/screens.h"
 #include "kiosk/records/record_sheet.h"
 #include "kiosk/records/record_store.h"
+#include "kiosk/records/shared_folder.h"
 #include "kiosk/scoring/handicap.h"
 
 namespace kiosk {
@@ -209,6 +210,7 @@ void recordMenu(KioskState& state) {
 }  // namespace
 
 void correctRecords(KioskState& state) {
+  const WritingDialogue dialogue(state);
   while (firstScreen(state.console)) {
     if (login(state)) recordMenu(state);
   }

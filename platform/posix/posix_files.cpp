@@ -1,7 +1,6 @@
 #include "platform/posix/posix_files.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,6 +59,12 @@ class PosixRandomFile : public RandomFile {
     return true;
   }
 
+  std::optional<FileIdentity> identity() override {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return error("cannot read the file's identity");
+    return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  }
+
  private:
   std::nullopt_t error(const char* what) {
     *lastError_ = std::string(what) + (errno ? std::string(": ") + std::strerror(errno) : std::string());
@@ -69,13 +74,56 @@ class PosixRandomFile : public RandomFile {
   std::string* lastError_;
 };
 
+// Open file description locks: owned by the open, not by the process, so
+// that two opens in one program conflict like two kiosks and closing some
+// other descriptor of the file never drops them. The Linux NFS client sends
+// them to the server as POSIX locks. Where the kernel has none (EINVAL),
+// classic POSIX locks are used; the kiosk opens its lock file once.
+class PosixLockFile : public LockFile {
+ public:
+  PosixLockFile(int fd, std::string* lastError) : fd_(fd), lastError_(lastError) {}
+  ~PosixLockFile() override { ::close(fd_); }
+
+  LockState tryLock(int slot, LockMode mode) override {
+    return set(slot, mode == LockMode::shared ? F_RDLCK : F_WRLCK) ? LockState::taken : state_;
+  }
+  void unlock(int slot) override { static_cast<void>(set(slot, F_UNLCK)); }
+
+ private:
+  bool set(int slot, short type) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = slot;
+    lock.l_len = 1;
+    for (;;) {
+      if (::fcntl(fd_, classic_ ? F_SETLK : F_OFD_SETLK, &lock) == 0) return true;
+      if (errno == EINTR) continue;
+      if (errno == EINVAL && !classic_) {
+        classic_ = true;
+        continue;
+      }
+      if (errno == EAGAIN || errno == EACCES) {
+        state_ = LockState::busy;
+      } else {
+        state_ = LockState::failed;
+        *lastError_ = std::string("cannot lock the lock file: ") + std::strerror(errno);
+      }
+      return false;
+    }
+  }
+
+  int fd_;
+  std::string* lastError_;
+  bool classic_ = false;
+  LockState state_ = LockState::failed;
+};
+
 }  // namespace
 
 PosixFileSystem::PosixFileSystem(std::string folder) : folder_(std::move(folder)) {}
 
-PosixFileSystem::~PosixFileSystem() {
-  if (lockFd_ >= 0) ::close(lockFd_);
-}
+PosixFileSystem::~PosixFileSystem() = default;
 
 std::string PosixFileSystem::path(const std::string& name) const { return folder_ + "/" + name; }
 
@@ -164,21 +212,23 @@ bool PosixFileSystem::exists(const std::string& name) {
   return ::stat(path(name).c_str(), &st) == 0;
 }
 
-bool PosixFileSystem::lockFolder() {
-  if (lockFd_ >= 0) return true;
-  const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return fail("cannot open the club folder", folder_);
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EWOULDBLOCK) {
-      lastError_ = "another kiosk is already running on the club folder " + folder_;
-    } else {
-      fail("cannot lock the club folder", folder_);
-    }
-    ::close(fd);
-    return false;
+std::optional<FileIdentity> PosixFileSystem::identity(const std::string& name) {
+  struct stat st {};
+  if (::stat(path(name).c_str(), &st) != 0) {
+    fail("cannot find", name);
+    return std::nullopt;
   }
-  lockFd_ = fd;
-  return true;
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+std::unique_ptr<LockFile> PosixFileSystem::openLockFile(const std::string& name) {
+  // Read and write: a write lock needs a descriptor open for writing.
+  const int fd = ::open(path(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
+  if (fd < 0) {
+    fail("cannot open", name);
+    return nullptr;
+  }
+  return std::make_unique<PosixLockFile>(fd, &lastError_);
 }
 
 bool PosixFileSystem::syncFolder() {

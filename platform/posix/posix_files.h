@@ -19,7 +19,8 @@ class PosixFileSystem : public FileSystem {
   bool rename(const std::string& from, const std::string& to) override;
   bool remove(const std::string& name) override;
   bool exists(const std::string& name) override;
-  bool lockFolder() override;
+  std::optional<FileIdentity> identity(const std::string& name) override;
+  std::unique_ptr<LockFile> openLockFile(const std::string& name) override;
   std::string lastError() const override { return lastError_; }
 
  private:
@@ -29,7 +30,6 @@ class PosixFileSystem : public FileSystem {
 
   std::string folder_;
   std::string lastError_;
-  int lockFd_ = -1;
 };
 
 }  // namespace platform

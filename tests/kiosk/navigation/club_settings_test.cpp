@@ -289,6 +289,7 @@ class FullDisk : public platform::FileSystem {
      public:
       explicit Full(std::unique_ptr<platform::RandomFile> real) : real_(std::move(real)) {}
       std::optional<std::uint64_t> size() override { return real_->size(); }
+      std::optional<platform::FileIdentity> identity() override { return real_->identity(); }
       bool readAt(std::uint64_t offset, std::span<char> out) override { return real_->readAt(offset, out); }
       bool writeAt(std::uint64_t offset, std::string_view bytes) override {
         // Part of the bytes reach the disk before it is full.
@@ -310,7 +311,10 @@ class FullDisk : public platform::FileSystem {
   bool rename(const std::string& from, const std::string& to) override { return real_.rename(from, to); }
   bool remove(const std::string& name) override { return real_.remove(name); }
   bool exists(const std::string& name) override { return real_.exists(name); }
-  bool lockFolder() override { return real_.lockFolder(); }
+  std::optional<platform::FileIdentity> identity(const std::string& name) override { return real_.identity(name); }
+  std::unique_ptr<platform::LockFile> openLockFile(const std::string& name) override {
+    return real_.openLockFile(name);
+  }
   std::string lastError() const override { return "no space left on device"; }
 
  private:

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -77,15 +78,41 @@ class FaultyFiles : public platform::FileSystem {
     return real_.remove(name);
   }
   bool exists(const std::string& name) override { return real_.exists(name); }
-  bool lockFolder() override { return real_.lockFolder(); }
+  std::optional<platform::FileIdentity> identity(const std::string& name) override { return real_.identity(name); }
+  std::unique_ptr<platform::LockFile> openLockFile(const std::string& name) override {
+    auto file = real_.openLockFile(name);
+    if (!file) return nullptr;
+    return std::make_unique<Locks>(std::move(file), *this);
+  }
+  // Locks forced to a state, as another kiosk holding one (busy) or a share
+  // without working locks (failed) would leave them; by lock byte.
+  std::map<int, platform::LockState> forcedLocks;
   std::string lastError() const override { return error_.empty() ? real_.lastError() : error_; }
 
  private:
+  class Locks : public platform::LockFile {
+   public:
+    Locks(std::unique_ptr<platform::LockFile> real, FaultyFiles& files) : real_(std::move(real)), files_(files) {}
+    platform::LockState tryLock(int slot, platform::LockMode mode) override {
+      files_.log.push_back("lock " + std::to_string(slot));
+      const auto forced = files_.forcedLocks.find(slot);
+      if (forced == files_.forcedLocks.end()) return real_->tryLock(slot, mode);
+      if (forced->second == platform::LockState::failed) files_.error_ = "cannot lock the lock file: No locks available";
+      return forced->second;
+    }
+    void unlock(int slot) override { real_->unlock(slot); }
+
+   private:
+    std::unique_ptr<platform::LockFile> real_;
+    FaultyFiles& files_;
+  };
+
   class File : public platform::RandomFile {
    public:
     File(std::unique_ptr<platform::RandomFile> real, std::string name, FaultyFiles& files)
         : real_(std::move(real)), name_(std::move(name)), files_(files) {}
     std::optional<std::uint64_t> size() override { return real_->size(); }
+    std::optional<platform::FileIdentity> identity() override { return real_->identity(); }
     bool readAt(std::uint64_t offset, std::span<char> out) override { return real_->readAt(offset, out); }
     bool writeAt(std::uint64_t offset, std::string_view bytes) override {
       if (files_.faultAt("write " + name_)) {

@@ -81,7 +81,10 @@ class ProbedFiles : public platform::FileSystem {
   bool rename(const std::string& from, const std::string& to) override { return real_.rename(from, to); }
   bool remove(const std::string& name) override { return real_.remove(name); }
   bool exists(const std::string& name) override { return real_.exists(name); }
-  bool lockFolder() override { return real_.lockFolder(); }
+  std::optional<platform::FileIdentity> identity(const std::string& name) override { return real_.identity(name); }
+  std::unique_ptr<platform::LockFile> openLockFile(const std::string& name) override {
+    return real_.openLockFile(name);
+  }
   std::string lastError() const override { return error_.empty() ? real_.lastError() : error_; }
 
  private:
@@ -90,6 +93,7 @@ class ProbedFiles : public platform::FileSystem {
     ProbedFile(std::unique_ptr<platform::RandomFile> real, FileProbe& probe, std::string& error)
         : real_(std::move(real)), probe_(probe), error_(error) {}
     std::optional<std::uint64_t> size() override { return real_->size(); }
+    std::optional<platform::FileIdentity> identity() override { return real_->identity(); }
     bool readAt(std::uint64_t offset, std::span<char> out) override {
       ++probe_.reads;
       probe_.bytesRead += out.size();

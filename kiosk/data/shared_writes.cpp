@@ -1,0 +1,126 @@
+#include "kiosk/data/shared_writes.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "kiosk/records/purge_recovery.h"
+
+namespace kiosk {
+namespace {
+
+// Card numbers are 16-bit: the last golfer that can be given one.
+constexpr int kLastCardNumber = 32767;
+constexpr int kChunkRecords = 4096;
+
+// Whether a record other than recordNumber holds password, read from the
+// file itself; empty when the file could not be read.
+std::optional<bool> passwordHeldElsewhere(DataFile& data, const FixedText<8>& password, int recordNumber,
+                                          std::string& why) {
+  if (!data.recount()) {
+    why = data.lastError();
+    return std::nullopt;
+  }
+  const int count = data.recordCount();
+  std::vector<char> chunk(static_cast<std::size_t>(std::min(count, kChunkRecords)) * kRecordSize);
+  for (int first = 1; first <= count; first += kChunkRecords) {
+    const int n = std::min(kChunkRecords, count - first + 1);
+    const std::span<char> bytes(chunk.data(), static_cast<std::size_t>(n) * kRecordSize);
+    if (!data.readRecords(first, n, bytes)) {
+      why = data.lastError();
+      return std::nullopt;
+    }
+    for (int i = 0; i < n; ++i) {
+      if (first + i == recordNumber) continue;
+      if (std::memcmp(bytes.data() + static_cast<std::size_t>(i) * kRecordSize, password.bytes.data(), 8) == 0) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+SaveOutcome saveOpenedRecord(PasswordIndex& index, const GolferRecord& record, std::string& why) {
+  DataFile& data = index.dataFile();
+  OpenedRecord& opened = index.opened();
+  if (!data.isOpen() || opened.recordNumber < 1) {
+    why = "the golfer file is not open";
+    return SaveOutcome::failed;
+  }
+  const auto onDisk = data.identityOnDisk();
+  if (!onDisk || !opened.file || *onDisk != *opened.file || data.identity() != opened.file) {
+    return SaveOutcome::fileReplaced;
+  }
+  RecordBytes now{};
+  if (!data.readRecords(opened.recordNumber, 1, now)) {
+    why = data.lastError();
+    return SaveOutcome::failed;
+  }
+  if (now != opened.bytes) return SaveOutcome::changedElsewhere;
+  const RecordBytes bytes = encodeRecord(record);
+  if (std::memcmp(bytes.data(), opened.bytes.data(), 8) != 0) {
+    FixedText<8> password;
+    std::copy_n(bytes.data(), 8, password.bytes.data());
+    const auto held = passwordHeldElsewhere(data, password, opened.recordNumber, why);
+    if (!held) return SaveOutcome::failed;
+    if (*held) return SaveOutcome::passwordTaken;
+  }
+  if (!data.writeRecord(opened.recordNumber, record)) {
+    why = data.lastError();
+    return SaveOutcome::failed;
+  }
+  opened.bytes = bytes;
+  return SaveOutcome::saved;
+}
+
+AppendOutcome appendGolfer(PasswordIndex& index, GolferRecord& record, std::string& why) {
+  if (!index.rebuildIndex()) {
+    why = index.lastError();
+    return AppendOutcome::failed;
+  }
+  if (index.findPassword(record.password.trimmed())) return AppendOutcome::passwordTaken;
+  DataFile& data = index.dataFile();
+  const int recordNumber = data.recordCount() + 1;
+  if (recordNumber + 1 > kLastCardNumber || recordNumber > DataFile::kMaxRecords) return AppendOutcome::full;
+  record.cardNumber = static_cast<std::int16_t>(recordNumber + 1);
+  if (!data.writeRecord(recordNumber, record)) {
+    why = data.lastError();
+    return AppendOutcome::failed;
+  }
+  if (index.appendEntry(static_cast<std::int16_t>(recordNumber), record.password)) index.sortIndex();
+  return AppendOutcome::stored;
+}
+
+bool joinClubFolder(ClubLocks& locks, platform::FileSystem& files, const std::function<bool(int)>& wait,
+                    std::string& why) {
+  using platform::LockMode;
+  using platform::LockState;
+  switch (locks.tryTake(ClubLock::kiosks, LockMode::shared)) {
+    case LockState::taken:
+      break;
+    case LockState::busy:
+      why = "a backup is being restored to this club folder";
+      return false;
+    case LockState::failed:
+      why = locks.lastError();
+      return false;
+  }
+  const LockState purge = locks.tryTake(ClubLock::purge, LockMode::exclusive);
+  if (purge == LockState::busy) return true;
+  if (purge == LockState::failed) {
+    why = locks.lastError();
+    return false;
+  }
+  HeldLock purgeHeld(locks, ClubLock::purge);
+  const LockState records = locks.take(ClubLock::records, LockMode::exclusive, wait);
+  if (records != LockState::taken) {
+    why = records == LockState::busy ? "the golfer file is held by another program" : locks.lastError();
+    return false;
+  }
+  HeldLock recordsHeld(locks, ClubLock::records);
+  return clearPurgeLeftovers(files, why);
+}
+
+}  // namespace kiosk
