@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "kiosk/kiosk_fixture.h"
+#include "kiosk/records/faulty_files.h"
 #include "kiosk/records/removed_records.h"
 
 namespace kiosk {
@@ -18,145 +18,9 @@ namespace {
 
 namespace keys = platform::keys;
 using testing::bytesOf;
+using testing::FaultyFiles;
 using testing::golfer;
-
-// Thrown by FaultyFiles to stop the program at once, as a power cut would.
-struct SimulatedCrash {};
-
-// A file system over a club folder whose Nth change of the folder (a file
-// opened, a write, a flush, an append, a rename or a remove) fails: it is
-// refused, or the program crashes there. A crashing write or append gets
-// half of its bytes to the disk first.
-class FaultyFiles : public platform::FileSystem {
- public:
-  enum class Fault { refuse, crash };
-
-  explicit FaultyFiles(const std::string& folder) : real_(folder) {}
-
-  int failAt = 0;  // 1-based; 0: nothing fails
-  Fault fault = Fault::refuse;
-  int operations = 0;
-  std::vector<std::string> log;
-  // Files renamed while written bytes of theirs had not been flushed to the
-  // disk (which a power cut could then leave renamed but incomplete).
-  std::vector<std::string> renamedUnflushed;
-
-  std::unique_ptr<platform::RandomFile> openRandom(const std::string& name) override {
-    if (faultAt("open " + name)) {
-      crashIfCrashing();
-      error_ = "cannot open " + name + ": No space left on device";
-      return nullptr;
-    }
-    auto file = real_.openRandom(name);
-    if (!file) return nullptr;
-    return std::make_unique<File>(std::move(file), name, *this);
-  }
-  std::optional<std::string> readAll(const std::string& name) override { return real_.readAll(name); }
-  bool appendAndSync(const std::string& name, std::string_view bytes) override {
-    if (faultAt("append " + name)) {
-      if (fault == Fault::crash) {
-        static_cast<void>(real_.appendAndSync(name, bytes.substr(0, bytes.size() / 2)));
-        throw SimulatedCrash{};
-      }
-      return refuse("cannot write " + name + ": No space left on device");
-    }
-    return real_.appendAndSync(name, bytes);
-  }
-  bool rename(const std::string& from, const std::string& to) override {
-    if (faultAt("rename " + from + " " + to)) {
-      crashIfCrashing();
-      return refuse("cannot rename " + from + " to " + to + ": Permission denied");
-    }
-    if (unflushed_.count(from) != 0) renamedUnflushed.push_back(from);
-    return real_.rename(from, to);
-  }
-  bool remove(const std::string& name) override {
-    if (faultAt("remove " + name)) {
-      crashIfCrashing();
-      return refuse("cannot remove " + name + ": Permission denied");
-    }
-    return real_.remove(name);
-  }
-  bool exists(const std::string& name) override { return real_.exists(name); }
-  std::optional<platform::FileIdentity> identity(const std::string& name) override { return real_.identity(name); }
-  std::unique_ptr<platform::LockFile> openLockFile(const std::string& name) override {
-    auto file = real_.openLockFile(name);
-    if (!file) return nullptr;
-    return std::make_unique<Locks>(std::move(file), *this);
-  }
-  // Locks forced to a state, as another kiosk holding one (busy) or a share
-  // without working locks (failed) would leave them; by lock byte.
-  std::map<int, platform::LockState> forcedLocks;
-  std::string lastError() const override { return error_.empty() ? real_.lastError() : error_; }
-
- private:
-  class Locks : public platform::LockFile {
-   public:
-    Locks(std::unique_ptr<platform::LockFile> real, FaultyFiles& files) : real_(std::move(real)), files_(files) {}
-    platform::LockState tryLock(int slot, platform::LockMode mode) override {
-      files_.log.push_back("lock " + std::to_string(slot));
-      const auto forced = files_.forcedLocks.find(slot);
-      if (forced == files_.forcedLocks.end()) return real_->tryLock(slot, mode);
-      if (forced->second == platform::LockState::failed) files_.error_ = "cannot lock the lock file: No locks available";
-      return forced->second;
-    }
-    void unlock(int slot) override { real_->unlock(slot); }
-
-   private:
-    std::unique_ptr<platform::LockFile> real_;
-    FaultyFiles& files_;
-  };
-
-  class File : public platform::RandomFile {
-   public:
-    File(std::unique_ptr<platform::RandomFile> real, std::string name, FaultyFiles& files)
-        : real_(std::move(real)), name_(std::move(name)), files_(files) {}
-    std::optional<std::uint64_t> size() override { return real_->size(); }
-    std::optional<platform::FileIdentity> identity() override { return real_->identity(); }
-    bool readAt(std::uint64_t offset, std::span<char> out) override { return real_->readAt(offset, out); }
-    bool writeAt(std::uint64_t offset, std::string_view bytes) override {
-      if (files_.faultAt("write " + name_)) {
-        if (files_.fault == Fault::crash) {
-          static_cast<void>(real_->writeAt(offset, bytes.substr(0, bytes.size() / 2)));
-          throw SimulatedCrash{};
-        }
-        return files_.refuse("cannot write the file: No space left on device");
-      }
-      files_.unflushed_.insert(name_);
-      return real_->writeAt(offset, bytes);
-    }
-    bool sync() override {
-      if (files_.faultAt("sync " + name_)) {
-        files_.crashIfCrashing();
-        return files_.refuse("cannot flush the file to the disk: Input/output error");
-      }
-      if (!real_->sync()) return false;
-      files_.unflushed_.erase(name_);
-      return true;
-    }
-
-   private:
-    std::unique_ptr<platform::RandomFile> real_;
-    std::string name_;
-    FaultyFiles& files_;
-  };
-
-  bool faultAt(const std::string& operation) {
-    log.push_back(operation);
-    return ++operations == failAt;
-  }
-  void crashIfCrashing() const {
-    if (fault == Fault::crash) throw SimulatedCrash{};
-  }
-  bool refuse(std::string why) {
-    error_ = std::move(why);
-    return false;
-  }
-
-  platform::PosixFileSystem real_;
-  std::string error_;
-  std::set<std::string> unflushed_;
-};
+using testing::SimulatedCrash;
 
 // A kiosk on a headless PC over a given club folder and file system.
 struct FolderKiosk {
