@@ -4,14 +4,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <thread>
 
 #include <unistd.h>
 
+#include "kiosk/data/club_settings.h"
 #include "kiosk/data/shared_writes.h"
-#include "kiosk/navigation/club_settings.h"
 #include "kiosk/navigation/kiosk_run.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_printer.h"
@@ -105,9 +106,12 @@ int main(int argc, char** argv) {
     accessKey = *code;
   }
 
-  platform::PosixFileSystem files(".");
+  // The folder by its whole name, so that every message names it plainly.
+  std::error_code unknown;
+  const std::string clubFolder = std::filesystem::current_path(unknown).string();
+  platform::PosixFileSystem files(unknown ? std::string(".") : clubFolder);
   const kiosk::SettingsResult loaded = kiosk::loadSettings(files);
-  if (!loaded.settings) return report(loaded.error);
+  if (!loaded) return report(loaded.why());
   // Other kiosks may run on the folder. A purge cut short by a crash or a
   // power cut may have left the golfers under another name; they are put
   // back before the golfer file is opened.
@@ -118,7 +122,7 @@ int main(int argc, char** argv) {
     return attempt < 600;
   };
   if (std::string why; !kiosk::joinClubFolder(folderLocks, files, wait, why)) {
-    return report("cannot join the club folder: " + why);
+    return report("cannot join the club folder " + clubFolder + ": " + why);
   }
 
   platform::Screen screen;
@@ -135,7 +139,7 @@ int main(int argc, char** argv) {
   kiosk::Console console(machine);
   kiosk::TrapTable traps(accessKey);
   console.setSpecialKeys(&traps);
-  kiosk::KioskState state(console, *loaded.settings, traps);
+  kiosk::KioskState state(console, *loaded, traps);
 
   kiosk::RunEnd end;
   try {

@@ -1,4 +1,5 @@
-// Files in the club folder. Every operation reports failure; nothing throws.
+// Files in the club folder. Every operation reports failure with its
+// reason; nothing throws.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "platform/result.h"
 
 namespace platform {
 
@@ -22,19 +25,18 @@ struct FileIdentity {
 class RandomFile {
  public:
   virtual ~RandomFile() = default;
-  [[nodiscard]] virtual std::optional<std::uint64_t> size() = 0;
-  // Reads exactly out.size() bytes at offset; false on a short read or error.
-  [[nodiscard]] virtual bool readAt(std::uint64_t offset, std::span<char> out) = 0;
-  // Writes all bytes at offset in one write; false unless all were written.
-  [[nodiscard]] virtual bool writeAt(std::uint64_t offset, std::string_view bytes) = 0;
+  virtual Result<std::uint64_t> size() = 0;
+  // Reads exactly out.size() bytes at offset; a short read fails.
+  virtual Status readAt(std::uint64_t offset, std::span<char> out) = 0;
+  // Writes all bytes at offset in one write; fails unless all were written.
+  virtual Status writeAt(std::uint64_t offset, std::string_view bytes) = 0;
   // Flushes what was written to the disk.
-  [[nodiscard]] virtual bool sync() = 0;
-  // The file this handle is open on; empty on error.
-  virtual std::optional<FileIdentity> identity() = 0;
+  virtual Status sync() = 0;
+  // The file this handle is open on.
+  virtual Result<FileIdentity> identity() = 0;
 };
 
 enum class LockMode { shared, exclusive };
-enum class LockState { taken, busy, failed };
 
 // Record locks on single bytes of one file, held by this open of the file:
 // they are released by unlock(), by closing, and by the system when the
@@ -43,33 +45,30 @@ class LockFile {
  public:
   virtual ~LockFile() = default;
   // Takes the lock on byte slot without waiting, or changes the mode of the
-  // one this open holds there; busy when another holds a conflicting one.
-  [[nodiscard]] virtual LockState tryLock(int slot, LockMode mode) = 0;
+  // one this open holds there: true when taken, false when another holds a
+  // conflicting one.
+  virtual Result<bool> tryLock(int slot, LockMode mode) = 0;
   virtual void unlock(int slot) = 0;
 };
 
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  // Opens a file for reading and writing, created empty when missing;
-  // null on failure.
-  virtual std::unique_ptr<RandomFile> openRandom(const std::string& name) = 0;
-  // The whole content of a file; empty when it is missing or unreadable.
-  virtual std::optional<std::string> readAll(const std::string& name) = 0;
+  // Opens a file for reading and writing, created empty when missing.
+  virtual Result<std::unique_ptr<RandomFile>> openRandom(const std::string& name) = 0;
+  // The whole content of a file; fails when it is missing or unreadable.
+  virtual Result<std::string> readAll(const std::string& name) = 0;
   // Appends bytes (creating the file when missing) and flushes them to disk.
-  [[nodiscard]] virtual bool appendAndSync(const std::string& name, std::string_view bytes) = 0;
+  virtual Status appendAndSync(const std::string& name, std::string_view bytes) = 0;
   // Renames in one step, replacing the target; the folder is flushed after.
-  [[nodiscard]] virtual bool rename(const std::string& from, const std::string& to) = 0;
+  virtual Status rename(const std::string& from, const std::string& to) = 0;
   // Removes a file; removing a missing file succeeds.
-  [[nodiscard]] virtual bool remove(const std::string& name) = 0;
+  virtual Status remove(const std::string& name) = 0;
   virtual bool exists(const std::string& name) = 0;
-  // The file a name stands for now; empty when it is missing.
-  virtual std::optional<FileIdentity> identity(const std::string& name) = 0;
-  // Opens a file for record locks, created empty when missing; null on
-  // failure.
-  virtual std::unique_ptr<LockFile> openLockFile(const std::string& name) = 0;
-  // A plain description of the last failure.
-  virtual std::string lastError() const = 0;
+  // The file a name stands for now; fails when it is missing.
+  virtual Result<FileIdentity> identity(const std::string& name) = 0;
+  // Opens a file for record locks, created empty when missing.
+  virtual Result<std::unique_ptr<LockFile>> openLockFile(const std::string& name) = 0;
 };
 
 }  // namespace platform

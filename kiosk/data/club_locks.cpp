@@ -4,29 +4,31 @@ namespace kiosk {
 
 bool ClubLocks::open() {
   if (file_) return true;
-  file_ = files_.openLockFile(kLockFileName);
-  if (!file_) {
-    lastError_ = "cannot open the lock file " + std::string(kLockFileName) + ": " + files_.lastError();
+  auto file = files_.openLockFile(kLockFileName);
+  if (!file) {
+    lastError_ = "cannot open the lock file " + std::string(kLockFileName) + ": " + file.why();
     return false;
   }
+  file_ = std::move(*file);
   return true;
 }
 
-platform::LockState ClubLocks::tryTake(ClubLock lock, platform::LockMode mode) {
-  if (!open()) return platform::LockState::failed;
-  const platform::LockState state = file_->tryLock(static_cast<int>(lock), mode);
-  if (state == platform::LockState::taken) {
-    held_[index(lock)] = mode;
-  } else if (state == platform::LockState::failed) {
-    lastError_ = files_.lastError();
+LockState ClubLocks::tryTake(ClubLock lock, platform::LockMode mode) {
+  if (!open()) return LockState::failed;
+  const platform::Result<bool> taken = file_->tryLock(static_cast<int>(lock), mode);
+  if (!taken) {
+    lastError_ = taken.why();
+    return LockState::failed;
   }
-  return state;
+  if (!*taken) return LockState::busy;
+  held_[index(lock)] = mode;
+  return LockState::taken;
 }
 
-platform::LockState ClubLocks::take(ClubLock lock, platform::LockMode mode, const std::function<bool(int)>& wait) {
+LockState ClubLocks::take(ClubLock lock, platform::LockMode mode, const std::function<bool(int)>& wait) {
   for (int attempt = 1;; ++attempt) {
-    const platform::LockState state = tryTake(lock, mode);
-    if (state != platform::LockState::busy) return state;
+    const LockState state = tryTake(lock, mode);
+    if (state != LockState::busy) return state;
     if (!wait(attempt)) return state;
   }
 }

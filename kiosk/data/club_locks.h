@@ -44,6 +44,9 @@ namespace kiosk {
 inline constexpr const char* kLockFileName = "ITEM.LCK";
 
 enum class ClubLock { records = 0, dialogues = 1, purge = 2, kiosks = 3 };
+// busy: another program holds a conflicting lock; failed: the lock cannot
+// be had at all (lastError() tells why).
+enum class LockState { taken, busy, failed };
 
 class ClubLocks {
  public:
@@ -54,11 +57,11 @@ class ClubLocks {
   [[nodiscard]] bool open();
 
   // Takes a lock without waiting, or changes the mode of one held.
-  [[nodiscard]] platform::LockState tryTake(ClubLock lock, platform::LockMode mode);
+  [[nodiscard]] LockState tryTake(ClubLock lock, platform::LockMode mode);
   // Takes a lock, calling wait while another program holds it: wait sleeps
   // a moment (it is given the number of busy attempts so far) and returns
   // false to give up, which leaves the result busy.
-  [[nodiscard]] platform::LockState take(ClubLock lock, platform::LockMode mode,
+  [[nodiscard]] LockState take(ClubLock lock, platform::LockMode mode,
                                          const std::function<bool(int)>& wait);
   void release(ClubLock lock);
   bool holds(ClubLock lock) const { return held_[index(lock)].has_value(); }

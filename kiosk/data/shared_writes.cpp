@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "kiosk/records/purge_recovery.h"
+#include "kiosk/data/purge_recovery.h"
 
 namespace kiosk {
 namespace {
@@ -17,8 +17,8 @@ constexpr int kChunkRecords = 4096;
 // file itself; empty when the file could not be read.
 std::optional<bool> passwordHeldElsewhere(DataFile& data, const FixedText<8>& password, int recordNumber,
                                           std::string& why) {
-  if (!data.recount()) {
-    why = data.lastError();
+  if (platform::Status counted = data.recount(); !counted) {
+    why = counted.why();
     return std::nullopt;
   }
   const int count = data.recordCount();
@@ -26,8 +26,8 @@ std::optional<bool> passwordHeldElsewhere(DataFile& data, const FixedText<8>& pa
   for (int first = 1; first <= count; first += kChunkRecords) {
     const int n = std::min(kChunkRecords, count - first + 1);
     const std::span<char> bytes(chunk.data(), static_cast<std::size_t>(n) * kRecordSize);
-    if (!data.readRecords(first, n, bytes)) {
-      why = data.lastError();
+    if (platform::Status read = data.readRecords(first, n, bytes); !read) {
+      why = read.why();
       return std::nullopt;
     }
     for (int i = 0; i < n; ++i) {
@@ -54,8 +54,8 @@ SaveOutcome saveOpenedRecord(PasswordIndex& index, const GolferRecord& record, s
     return SaveOutcome::fileReplaced;
   }
   RecordBytes now{};
-  if (!data.readRecords(opened.recordNumber, 1, now)) {
-    why = data.lastError();
+  if (platform::Status read = data.readRecords(opened.recordNumber, 1, now); !read) {
+    why = read.why();
     return SaveOutcome::failed;
   }
   if (now != opened.bytes) return SaveOutcome::changedElsewhere;
@@ -67,8 +67,8 @@ SaveOutcome saveOpenedRecord(PasswordIndex& index, const GolferRecord& record, s
     if (!held) return SaveOutcome::failed;
     if (*held) return SaveOutcome::passwordTaken;
   }
-  if (!data.writeRecord(opened.recordNumber, record)) {
-    why = data.lastError();
+  if (platform::Status written = data.writeRecord(opened.recordNumber, record); !written) {
+    why = written.why();
     return SaveOutcome::failed;
   }
   opened.bytes = bytes;
@@ -76,8 +76,8 @@ SaveOutcome saveOpenedRecord(PasswordIndex& index, const GolferRecord& record, s
 }
 
 AppendOutcome appendGolfer(PasswordIndex& index, GolferRecord& record, std::string& why) {
-  if (!index.rebuildIndex()) {
-    why = index.lastError();
+  if (platform::Status rebuilt = index.rebuildIndex(); !rebuilt) {
+    why = rebuilt.why();
     return AppendOutcome::failed;
   }
   if (index.findPassword(record.password.trimmed())) return AppendOutcome::passwordTaken;
@@ -85,8 +85,8 @@ AppendOutcome appendGolfer(PasswordIndex& index, GolferRecord& record, std::stri
   const int recordNumber = data.recordCount() + 1;
   if (recordNumber + 1 > kLastCardNumber || recordNumber > DataFile::kMaxRecords) return AppendOutcome::full;
   record.cardNumber = static_cast<std::int16_t>(recordNumber + 1);
-  if (!data.writeRecord(recordNumber, record)) {
-    why = data.lastError();
+  if (platform::Status written = data.writeRecord(recordNumber, record); !written) {
+    why = written.why();
     return AppendOutcome::failed;
   }
   if (index.appendEntry(static_cast<std::int16_t>(recordNumber), record.password)) index.sortIndex();
@@ -96,8 +96,7 @@ AppendOutcome appendGolfer(PasswordIndex& index, GolferRecord& record, std::stri
 bool joinClubFolder(ClubLocks& locks, platform::FileSystem& files, const std::function<bool(int)>& wait,
                     std::string& why) {
   using platform::LockMode;
-  using platform::LockState;
-  switch (locks.tryTake(ClubLock::kiosks, LockMode::shared)) {
+    switch (locks.tryTake(ClubLock::kiosks, LockMode::shared)) {
     case LockState::taken:
       break;
     case LockState::busy:
@@ -120,7 +119,9 @@ bool joinClubFolder(ClubLocks& locks, platform::FileSystem& files, const std::fu
     return false;
   }
   HeldLock recordsHeld(locks, ClubLock::records);
-  return clearPurgeLeftovers(files, why);
+  const platform::Status cleared = clearPurgeLeftovers(files);
+  why = cleared.why();
+  return cleared.ok();
 }
 
 }  // namespace kiosk

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "kiosk/data/club_locks.h"
-#include "kiosk/records/golfer_record.h"
-#include "kiosk/records/password_index.h"
+#include "kiosk/data/golfer_record.h"
+#include "kiosk/data/password_index.h"
 
 namespace kiosk {
 

@@ -2,10 +2,11 @@
 // password, a last name and a first name, appended once confirmed.
 #include <string>
 
-#include "kiosk/console/numbers.h"
+#include "kiosk/data/numbers.h"
+#include "kiosk/records/record_screens.h"
 #include "kiosk/data/shared_writes.h"
-#include "kiosk/navigation/screens.h"
-#include "kiosk/records/shared_folder.h"
+#include "kiosk/session/index_screen.h"
+#include "kiosk/session/shared_folder.h"
 
 namespace kiosk {
 namespace {
@@ -17,23 +18,23 @@ constexpr int kLastCardNumber = 32767;
 
 void drawTitle(Console& con) {
   con.clearWorkAreas();
-  con.setColour(13);
+  con.setColour(colour::lightMagenta);
   con.centreLine(2, kTitle);
-  con.setColour(11);
+  con.setColour(colour::lightCyan);
 }
 
 // The first screen: Enter goes on, Esc leaves to the welcome screen.
 void firstScreen(Console& con) {
   drawTitle(con);
-  con.setColour(9);
+  con.setColour(colour::lightBlue);
   con.centreLine(8, " Press <Enter> to add a record ");
   con.centreLine(9, " Press <Esc> to Quit ");
-  con.setColour(10);
+  con.setColour(colour::lightGreen);
   con.centreLine(12, " The information you are about to provide will be used ");
   con.centreLine(13, " to establish a record for you in our golfers database. ");
-  con.setColour(12);
+  con.setColour(colour::lightRed);
   con.centreLine(16, " By the way, have you paid your dues lately ??? ");
-  con.setColour(11);
+  con.setColour(colour::lightCyan);
   for (;;) {
     con.waitKey();
     if (con.lastKey() == key::esc) throw EnterWelcomeScreen{};
@@ -46,10 +47,10 @@ void firstScreen(Console& con) {
 std::string nameEntry(Console& con, int row, int column, const char* label, const char* hint1, const char* hint2,
                       std::size_t maximum, int clearTo) {
   for (;;) {
-    con.setColour(14);
+    con.setColour(colour::yellow);
     con.printLineAt(22, 10, hint1);
     con.printLineAt(23, 10, hint2);
-    con.setColour(11);
+    con.setColour(colour::lightCyan);
     con.printAt(row, column, label);
     std::string entry = con.readNameField();
     if (entry.empty()) {
@@ -71,11 +72,11 @@ bool form(KioskState& state) {
 
   std::string password;
   for (;;) {
-    con.setColour(14);
+    con.setColour(colour::yellow);
     con.printLineAt(21, 10, " Enter any combination of characters for your special password. ");
     con.printLineAt(22, 10, " Please remember this - you will not be allowed back into the ");
     con.printLineAt(23, 10, " system without a password.  Maximum characters allowed - 8 ! ");
-    con.setColour(11);
+    con.setColour(colour::lightCyan);
     con.printAt(5, 7, " Enter Password : ");
     password = con.readPasswordField();
     if (password.empty()) {
@@ -124,24 +125,20 @@ bool form(KioskState& state) {
   }
   record.cardNumber = static_cast<std::int16_t>(cardNumber);
   con.printLineAt(7, 7, " (5) Card Number: " + freeNumber(static_cast<long>(cardNumber)));
-  for (int k = 1; k <= kScoreSlots; ++k) {
-    state.scoreTable.score(k) = 0;
-    state.scoreTable.rating(k) = Float32::of(0.0f);
-  }
 
-  con.clearRegion(21, 23, 6, 76);
+  con.clearPromptRows();
   con.locate(22, 7);
-  con.setColour(11);
+  con.setColour(colour::lightCyan);
   const std::string answer = con.promptLine(" Is the above information correct (Y or N) ", LineForm::answer);
   if (answer != "Y" && answer != "N" && answer != "y" && answer != "n") {
-    con.clearRegion(21, 23, 6, 76);
+    con.clearPromptRows();
     con.showNotice(NoticeCode::wrongInformation);
     return false;
   }
   if (answer == "N" || answer == "n") return false;
-  con.clearRegion(21, 23, 6, 76);
+  con.clearPromptRows();
 
-  storeScoreTable(state.scoreTable, record);
+  storeScoreTable(ScoreTable{}, record);
   record.handicap = Float32::of(0.0f);
   record.totalScores = 0;
   record.deleteMark.set(" ");
@@ -152,11 +149,9 @@ bool form(KioskState& state) {
   // a stored record enters the index. The password is checked again, and
   // the record appended, under the records lock against the file as it is
   // now, which other kiosks may have added to.
-  const platform::LockState lock =
-      takeLockWaiting(state, ClubLock::records, platform::LockMode::exclusive,
-                      "Waiting for another kiosk to finish writing the golfer file ...");
-  if (lock != platform::LockState::taken) {
-    con.showProblem(lock == platform::LockState::busy
+  const LockState lock = takeLockWaiting(state, ClubLock::records, platform::LockMode::exclusive, kWaitingForWrites);
+  if (lock != LockState::taken) {
+    con.showProblem(lock == LockState::busy
                         ? "The new record was not stored: the wait for the golfer file was given up."
                         : "The new record could not be stored, nothing was saved: " + state.locks.lastError());
     return false;
@@ -186,11 +181,11 @@ bool form(KioskState& state) {
     con.printLineAt(7, 7, " (5) Card Number: " + freeNumber(static_cast<long>(record.cardNumber)));
   }
 
-  con.setColour(10);
+  con.setColour(colour::lightGreen);
   con.centreLine(13, " The information you have just provided has been ");
   con.centreLine(14, " entered into the golfers database for future use. ");
   con.centreLine(16, " Press any key to continue. ");
-  con.setColour(11);
+  con.setColour(colour::lightCyan);
   con.waitKey();
   refreshIndex(state);
   return true;

@@ -10,68 +10,66 @@
 namespace platform {
 namespace {
 
+// The failure of what was done to name, with the system's reason.
+Status failed(const std::string& what, const std::string& name) {
+  return Status::failure(what + " " + name + ": " + std::strerror(errno));
+}
+
 class PosixRandomFile : public RandomFile {
  public:
-  PosixRandomFile(int fd, std::string* lastError) : fd_(fd), lastError_(lastError) {}
+  explicit PosixRandomFile(int fd) : fd_(fd) {}
   ~PosixRandomFile() override { ::close(fd_); }
 
-  std::optional<std::uint64_t> size() override {
+  Result<std::uint64_t> size() override {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) return error("cannot read the file size");
     return static_cast<std::uint64_t>(st.st_size);
   }
 
-  bool readAt(std::uint64_t offset, std::span<char> out) override {
+  Status readAt(std::uint64_t offset, std::span<char> out) override {
     std::size_t done = 0;
     while (done < out.size()) {
       const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         if (n == 0) errno = 0;
-        error("cannot read the file");
-        return false;
+        return error("cannot read the file");
       }
       done += static_cast<std::size_t>(n);
     }
-    return true;
+    return {};
   }
 
-  bool writeAt(std::uint64_t offset, std::string_view bytes) override {
+  Status writeAt(std::uint64_t offset, std::string_view bytes) override {
     std::size_t done = 0;
     while (done < bytes.size()) {
       const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         if (n == 0) errno = ENOSPC;
-        error("cannot write the file");
-        return false;
+        return error("cannot write the file");
       }
       done += static_cast<std::size_t>(n);
     }
-    return true;
+    return {};
   }
 
-  bool sync() override {
-    if (::fdatasync(fd_) != 0) {
-      error("cannot flush the file to the disk");
-      return false;
-    }
-    return true;
+  Status sync() override {
+    if (::fdatasync(fd_) != 0) return error("cannot flush the file to the disk");
+    return {};
   }
 
-  std::optional<FileIdentity> identity() override {
+  Result<FileIdentity> identity() override {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) return error("cannot read the file's identity");
     return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
   }
 
  private:
-  std::nullopt_t error(const char* what) {
-    *lastError_ = std::string(what) + (errno ? std::string(": ") + std::strerror(errno) : std::string());
-    return std::nullopt;
+  static Status error(const char* what) {
+    return Status::failure(std::string(what) + (errno ? std::string(": ") + std::strerror(errno) : std::string()));
   }
   int fd_;
-  std::string* lastError_;
 };
 
 // Open file description locks: owned by the open, not by the process, so
@@ -81,16 +79,14 @@ class PosixRandomFile : public RandomFile {
 // classic POSIX locks are used; the kiosk opens its lock file once.
 class PosixLockFile : public LockFile {
  public:
-  PosixLockFile(int fd, std::string* lastError) : fd_(fd), lastError_(lastError) {}
+  explicit PosixLockFile(int fd) : fd_(fd) {}
   ~PosixLockFile() override { ::close(fd_); }
 
-  LockState tryLock(int slot, LockMode mode) override {
-    return set(slot, mode == LockMode::shared ? F_RDLCK : F_WRLCK) ? LockState::taken : state_;
-  }
+  Result<bool> tryLock(int slot, LockMode mode) override { return set(slot, mode == LockMode::shared ? F_RDLCK : F_WRLCK); }
   void unlock(int slot) override { static_cast<void>(set(slot, F_UNLCK)); }
 
  private:
-  bool set(int slot, short type) {
+  Result<bool> set(int slot, short type) {
     struct flock lock {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
@@ -103,20 +99,13 @@ class PosixLockFile : public LockFile {
         classic_ = true;
         continue;
       }
-      if (errno == EAGAIN || errno == EACCES) {
-        state_ = LockState::busy;
-      } else {
-        state_ = LockState::failed;
-        *lastError_ = std::string("cannot lock the lock file: ") + std::strerror(errno);
-      }
-      return false;
+      if (errno == EAGAIN || errno == EACCES) return false;
+      return Status::failure(std::string("cannot lock the lock file: ") + std::strerror(errno));
     }
   }
 
   int fd_;
-  std::string* lastError_;
   bool classic_ = false;
-  LockState state_ = LockState::failed;
 };
 
 }  // namespace
@@ -127,34 +116,21 @@ PosixFileSystem::~PosixFileSystem() = default;
 
 std::string PosixFileSystem::path(const std::string& name) const { return folder_ + "/" + name; }
 
-bool PosixFileSystem::fail(const std::string& what, const std::string& name) {
-  lastError_ = what + " " + name + ": " + std::strerror(errno);
-  return false;
-}
-
-std::unique_ptr<RandomFile> PosixFileSystem::openRandom(const std::string& name) {
+Result<std::unique_ptr<RandomFile>> PosixFileSystem::openRandom(const std::string& name) {
   const int fd = ::open(path(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    fail("cannot open", name);
-    return nullptr;
-  }
-  return std::make_unique<PosixRandomFile>(fd, &lastError_);
+  if (fd < 0) return failed("cannot open", name);
+  return std::unique_ptr<RandomFile>(std::make_unique<PosixRandomFile>(fd));
 }
 
-std::optional<std::string> PosixFileSystem::readAll(const std::string& name) {
+Result<std::string> PosixFileSystem::readAll(const std::string& name) {
   // Non-blocking, so that a pipe or device in a file's place cannot stall
   // the caller; only regular files are read.
   const int fd = ::open(path(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    fail("cannot open", name);
-    return std::nullopt;
-  }
+  if (fd < 0) return failed("cannot open", name);
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    errno = EINVAL;
-    lastError_ = name + " is not a regular file";
-    return std::nullopt;
+    return Status::failure(name + " is not a regular file");
   }
   std::string content;
   char buffer[65536];
@@ -162,9 +138,9 @@ std::optional<std::string> PosixFileSystem::readAll(const std::string& name) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      fail("cannot read", name);
+      Status why = failed("cannot read", name);
       ::close(fd);
-      return std::nullopt;
+      return why;
     }
     if (n == 0) break;
     content.append(buffer, static_cast<std::size_t>(n));
@@ -173,37 +149,37 @@ std::optional<std::string> PosixFileSystem::readAll(const std::string& name) {
   return content;
 }
 
-bool PosixFileSystem::appendAndSync(const std::string& name, std::string_view bytes) {
+Status PosixFileSystem::appendAndSync(const std::string& name, std::string_view bytes) {
   const int fd = ::open(path(name).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return fail("cannot open", name);
+  if (fd < 0) return failed("cannot open", name);
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       if (n == 0) errno = ENOSPC;
-      fail("cannot write", name);
+      Status why = failed("cannot write", name);
       ::close(fd);
-      return false;
+      return why;
     }
     done += static_cast<std::size_t>(n);
   }
   if (::fdatasync(fd) != 0) {
-    fail("cannot flush", name);
+    Status why = failed("cannot flush", name);
     ::close(fd);
-    return false;
+    return why;
   }
-  if (::close(fd) != 0) return fail("cannot close", name);
+  if (::close(fd) != 0) return failed("cannot close", name);
   return syncFolder();
 }
 
-bool PosixFileSystem::rename(const std::string& from, const std::string& to) {
-  if (::rename(path(from).c_str(), path(to).c_str()) != 0) return fail("cannot rename", from + " to " + to);
+Status PosixFileSystem::rename(const std::string& from, const std::string& to) {
+  if (::rename(path(from).c_str(), path(to).c_str()) != 0) return failed("cannot rename", from + " to " + to);
   return syncFolder();
 }
 
-bool PosixFileSystem::remove(const std::string& name) {
-  if (::unlink(path(name).c_str()) != 0 && errno != ENOENT) return fail("cannot remove", name);
+Status PosixFileSystem::remove(const std::string& name) {
+  if (::unlink(path(name).c_str()) != 0 && errno != ENOENT) return failed("cannot remove", name);
   return syncFolder();
 }
 
@@ -212,32 +188,26 @@ bool PosixFileSystem::exists(const std::string& name) {
   return ::stat(path(name).c_str(), &st) == 0;
 }
 
-std::optional<FileIdentity> PosixFileSystem::identity(const std::string& name) {
+Result<FileIdentity> PosixFileSystem::identity(const std::string& name) {
   struct stat st {};
-  if (::stat(path(name).c_str(), &st) != 0) {
-    fail("cannot find", name);
-    return std::nullopt;
-  }
+  if (::stat(path(name).c_str(), &st) != 0) return failed("cannot find", name);
   return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-std::unique_ptr<LockFile> PosixFileSystem::openLockFile(const std::string& name) {
+Result<std::unique_ptr<LockFile>> PosixFileSystem::openLockFile(const std::string& name) {
   // Read and write: a write lock needs a descriptor open for writing.
   const int fd = ::open(path(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
-  if (fd < 0) {
-    fail("cannot open", name);
-    return nullptr;
-  }
-  return std::make_unique<PosixLockFile>(fd, &lastError_);
+  if (fd < 0) return failed("cannot open", name);
+  return std::unique_ptr<LockFile>(std::make_unique<PosixLockFile>(fd));
 }
 
-bool PosixFileSystem::syncFolder() {
+Status PosixFileSystem::syncFolder() {
   const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return fail("cannot open the club folder", folder_);
+  if (fd < 0) return failed("cannot open the club folder", folder_);
   const int rc = ::fsync(fd);
   ::close(fd);
-  if (rc != 0) return fail("cannot flush the club folder", folder_);
-  return true;
+  if (rc != 0) return failed("cannot flush the club folder", folder_);
+  return {};
 }
 
 }  // namespace platform

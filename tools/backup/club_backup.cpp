@@ -17,17 +17,16 @@
 #include <thread>
 
 #include "kiosk/data/club_locks.h"
-#include "kiosk/records/data_file.h"
-#include "kiosk/records/purge_recovery.h"
-#include "kiosk/records/removed_records.h"
-#include "kiosk/navigation/club_settings.h"
+#include "kiosk/data/club_settings.h"
+#include "kiosk/data/data_file.h"
+#include "kiosk/data/purge_recovery.h"
+#include "kiosk/data/removed_records.h"
 #include "platform/posix/posix_files.h"
 
 namespace kiosk {
 namespace {
 
 using platform::LockMode;
-using platform::LockState;
 
 // A byte of the lock file no program of the folder uses but the check.
 constexpr int kCheckSlot = 7;
@@ -129,7 +128,7 @@ std::string writeBackup(const std::string& folder, const std::string& archivePat
     for (const std::string& name : backupFileNames()) {
       if (!files.exists(name)) continue;
       auto bytes = files.readAll(name);
-      if (!bytes) return files.lastError();
+      if (!bytes) return bytes.why();
       contents.emplace_back(name, std::move(*bytes));
     }
   }
@@ -226,19 +225,27 @@ std::string restoreBackup(const std::string& folder, const std::string& archiveP
 std::string checkLocks(const std::string& folder, bool& held) {
   held = false;
   platform::PosixFileSystem files(folder);
-  auto first = files.openLockFile(kLockFileName);
-  auto second = files.openLockFile(kLockFileName);
-  if (!first || !second) return files.lastError();
+  auto firstOpen = files.openLockFile(kLockFileName);
+  if (!firstOpen) return firstOpen.why();
+  auto secondOpen = files.openLockFile(kLockFileName);
+  if (!secondOpen) return secondOpen.why();
+  platform::LockFile& first = **firstOpen;
+  platform::LockFile& second = **secondOpen;
   if (std::string error = giveFolderOwner(folder, folder + "/" + kLockFileName); !error.empty()) return error;
-  switch (first->tryLock(kCheckSlot, LockMode::exclusive)) {
-    case LockState::taken: break;
-    case LockState::busy: held = true; return {};
-    case LockState::failed: return files.lastError();
+  const platform::Result<bool> taken = first.tryLock(kCheckSlot, LockMode::exclusive);
+  if (!taken) return taken.why();
+  if (!*taken) {
+    held = true;
+    return {};
   }
-  if (second->tryLock(kCheckSlot, LockMode::shared) != LockState::busy) {
-    return "two opens of the lock file do not exclude each other";
-  }
-  first->unlock(kCheckSlot);
+  // The state of the check's lock as the second open finds it.
+  const auto secondFinds = [&second](LockMode mode) -> LockState {
+    const platform::Result<bool> got = second.tryLock(kCheckSlot, mode);
+    if (!got) return LockState::failed;
+    return *got ? LockState::taken : LockState::busy;
+  };
+  if (secondFinds(LockMode::shared) != LockState::busy) return "two opens of the lock file do not exclude each other";
+  first.unlock(kCheckSlot);
   // A child process takes the lock; this one must then find it busy.
   int ready[2];
   if (::pipe(ready) != 0) return systemError("cannot make a pipe");
@@ -248,7 +255,11 @@ std::string checkLocks(const std::string& folder, bool& held) {
     ::close(ready[0]);
     platform::PosixFileSystem childFiles(folder);
     auto lock = childFiles.openLockFile(kLockFileName);
-    const char answer = lock && lock->tryLock(kCheckSlot, LockMode::exclusive) == LockState::taken ? 'y' : 'n';
+    const bool locked = lock && [&lock] {
+      const platform::Result<bool> got = (*lock)->tryLock(kCheckSlot, LockMode::exclusive);
+      return got && *got;
+    }();
+    const char answer = locked ? 'y' : 'n';
     static_cast<void>(::write(ready[1], &answer, 1));
     for (;;) ::pause();  // holding the lock until the parent ends it
   }
@@ -256,13 +267,13 @@ std::string checkLocks(const std::string& folder, bool& held) {
   char answer = 'n';
   std::string error;
   if (::read(ready[0], &answer, 1) != 1 || answer != 'y') error = "a second process could not take a lock";
-  if (error.empty() && second->tryLock(kCheckSlot, LockMode::shared) != LockState::busy) {
+  if (error.empty() && secondFinds(LockMode::shared) != LockState::busy) {
     error = "a lock held by another process is not seen";
   }
   ::close(ready[0]);
   ::kill(child, SIGTERM);
   ::waitpid(child, nullptr, 0);
-  if (error.empty() && second->tryLock(kCheckSlot, LockMode::shared) != LockState::taken) {
+  if (error.empty() && secondFinds(LockMode::shared) != LockState::taken) {
     error = "the lock of a process that ended was not released";
   }
   return error;
@@ -271,10 +282,10 @@ std::string checkLocks(const std::string& folder, bool& held) {
 std::string holdCheckLock(const std::string& folder, int seconds) {
   platform::PosixFileSystem files(folder);
   auto lock = files.openLockFile(kLockFileName);
-  if (!lock) return files.lastError();
-  if (lock->tryLock(kCheckSlot, LockMode::exclusive) != LockState::taken) {
-    return "the check's lock is held already: " + files.lastError();
-  }
+  if (!lock) return lock.why();
+  const platform::Result<bool> taken = (*lock)->tryLock(kCheckSlot, LockMode::exclusive);
+  if (!taken) return taken.why();
+  if (!*taken) return "the check's lock is held already by another program";
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
   return {};
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "kiosk/data/club_locks.h"
 #include "platform/posix/posix_files.h"
 
 namespace kiosk::testing {
@@ -35,18 +36,17 @@ class FaultyFiles : public platform::FileSystem {
   // disk (which a power cut could then leave renamed but incomplete).
   std::vector<std::string> renamedUnflushed;
 
-  std::unique_ptr<platform::RandomFile> openRandom(const std::string& name) override {
+  platform::Result<std::unique_ptr<platform::RandomFile>> openRandom(const std::string& name) override {
     if (faultAt("open " + name)) {
       crashIfCrashing();
-      error_ = "cannot open " + name + ": No space left on device";
-      return nullptr;
+      return refuse("cannot open " + name + ": No space left on device");
     }
     auto file = real_.openRandom(name);
-    if (!file) return nullptr;
-    return std::make_unique<File>(std::move(file), name, *this);
+    if (!file) return file.status();
+    return std::unique_ptr<platform::RandomFile>(std::make_unique<File>(std::move(*file), name, *this));
   }
-  std::optional<std::string> readAll(const std::string& name) override { return real_.readAll(name); }
-  bool appendAndSync(const std::string& name, std::string_view bytes) override {
+  platform::Result<std::string> readAll(const std::string& name) override { return real_.readAll(name); }
+  platform::Status appendAndSync(const std::string& name, std::string_view bytes) override {
     if (faultAt("append " + name)) {
       if (fault == Fault::crash) {
         static_cast<void>(real_.appendAndSync(name, bytes.substr(0, bytes.size() / 2)));
@@ -56,7 +56,7 @@ class FaultyFiles : public platform::FileSystem {
     }
     return real_.appendAndSync(name, bytes);
   }
-  bool rename(const std::string& from, const std::string& to) override {
+  platform::Status rename(const std::string& from, const std::string& to) override {
     if (faultAt("rename " + from + " " + to)) {
       crashIfCrashing();
       return refuse("cannot rename " + from + " to " + to + ": Permission denied");
@@ -64,7 +64,7 @@ class FaultyFiles : public platform::FileSystem {
     if (unflushed_.count(from) != 0) renamedUnflushed.push_back(from);
     return real_.rename(from, to);
   }
-  bool remove(const std::string& name) override {
+  platform::Status remove(const std::string& name) override {
     if (faultAt("remove " + name)) {
       crashIfCrashing();
       return refuse("cannot remove " + name + ": Permission denied");
@@ -72,30 +72,31 @@ class FaultyFiles : public platform::FileSystem {
     return real_.remove(name);
   }
   bool exists(const std::string& name) override { return real_.exists(name); }
-  std::optional<platform::FileIdentity> identity(const std::string& name) override { return real_.identity(name); }
-  std::unique_ptr<platform::LockFile> openLockFile(const std::string& name) override {
+  platform::Result<platform::FileIdentity> identity(const std::string& name) override { return real_.identity(name); }
+  platform::Result<std::unique_ptr<platform::LockFile>> openLockFile(const std::string& name) override {
     auto file = real_.openLockFile(name);
-    if (!file) return nullptr;
-    return std::make_unique<Locks>(std::move(file), *this);
+    if (!file) return file.status();
+    return std::unique_ptr<platform::LockFile>(std::make_unique<Locks>(std::move(*file), *this));
   }
   // Locks forced to a state, as another kiosk holding one (busy) or a share
   // without working locks (failed) would leave them; by lock byte.
-  std::map<int, platform::LockState> forcedLocks;
+  std::map<int, LockState> forcedLocks;
   // Called before each lock attempt: where another kiosk's write can be
   // slipped in between this kiosk's read and its write.
   std::function<void(int slot, platform::LockMode mode)> onLock;
-  std::string lastError() const override { return error_.empty() ? real_.lastError() : error_; }
 
  private:
   class Locks : public platform::LockFile {
    public:
     Locks(std::unique_ptr<platform::LockFile> real, FaultyFiles& files) : real_(std::move(real)), files_(files) {}
-    platform::LockState tryLock(int slot, platform::LockMode mode) override {
+    platform::Result<bool> tryLock(int slot, platform::LockMode mode) override {
       if (files_.onLock) files_.onLock(slot, mode);
       const auto forced = files_.forcedLocks.find(slot);
       if (forced == files_.forcedLocks.end()) return real_->tryLock(slot, mode);
-      if (forced->second == platform::LockState::failed) files_.error_ = "cannot lock the lock file: No locks available";
-      return forced->second;
+      if (forced->second == LockState::failed) {
+        return platform::Status::failure("cannot lock the lock file: No locks available");
+      }
+      return forced->second == LockState::taken;
     }
     void unlock(int slot) override { real_->unlock(slot); }
 
@@ -108,10 +109,10 @@ class FaultyFiles : public platform::FileSystem {
    public:
     File(std::unique_ptr<platform::RandomFile> real, std::string name, FaultyFiles& files)
         : real_(std::move(real)), name_(std::move(name)), files_(files) {}
-    std::optional<std::uint64_t> size() override { return real_->size(); }
-    std::optional<platform::FileIdentity> identity() override { return real_->identity(); }
-    bool readAt(std::uint64_t offset, std::span<char> out) override { return real_->readAt(offset, out); }
-    bool writeAt(std::uint64_t offset, std::string_view bytes) override {
+    platform::Result<std::uint64_t> size() override { return real_->size(); }
+    platform::Result<platform::FileIdentity> identity() override { return real_->identity(); }
+    platform::Status readAt(std::uint64_t offset, std::span<char> out) override { return real_->readAt(offset, out); }
+    platform::Status writeAt(std::uint64_t offset, std::string_view bytes) override {
       if (files_.faultAt("write " + name_)) {
         if (files_.fault == Fault::crash) {
           static_cast<void>(real_->writeAt(offset, bytes.substr(0, bytes.size() / 2)));
@@ -122,14 +123,14 @@ class FaultyFiles : public platform::FileSystem {
       files_.unflushed_.insert(name_);
       return real_->writeAt(offset, bytes);
     }
-    bool sync() override {
+    platform::Status sync() override {
       if (files_.faultAt("sync " + name_)) {
         files_.crashIfCrashing();
         return files_.refuse("cannot flush the file to the disk: Input/output error");
       }
-      if (!real_->sync()) return false;
+      if (platform::Status flushed = real_->sync(); !flushed) return flushed;
       files_.unflushed_.erase(name_);
-      return true;
+      return {};
     }
 
    private:
@@ -145,13 +146,9 @@ class FaultyFiles : public platform::FileSystem {
   void crashIfCrashing() const {
     if (fault == Fault::crash) throw SimulatedCrash{};
   }
-  bool refuse(std::string why) {
-    error_ = std::move(why);
-    return false;
-  }
+  static platform::Status refuse(std::string why) { return platform::Status::failure(std::move(why)); }
 
   platform::PosixFileSystem real_;
-  std::string error_;
   std::set<std::string> unflushed_;
 };
 

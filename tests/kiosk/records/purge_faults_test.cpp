@@ -11,7 +11,7 @@
 
 #include "kiosk/kiosk_fixture.h"
 #include "kiosk/records/faulty_files.h"
-#include "kiosk/records/removed_records.h"
+#include "kiosk/data/removed_records.h"
 
 namespace kiosk {
 namespace {

@@ -19,7 +19,6 @@ namespace {
 
 namespace keys = platform::keys;
 using platform::LockMode;
-using platform::LockState;
 using testing::bytesOf;
 using testing::FaultyFiles;
 using testing::golfer;

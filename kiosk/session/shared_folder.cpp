@@ -1,0 +1,71 @@
+#include "kiosk/session/shared_folder.h"
+
+#include <chrono>
+#include <string>
+
+#include "kiosk/console/special_keys.h"
+
+namespace kiosk {
+namespace {
+
+using platform::LockMode;
+
+constexpr std::chrono::milliseconds kRetry{100};
+// Busy attempts, a tenth of a second apart, before the waiting line shows.
+constexpr int kQuietAttempts = 10;
+
+}  // namespace
+
+LockState takeLockWaiting(KioskState& state, ClubLock lock, LockMode mode, std::string_view waitingLine) {
+  Console& con = state.console;
+  bool shown = false;
+  bool gaveUp = false;
+  const LockState result = state.locks.take(lock, mode, [&](int attempt) {
+    if (attempt >= kQuietAttempts && !shown) {
+      con.clearRegion(21, 23, 6, 76);
+      con.setColour(14);
+      con.centreLine(22, " " + std::string(waitingLine) + " ");
+      con.centreLine(23, " Press <Esc> to stop waiting. ");
+      con.setColour(11);
+      shown = true;
+    }
+    // Special keys (the shutdown, the manager's combination) act as ever.
+    for (KeyString key = con.readKey(); !key.empty(); key = con.readKey()) {
+      if (key == key::esc) gaveUp = true;
+    }
+    if (gaveUp) return false;
+    con.showClock();
+    state.machine().keyboard.waitForInput(kRetry);
+    return true;
+  });
+  if (shown) con.clearRegion(21, 23, 6, 76);
+  return result;
+}
+
+WritingDialogue::WritingDialogue(KioskState& state) : state_(state) {
+  // A dialogue opened from within another shares its hold.
+  if (state.locks.holds(ClubLock::dialogues)) return;
+  // The purge lock for a moment first: a purge waiting for the dialogues
+  // to end holds it, so no new dialogue starts until that purge is done.
+  const LockState purge = takeLockWaiting(state, ClubLock::purge, LockMode::shared,
+                                          "The golfer file is being purged at another kiosk: please wait.");
+  if (purge == LockState::taken) {
+    const LockState dialogue = state.locks.tryTake(ClubLock::dialogues, LockMode::shared);
+    state.locks.release(ClubLock::purge);
+    if (dialogue == LockState::taken) {
+      held_ = true;
+      return;
+    }
+  }
+  if (purge != LockState::busy) {
+    state.console.showProblem("The golfer file cannot be shared with the other kiosks: " + state.locks.lastError());
+  }
+  if (state.managerMode) throw EnterManagerMenu{};
+  throw EnterWelcomeScreen{};
+}
+
+WritingDialogue::~WritingDialogue() {
+  if (held_) state_.locks.release(ClubLock::dialogues);
+}
+
+}  // namespace kiosk
