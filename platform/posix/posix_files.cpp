@@ -75,14 +75,18 @@ class PosixRandomFile : public RandomFile {
 // Open file description locks: owned by the open, not by the process, so
 // that two opens in one program conflict like two kiosks and closing some
 // other descriptor of the file never drops them. The Linux NFS client sends
-// them to the server as POSIX locks. Where the kernel has none (EINVAL),
-// classic POSIX locks are used; the kiosk opens its lock file once.
+// them to the server as POSIX locks. Where the kernel or the file system
+// has none (EINVAL, ENOLCK), classic POSIX locks are used: they are the
+// process's, which is enough between kiosks, as long as the kiosk closes
+// none of its opens of the lock file while it runs.
 class PosixLockFile : public LockFile {
  public:
   explicit PosixLockFile(int fd) : fd_(fd) {}
   ~PosixLockFile() override { ::close(fd_); }
 
-  Result<bool> tryLock(int slot, LockMode mode) override { return set(slot, mode == LockMode::shared ? F_RDLCK : F_WRLCK); }
+  Result<bool> tryLock(int slot, LockMode mode) override {
+    return set(slot, mode == LockMode::shared ? F_RDLCK : F_WRLCK);
+  }
   void unlock(int slot) override { static_cast<void>(set(slot, F_UNLCK)); }
 
  private:
@@ -95,7 +99,7 @@ class PosixLockFile : public LockFile {
     for (;;) {
       if (::fcntl(fd_, classic_ ? F_SETLK : F_OFD_SETLK, &lock) == 0) return true;
       if (errno == EINTR) continue;
-      if (errno == EINVAL && !classic_) {
+      if ((errno == EINVAL || errno == ENOLCK) && !classic_) {
         classic_ = true;
         continue;
       }

@@ -18,6 +18,8 @@ with open(sys.argv[1], "wb") as out:
 PY
 cp "$CLUB/ITEM.001" "$ARCHIVES/start.001"
 
+"$BUILD_DIR/parsetup" --check-locks "$CLUB" | grep -qF "Record locks work in" || fail "the lock check failed on a local folder"
+
 start_kiosk 1
 wait_on 1 "REGISTERED Golfers, please press <2>"
 
