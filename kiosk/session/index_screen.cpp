@@ -5,8 +5,7 @@
 
 namespace kiosk {
 
-void refreshIndex(KioskState& state, IndexMessages messages) {
-  Console& con = state.console;
+void rereadGolferFile(KioskState& state) {
   state.closeAllFiles();
   // Read under the shared records lock, so that no write of another kiosk
   // is caught half done; a caller may hold the lock already. Without the
@@ -22,6 +21,11 @@ void refreshIndex(KioskState& state, IndexMessages messages) {
   }
   state.recordCount = state.index.recordCount();
   state.fileProblem = rebuilt.why();
+}
+
+void refreshIndex(KioskState& state, IndexMessages messages) {
+  Console& con = state.console;
+  rereadGolferFile(state);
   if (state.recordCount == 0) {
     con.clearPromptRows();
     con.centreLine(22, " There are no records in the Golf.DAT file ! ");

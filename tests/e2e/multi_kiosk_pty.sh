@@ -195,6 +195,29 @@ start_kiosk 1
 wait_on 1 "REGISTERED Golfers, please press <2>"
 text_to 1 2
 wait_on 1 "There are currently 5 record(s) in the file"
+echo "ok: a purge waited for the other kiosk's dialogue and ran once that kiosk was killed"
+
+# A kiosk that waited on its welcome screen finds a golfer registered at
+# the other one meanwhile.
+wait_on 2 "Press any key to continue ..."
+text_to 2 x
+wait_on 2 "M A N A G E R"
+keys_to 2 Escape
+wait_on 2 "REGISTERED Golfers, please press <2>"
+keys_to 1 Escape
+register_up_to_confirm 1 late
+text_to 1 y
+keys_to 1 Enter
+wait_on 1 "$stored"
+text_to 2 2
+wait_on 2 "There are currently 6 record(s) in the file"
+text_to 2 1
+wait_on 2 "Enter Password :"
+text_to 2 late
+keys_to 2 Enter
+wait_on 2 "NAMEA"
+check_files ACE:85,90 BOB: SAME: K3: K4: LATE:
+echo "ok: a golfer registered at one kiosk is found at the other"
+
 for i in 1 2; do keys_to "$i" F10; done
 for i in 1 2; do wait_ended "$i"; done
-echo "ok: a purge waited for the other kiosk's dialogue and ran once that kiosk was killed"
