@@ -101,8 +101,8 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     return attempt < 600;
   };
-  if (std::string why; !kiosk::joinClubFolder(folderLocks, files, wait, why)) {
-    return report("cannot join the club folder " + clubFolder + ": " + why);
+  if (const platform::Status joined = kiosk::joinClubFolder(folderLocks, files, wait); !joined) {
+    return report("cannot join the club folder " + clubFolder + ": " + joined.why());
   }
 
   platform::Screen screen;

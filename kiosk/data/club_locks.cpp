@@ -2,34 +2,27 @@
 
 namespace kiosk {
 
-bool ClubLocks::open() {
-  if (file_) return true;
+platform::Status ClubLocks::open() {
+  if (file_) return {};
   auto file = files_.openLockFile(kLockFileName);
-  if (!file) {
-    lastError_ = "cannot open the lock file " + std::string(kLockFileName) + ": " + file.why();
-    return false;
-  }
+  if (!file) return platform::Status::failure("cannot open the lock file " + std::string(kLockFileName) + ": " + file.why());
   file_ = std::move(*file);
-  return true;
+  return {};
 }
 
-LockState ClubLocks::tryTake(ClubLock lock, platform::LockMode mode) {
-  if (!open()) return LockState::failed;
+LockResult ClubLocks::tryTake(ClubLock lock, platform::LockMode mode) {
+  if (const platform::Status opened = open(); !opened) return {LockState::failed, opened.why()};
   const platform::Result<bool> taken = file_->tryLock(static_cast<int>(lock), mode);
-  if (!taken) {
-    lastError_ = taken.why();
-    return LockState::failed;
-  }
-  if (!*taken) return LockState::busy;
+  if (!taken) return {LockState::failed, taken.why()};
+  if (!*taken) return {LockState::busy, {}};
   held_[index(lock)] = mode;
-  return LockState::taken;
+  return {LockState::taken, {}};
 }
 
-LockState ClubLocks::take(ClubLock lock, platform::LockMode mode, const std::function<bool(int)>& wait) {
+LockResult ClubLocks::take(ClubLock lock, platform::LockMode mode, const std::function<bool(int)>& wait) {
   for (int attempt = 1;; ++attempt) {
-    const LockState state = tryTake(lock, mode);
-    if (state != LockState::busy) return state;
-    if (!wait(attempt)) return state;
+    LockResult result = tryTake(lock, mode);
+    if (result != LockState::busy || !wait(attempt)) return result;
   }
 }
 

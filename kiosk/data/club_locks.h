@@ -45,28 +45,31 @@ inline constexpr const char* kLockFileName = "ITEM.LCK";
 
 enum class ClubLock { records = 0, dialogues = 1, purge = 2, kiosks = 3 };
 // busy: another program holds a conflicting lock; failed: the lock cannot
-// be had at all (lastError() tells why).
+// be had at all.
 enum class LockState { taken, busy, failed };
+
+// A lock attempt's outcome; why tells the reason of a failure.
+struct [[nodiscard]] LockResult {
+  LockState state = LockState::failed;
+  std::string why;
+  bool operator==(LockState other) const { return state == other; }
+};
 
 class ClubLocks {
  public:
   explicit ClubLocks(platform::FileSystem& files) : files_(files) {}
 
-  // Opens the lock file if it is not open yet; false, with the reason, when
-  // it cannot be opened.
-  [[nodiscard]] bool open();
+  // Opens the lock file if it is not open yet.
+  platform::Status open();
 
   // Takes a lock without waiting, or changes the mode of one held.
-  [[nodiscard]] LockState tryTake(ClubLock lock, platform::LockMode mode);
+  LockResult tryTake(ClubLock lock, platform::LockMode mode);
   // Takes a lock, calling wait while another program holds it: wait sleeps
   // a moment (it is given the number of busy attempts so far) and returns
   // false to give up, which leaves the result busy.
-  [[nodiscard]] LockState take(ClubLock lock, platform::LockMode mode,
-                                         const std::function<bool(int)>& wait);
+  LockResult take(ClubLock lock, platform::LockMode mode, const std::function<bool(int)>& wait);
   void release(ClubLock lock);
   bool holds(ClubLock lock) const { return held_[index(lock)].has_value(); }
-
-  const std::string& lastError() const { return lastError_; }
 
  private:
   static std::size_t index(ClubLock lock) { return static_cast<std::size_t>(lock); }
@@ -74,7 +77,6 @@ class ClubLocks {
   platform::FileSystem& files_;
   std::unique_ptr<platform::LockFile> file_;
   std::array<std::optional<platform::LockMode>, 4> held_{};
-  std::string lastError_;
 };
 
 // Holds one lock until it goes out of scope.

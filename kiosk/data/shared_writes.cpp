@@ -93,35 +93,21 @@ AppendOutcome appendGolfer(PasswordIndex& index, GolferRecord& record, std::stri
   return AppendOutcome::stored;
 }
 
-bool joinClubFolder(ClubLocks& locks, platform::FileSystem& files, const std::function<bool(int)>& wait,
-                    std::string& why) {
+platform::Status joinClubFolder(ClubLocks& locks, platform::FileSystem& files, const std::function<bool(int)>& wait) {
   using platform::LockMode;
-    switch (locks.tryTake(ClubLock::kiosks, LockMode::shared)) {
-    case LockState::taken:
-      break;
-    case LockState::busy:
-      why = "a backup is being restored to this club folder";
-      return false;
-    case LockState::failed:
-      why = locks.lastError();
-      return false;
-  }
-  const LockState purge = locks.tryTake(ClubLock::purge, LockMode::exclusive);
-  if (purge == LockState::busy) return true;
-  if (purge == LockState::failed) {
-    why = locks.lastError();
-    return false;
-  }
+  using platform::Status;
+  const LockResult kiosks = locks.tryTake(ClubLock::kiosks, LockMode::shared);
+  if (kiosks == LockState::busy) return Status::failure("a backup is being restored to this club folder");
+  if (kiosks == LockState::failed) return Status::failure(kiosks.why);
+  const LockResult purge = locks.tryTake(ClubLock::purge, LockMode::exclusive);
+  if (purge == LockState::busy) return {};
+  if (purge == LockState::failed) return Status::failure(purge.why);
   HeldLock purgeHeld(locks, ClubLock::purge);
-  const LockState records = locks.take(ClubLock::records, LockMode::exclusive, wait);
-  if (records != LockState::taken) {
-    why = records == LockState::busy ? "the golfer file is held by another program" : locks.lastError();
-    return false;
-  }
+  const LockResult records = locks.take(ClubLock::records, LockMode::exclusive, wait);
+  if (records == LockState::busy) return Status::failure("the golfer file is held by another program");
+  if (records == LockState::failed) return Status::failure(records.why);
   HeldLock recordsHeld(locks, ClubLock::records);
-  const platform::Status cleared = clearPurgeLeftovers(files);
-  why = cleared.why();
-  return cleared.ok();
+  return clearPurgeLeftovers(files);
 }
 
 }  // namespace kiosk

@@ -38,8 +38,7 @@ enum class AppendOutcome { stored, passwordTaken, full, failed };
 // for the run, and tidies what an interrupted purge left, unless a purge at
 // another kiosk is under way now (its files are no leftovers). wait is
 // called while another program writes the golfer file (see
-// ClubLocks::take). False, with the reason, on failure.
-[[nodiscard]] bool joinClubFolder(ClubLocks& locks, platform::FileSystem& files, const std::function<bool(int)>& wait,
-                                  std::string& why);
+// ClubLocks::take).
+platform::Status joinClubFolder(ClubLocks& locks, platform::FileSystem& files, const std::function<bool(int)>& wait);
 
 }  // namespace kiosk

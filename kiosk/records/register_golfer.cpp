@@ -149,11 +149,11 @@ bool form(KioskState& state) {
   // a stored record enters the index. The password is checked again, and
   // the record appended, under the records lock against the file as it is
   // now, which other kiosks may have added to.
-  const LockState lock = takeLockWaiting(state, ClubLock::records, platform::LockMode::exclusive, kWaitingForWrites);
+  const LockResult lock = takeLockWaiting(state, ClubLock::records, platform::LockMode::exclusive, kWaitingForWrites);
   if (lock != LockState::taken) {
     con.showProblem(lock == LockState::busy
                         ? "The new record was not stored: the wait for the golfer file was given up."
-                        : "The new record could not be stored, nothing was saved: " + state.locks.lastError());
+                        : "The new record could not be stored, nothing was saved: " + lock.why);
     return false;
   }
   std::string why;

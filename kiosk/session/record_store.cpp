@@ -9,14 +9,18 @@ bool saveRecordBuffer(KioskState& state, std::int16_t recordNumber) {
   Console& con = state.console;
   // The record is written only over the golfer it was read as: the login
   // read it, so it is the record the index last opened.
-  if (recordNumber < 1 || !state.dataFile.isOpen() || state.index.opened().recordNumber != recordNumber) {
+  if (recordNumber < 1 || !state.dataFile.isOpen()) {
     con.showProblem("The record could not be saved: the golfer file is not open.");
     return false;
   }
-  const LockState lock = takeLockWaiting(state, ClubLock::records, platform::LockMode::exclusive, kWaitingForWrites);
+  if (state.index.opened().recordNumber != recordNumber) {
+    con.showProblem("Not saved: the record is no longer the one opened. Please open it again.");
+    return false;
+  }
+  const LockResult lock = takeLockWaiting(state, ClubLock::records, platform::LockMode::exclusive, kWaitingForWrites);
   if (lock != LockState::taken) {
     con.showProblem(lock == LockState::busy ? "The record was not saved: the wait for the golfer file was given up."
-                                            : "The record could not be saved: " + state.locks.lastError());
+                                            : "The record could not be saved: " + lock.why);
     return false;
   }
   std::string why;

@@ -16,11 +16,11 @@ constexpr int kQuietAttempts = 10;
 
 }  // namespace
 
-LockState takeLockWaiting(KioskState& state, ClubLock lock, LockMode mode, std::string_view waitingLine) {
+LockResult takeLockWaiting(KioskState& state, ClubLock lock, LockMode mode, std::string_view waitingLine) {
   Console& con = state.console;
   bool shown = false;
   bool gaveUp = false;
-  const LockState result = state.locks.take(lock, mode, [&](int attempt) {
+  LockResult result = state.locks.take(lock, mode, [&](int attempt) {
     if (attempt >= kQuietAttempts && !shown) {
       con.clearRegion(21, 23, 6, 76);
       con.setColour(14);
@@ -47,18 +47,19 @@ WritingDialogue::WritingDialogue(KioskState& state) : state_(state) {
   if (state.locks.holds(ClubLock::dialogues)) return;
   // The purge lock for a moment first: a purge waiting for the dialogues
   // to end holds it, so no new dialogue starts until that purge is done.
-  const LockState purge = takeLockWaiting(state, ClubLock::purge, LockMode::shared,
-                                          "The golfer file is being purged at another kiosk: please wait.");
-  if (purge == LockState::taken) {
-    const LockState dialogue = state.locks.tryTake(ClubLock::dialogues, LockMode::shared);
+  LockResult outcome = takeLockWaiting(state, ClubLock::purge, LockMode::shared,
+                                       "The golfer file is being purged at another kiosk: please wait.");
+  if (outcome == LockState::taken) {
+    // Never busy: a purge holds this only while it holds the purge lock.
+    outcome = state.locks.tryTake(ClubLock::dialogues, LockMode::shared);
     state.locks.release(ClubLock::purge);
-    if (dialogue == LockState::taken) {
+    if (outcome == LockState::taken) {
       held_ = true;
       return;
     }
   }
-  if (purge != LockState::busy) {
-    state.console.showProblem("The golfer file cannot be shared with the other kiosks: " + state.locks.lastError());
+  if (outcome == LockState::failed) {
+    state.console.showProblem("The golfer file cannot be shared with the other kiosks: " + outcome.why);
   }
   if (state.managerMode) throw EnterManagerMenu{};
   throw EnterWelcomeScreen{};

@@ -104,6 +104,22 @@ cmp -s "$CLUB/ITEM.001" "$ARCHIVES/now.001" || fail "the refused restore changed
 keys_to 1 F10
 wait_ended 1
 
+# An archive holding any other name (a path out of the folder) is refused
+# before anything is written.
+python3 - "$ARCHIVES/foreign.tar" <<'PY'
+import io, sys, tarfile
+with tarfile.open(sys.argv[1], "w") as tar:
+    for name in ("ITEM.001", "../ITEM.001"):
+        info = tarfile.TarInfo(name)
+        info.size = 183
+        tar.addfile(info, io.BytesIO(b"X" * 183))
+PY
+cp "$CLUB/ITEM.001" "$ARCHIVES/now.001"
+if out=$("$BUILD_DIR/parsetup" --restore "$ARCHIVES/foreign.tar" "$CLUB" 2>&1); then fail "a foreign archive was restored"; fi
+echo "$out" | grep -qF 'is not a club backup: it holds "../ITEM.001"' || fail "foreign archive: $out"
+cmp -s "$CLUB/ITEM.001" "$ARCHIVES/now.001" || fail "the refused archive changed ITEM.001"
+[ ! -e "$(dirname "$CLUB")/ITEM.001" ] || fail "the refused archive wrote beside the folder"
+
 # Restored with the folder's owner: as root, the folder is given to nobody
 # first, as a kiosk's folder belongs to the kiosk's user.
 if [ "$(id -u)" = 0 ]; then chown nobody:nogroup "$CLUB"; fi

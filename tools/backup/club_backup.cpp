@@ -55,7 +55,7 @@ std::string giveFolderOwner(const std::string& folder, const std::string& path) 
 
 // Opens the folder's locks, the lock file given the folder's owner.
 std::string openLocks(const std::string& folder, ClubLocks& locks) {
-  if (!locks.open()) return locks.lastError();
+  if (const platform::Status opened = locks.open(); !opened) return opened.why();
   return giveFolderOwner(folder, folder + "/" + kLockFileName);
 }
 
@@ -120,10 +120,8 @@ std::string writeBackup(const std::string& folder, const std::string& archivePat
   if (std::string error = openLocks(folder, locks); !error.empty()) return error;
   std::vector<std::pair<std::string, std::string>> contents;
   {
-    const LockState lock = locks.take(ClubLock::records, LockMode::shared, wait);
-    if (lock != LockState::taken) {
-      return lock == LockState::busy ? "the kiosks kept the golfer file busy" : locks.lastError();
-    }
+    const LockResult lock = locks.take(ClubLock::records, LockMode::shared, wait);
+    if (lock != LockState::taken) return lock == LockState::busy ? "the kiosks kept the golfer file busy" : lock.why;
     HeldLock held(locks, ClubLock::records);
     for (const std::string& name : backupFileNames()) {
       if (!files.exists(name)) continue;
@@ -208,12 +206,12 @@ std::string restoreBackup(const std::string& folder, const std::string& archiveP
   platform::PosixFileSystem files(folder);
   ClubLocks locks(files);
   if (std::string error = openLocks(folder, locks); !error.empty()) return error;
-  const LockState kiosks = locks.tryTake(ClubLock::kiosks, LockMode::exclusive);
+  const LockResult kiosks = locks.tryTake(ClubLock::kiosks, LockMode::exclusive);
   if (kiosks == LockState::busy) return "a kiosk is running on " + folder + ": stop every kiosk on it first";
-  if (kiosks == LockState::failed) return locks.lastError();
+  if (kiosks == LockState::failed) return kiosks.why;
   HeldLock kiosksHeld(locks, ClubLock::kiosks);
-  const LockState records = locks.take(ClubLock::records, LockMode::exclusive, wait);
-  if (records != LockState::taken) return records == LockState::busy ? "the golfer file stayed busy" : locks.lastError();
+  const LockResult records = locks.take(ClubLock::records, LockMode::exclusive, wait);
+  if (records != LockState::taken) return records == LockState::busy ? "the golfer file stayed busy" : records.why;
   HeldLock recordsHeld(locks, ClubLock::records);
   for (const auto& [name, bytes] : contents) {
     if (std::string error = replaceFile(folder, folder + "/" + name, bytes, 0664); !error.empty()) return error;

@@ -285,9 +285,9 @@ TEST(SharedFolder, AKioskJoiningTheFolderLeavesARunningPurgeAlone) {
     k.write("half a purge", "ITEM.002");
     c.setUp(k);
     ClubLocks locks(k.files);
-    std::string why;
-    EXPECT_EQ(joinClubFolder(locks, k.files, [](int) { return false; }, why), c.joins) << why;
-    EXPECT_EQ(c.joins, why.empty()) << why;
+    const platform::Status joined = joinClubFolder(locks, k.files, [](int) { return false; });
+    EXPECT_EQ(joined.ok(), c.joins) << joined.why();
+    EXPECT_EQ(c.joins, joined.why().empty()) << joined.why();
     EXPECT_EQ(std::filesystem::exists(k.folder / "ITEM.002"), c.leftoverKept);
     if (c.joins) {
       EXPECT_TRUE(locks.holds(ClubLock::kiosks));
