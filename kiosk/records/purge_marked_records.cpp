@@ -191,7 +191,7 @@ bool Purge::fail(const std::string& what, const platform::Status& because) {
 // one cannot be had or the wait was given up.
 bool lockForPurge(KioskState& state) {
   using platform::LockMode;
-    struct Step {
+  struct Step {
     ClubLock lock;
     const char* waitingLine;
   };

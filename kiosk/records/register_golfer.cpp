@@ -3,8 +3,8 @@
 #include <string>
 
 #include "kiosk/data/numbers.h"
-#include "kiosk/records/record_screens.h"
 #include "kiosk/data/shared_writes.h"
+#include "kiosk/records/record_screens.h"
 #include "kiosk/session/index_screen.h"
 #include "kiosk/session/shared_folder.h"
 

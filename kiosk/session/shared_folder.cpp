@@ -22,11 +22,11 @@ LockResult takeLockWaiting(KioskState& state, ClubLock lock, LockMode mode, std:
   bool gaveUp = false;
   LockResult result = state.locks.take(lock, mode, [&](int attempt) {
     if (attempt >= kQuietAttempts && !shown) {
-      con.clearRegion(21, 23, 6, 76);
-      con.setColour(14);
+      con.clearPromptRows();
+      con.setColour(colour::yellow);
       con.centreLine(22, " " + std::string(waitingLine) + " ");
       con.centreLine(23, " Press <Esc> to stop waiting. ");
-      con.setColour(11);
+      con.setColour(colour::lightCyan);
       shown = true;
     }
     // Special keys (the shutdown, the manager's combination) act as ever.
@@ -38,7 +38,7 @@ LockResult takeLockWaiting(KioskState& state, ClubLock lock, LockMode mode, std:
     state.machine().keyboard.waitForInput(kRetry);
     return true;
   });
-  if (shown) con.clearRegion(21, 23, 6, 76);
+  if (shown) con.clearPromptRows();
   return result;
 }
 
