@@ -219,5 +219,37 @@ wait_on 2 "NAMEA"
 check_files ACE:85,90 BOB: SAME: K3: K4: LATE:
 echo "ok: a golfer registered at one kiosk is found at the other"
 
+# A writer that holds the golfer file's lock for long (as a kiosk that
+# hangs in its write would) shows a waiting line after a second, the clock
+# running; once that writer is killed, the system drops its lock and the
+# kiosk goes on.
+keys_to 2 Escape
+wait_on 2 "P L A Y E R ' S   M E N U"
+keys_to 2 Escape
+wait_on 2 "REGISTERED Golfers, please press <2>"
+python3 - "$CLUB/ITEM.LCK" "$CLUB/held" <<'PY' &
+import fcntl, os, sys, time
+fd = os.open(sys.argv[1], os.O_RDWR)
+fcntl.lockf(fd, fcntl.LOCK_EX, 1, 0)  # byte 0: the records lock
+open(sys.argv[2], "w").close()
+parent = os.getppid()
+for _ in range(600):  # at most a minute, and not beyond the script
+    if os.getppid() != parent:
+        break
+    time.sleep(0.1)
+PY
+holder=$!
+for n in $(seq 1 50); do [ -e "$CLUB/held" ] && break; sleep 0.1; done
+text_to 2 2
+wait_on 2 "Waiting for another kiosk to finish writing the golfer file"
+clock1=$(screen_of 2 | grep -o '[0-9][0-9]:[0-9][0-9]:[0-9][0-9]' | head -1)
+sleep 1.2
+clock2=$(screen_of 2 | grep -o '[0-9][0-9]:[0-9][0-9]:[0-9][0-9]' | head -1)
+[ "$clock1" != "$clock2" ] || fail "the clock stood still while the kiosk waited ($clock1)"
+kill -9 "$holder"
+wait "$holder" 2>/dev/null || true
+wait_on 2 "There are currently 6 record(s) in the file"
+echo "ok: a lock held by a writer is waited for visibly and freed when the writer is killed"
+
 for i in 1 2; do keys_to "$i" F10; done
 for i in 1 2; do wait_ended "$i"; done
