@@ -17,7 +17,8 @@ grep -qw nfs4 /proc/filesystems || modprobe nfsv4 2>/dev/null || skip "this kern
 
 if [ -z "${PARDESK_IN_NAMESPACE:-}" ]; then
   export PARDESK_IN_NAMESPACE=1
-  exec unshare --net --mount --propagation private bash "$0" "$@" || skip "no network and mount namespace can be made here"
+  unshare --net --mount true 2>/dev/null || skip "no network and mount namespace can be made here"
+  exec unshare --net --mount --propagation private bash "$0" "$@"
 fi
 
 EXPORT=$(mktemp -d)
