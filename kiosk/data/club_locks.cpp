@@ -5,7 +5,7 @@ namespace kiosk {
 platform::Status ClubLocks::open() {
   if (file_) return {};
   auto file = files_.openLockFile(kLockFileName);
-  if (!file) return platform::Status::failure("cannot open the lock file " + std::string(kLockFileName) + ": " + file.why());
+  if (!file) return platform::Status::failure(file.why() + " (the club folder's lock file)");
   file_ = std::move(*file);
   return {};
 }

@@ -20,6 +20,23 @@ cp "$CLUB/ITEM.001" "$ARCHIVES/start.001"
 
 "$BUILD_DIR/parsetup" --check-locks "$CLUB" | grep -qF "Record locks work in" || fail "the lock check failed on a local folder"
 
+# Wrong command lines and missing files: one line on standard error, exit
+# status 2 for the command line and 1 for a file.
+while IFS='|' read -r status args message; do
+  set +e
+  err=$(eval "\"\$BUILD_DIR/parsetup\" $args" 2>&1 >/dev/null)
+  got=$?
+  set -e
+  [ "$got" = "$status" ] || fail "parsetup $args exited with $got, not $status"
+  echo "$err" | grep -qF -- "$message" || fail "parsetup $args said: $err"
+done <<'CASES'
+2|--backup|--backup takes the archive FILE
+2|--restore a b c|--restore takes the archive FILE
+2|--check-locks --hold 0|--hold takes 1 to 3600 seconds
+1|--restore "$ARCHIVES/none.tar" "$CLUB"|restore refused: cannot open
+1|--backup "$ARCHIVES/x.tar" "$ARCHIVES/no-club"|backup failed:
+CASES
+
 start_kiosk 1
 wait_on 1 "REGISTERED Golfers, please press <2>"
 

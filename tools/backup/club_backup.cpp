@@ -101,8 +101,14 @@ std::string replaceFile(const std::string& folder, const std::string& path, cons
 }
 
 std::string archiveError(archive* a, const std::string& what) {
-  const char* why = archive_error_string(a);
+  if (a && archive_errno(a) > 0) return what + ": " + std::strerror(archive_errno(a));
+  const char* why = a ? archive_error_string(a) : nullptr;
   return what + (why ? std::string(": ") + why : std::string());
+}
+
+bool isFolder(const std::string& folder) {
+  struct stat st {};
+  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace
@@ -115,6 +121,7 @@ const std::vector<std::string>& backupFileNames() {
 
 std::string writeBackup(const std::string& folder, const std::string& archivePath,
                         const std::function<bool(int)>& wait, std::vector<std::string>& names) {
+  if (!isFolder(folder)) return "no club folder " + folder;
   platform::PosixFileSystem files(folder);
   ClubLocks locks(files);
   if (std::string error = openLocks(folder, locks); !error.empty()) return error;
@@ -202,6 +209,7 @@ std::string restoreBackup(const std::string& folder, const std::string& archiveP
     }
   }
   if (contents.empty()) return archivePath + " holds no club files";
+  if (!isFolder(folder)) return "no club folder " + folder;
 
   platform::PosixFileSystem files(folder);
   ClubLocks locks(files);
