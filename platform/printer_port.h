@@ -14,7 +14,11 @@ class PrinterPort {
   // Sends bytes; false when the printer failed or stopped taking bytes
   // within a bounded wait. After a failure the print-out is abandoned.
   [[nodiscard]] virtual bool write(std::string_view bytes) = 0;
-  // Ends the print-out; false when the last bytes could not be delivered.
+  // Sends the bytes a port may be holding back; false when the printer
+  // failed. Called before the program waits for the user.
+  [[nodiscard]] virtual bool flush() { return true; }
+  // Ends the print-out, sending what was held back; false when the last
+  // bytes could not be delivered.
   [[nodiscard]] virtual bool end() = 0;
   // A plain description of the last failure, for the prompt rows.
   virtual std::string lastError() const = 0;

@@ -143,6 +143,9 @@ KeyString Console::readKey() {
 }
 
 void Console::idle(bool untilNextSecond) {
+  // Bytes held back for the printer go out before the wait; a failure stays
+  // with the port, which reports it at the print-out's next write or end.
+  static_cast<void>(machine_.printer.flush());
   if (!untilNextSecond) {
     machine_.keyboard.waitForInput(std::nullopt);
     return;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <charconv>
 
 namespace kiosk {
 namespace {
@@ -158,7 +159,12 @@ std::string formatUsing(double value, int integerPositions, int decimals) {
   for (int i = 0; i < decimals; ++i) scaled *= 10;
   scaled = std::round(scaled);
   char buffer[400];
-  std::snprintf(buffer, sizeof buffer, "%.0Lf", scaled);
+  if (scaled < 1e18L) {
+    // The common case, without the slow long double printing.
+    *std::to_chars(buffer, buffer + sizeof buffer - 1, static_cast<unsigned long long>(scaled)).ptr = '\0';
+  } else {
+    std::snprintf(buffer, sizeof buffer, "%.0Lf", scaled);
+  }
   std::string digits = buffer;
   const auto decimalCount = static_cast<std::size_t>(decimals);
   if (digits.size() < decimalCount + 1) digits.insert(0, decimalCount + 1 - digits.size(), '0');

@@ -88,17 +88,17 @@ void PrinterChannel::formatted(std::string_view pattern, double value) {
 
 void PrinterChannel::tab(int column) {
   column = std::clamp(column, 1, lineWidth);
-  std::string bytes;
+  static constexpr std::string_view blanks = "                                                                                ";
+  static_assert(blanks.size() == lineWidth);
   if (column_ > column) {
-    bytes = {cr, lf};
-    bytes.append(static_cast<std::size_t>(column - 1), ' ');
+    endLine();
+    send(blanks.substr(0, static_cast<std::size_t>(column - 1)));
   } else {
-    bytes.assign(static_cast<std::size_t>(column - column_), ' ');
+    send(blanks.substr(0, static_cast<std::size_t>(column - column_)));
   }
-  send(bytes);
 }
 
-void PrinterChannel::endLine() { send(std::string{cr, lf}); }
+void PrinterChannel::endLine() { send(std::string_view("\r\n")); }
 
 void PrinterChannel::fit(std::size_t length) {
   if (column_ != 1 && length > static_cast<std::size_t>(lineWidth + 1 - column_)) endLine();
@@ -111,8 +111,26 @@ void PrinterChannel::send(std::string_view bytes) {
     return;
   }
   if (failed_) return;
-  std::string out;
-  out.reserve(bytes.size() + 2);
+  // Most items end before column 80 and go out as they are; only an item
+  // that fills the line is copied to put CR LF in.
+  int column = column_;
+  bool wraps = false;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == static_cast<unsigned char>(cr)) {
+      column = 1;
+    } else if (byte >= 32 && ++column > lineWidth) {
+      wraps = true;
+      break;
+    }
+  }
+  if (!wraps) {
+    column_ = column;
+    if (!port_.write(bytes)) fail(port_.lastError());
+    return;
+  }
+  std::string& out = outgoing_;
+  out.clear();
   for (const char c : bytes) {
     out.push_back(c);
     const auto byte = static_cast<unsigned char>(c);

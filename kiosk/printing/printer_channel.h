@@ -86,6 +86,7 @@ class PrinterChannel {
   bool open_ = false;
   bool failed_ = false;
   std::string error_;
+  std::string outgoing_;  // the bytes of one send, kept for its capacity
 };
 
 // Resets the printer, selects the pitch and ends the line.

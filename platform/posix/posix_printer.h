@@ -20,11 +20,16 @@
 // (bytes taken, or the command exiting after its input ended), then the
 // print-out fails. The command is always waited for and never left behind
 // as a zombie; one that outlives the limit is killed with its process group.
-// A reader that goes away mid print-out is a failure, not a SIGPIPE: the
-// port blocks SIGPIPE around its own writes and discards the one they
-// raise, so callers need not change how the program handles SIGPIPE.
+// The bytes of a print-out are gathered and sent in blocks of flushSize, by
+// the write() that fills a block, by flush() and by end(); a failure shows
+// at the call that sends the block, and every later call reports it.
+// A reader that goes away mid print-out is a failure, not a SIGPIPE: from
+// begin() to end() the port blocks SIGPIPE in the calling thread (which
+// makes those calls) and discards the one its writes raise, so callers need
+// not change how the program handles SIGPIPE.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -52,10 +57,13 @@ class PosixPrinterPort : public PrinterPort {
 
   bool begin() override;
   bool write(std::string_view bytes) override;
+  bool flush() override;
   bool end() override;
   std::string lastError() const override { return error_; }
 
   const std::string& destination() const { return destination_; }
+
+  static constexpr std::size_t flushSize = 64 * 1024;
 
  private:
   bool isCommand() const { return !destination_.empty() && destination_.front() == '|'; }
@@ -66,8 +74,14 @@ class PosixPrinterPort : public PrinterPort {
   // turns its end into a result; false with the reason set when it failed.
   // An abandoned command is killed at once.
   bool finishCommand(bool abandon);
+  // Sends the bytes, waiting at most stallLimit for each progress.
+  bool send(std::string_view bytes);
+  // The end of the print-out once its last bytes have been sent.
+  bool closePrintOut();
   bool fail(std::string reason);
   void closeAll();
+  void holdSigpipe();
+  void releaseSigpipe();
 
   std::string destination_;
   std::chrono::milliseconds stallLimit_;
@@ -76,6 +90,11 @@ class PosixPrinterPort : public PrinterPort {
   int errorsFd_ = -1;    // the command's error output, kept in memory
   pid_t child_ = -1;
   bool failed_ = false;  // the open print-out has failed
+  std::string pending_;  // bytes not yet sent
+  sigset_t sigpipe_{};
+  sigset_t maskBefore_{};
+  bool sigpipePendingBefore_ = false;
+  bool sigpipeHeld_ = false;
 };
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include "kiosk/navigation/special_keys.h"
 #include "kiosk/kiosk_fixture.h"
+#include "platform/posix/posix_printer.h"
 
 namespace kiosk {
 namespace {
@@ -103,6 +104,24 @@ TEST_F(ConsoleTest, WaitKeyUpperCasesAndRunsTheClock) {
   pc.press(keys::function(2, keys::kAlt));
   console.waitKey();
   EXPECT_EQ(console.lastKey(), key::pgUp);
+}
+
+// A print-out never sits half-sent behind a prompt: the bytes the printer
+// port holds back go out before the kiosk waits for a key.
+TEST(ConsoleWaits, HeldPrinterBytesGoOutBeforeAKeyWait) {
+  const auto folder = testing::freshFolder();
+  const auto spool = folder / "spool";
+  platform::HeadlessMachine pc(folder.string());
+  platform::PosixPrinterPort printer(spool.string());
+  platform::Machine machine{pc.screen, pc.keyboard, pc.clock, pc.sound, pc.files, printer, pc.programs};
+  Console console(machine);
+  ASSERT_TRUE(printer.begin()) << printer.lastError();
+  ASSERT_TRUE(printer.write("LAST NAME\r\n"));
+  EXPECT_EQ(std::filesystem::file_size(spool), 0u);
+  EXPECT_THROW(console.waitKey(), platform::ScriptExhausted);  // waiting, no key comes
+  EXPECT_EQ(std::filesystem::file_size(spool), 11u);
+  EXPECT_TRUE(printer.end()) << printer.lastError();
+  EXPECT_EQ(std::filesystem::file_size(spool), 11u);
 }
 
 TEST_F(ConsoleTest, FieldsTakeOnlyTheirCharacters) {
