@@ -22,10 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "kiosk/console/numbers.h"
-#include "kiosk/navigation/screens.h"
-#include "kiosk/records/purge_recovery.h"
-#include "kiosk/records/removed_records.h"
+#include "kiosk/data/numbers.h"
+#include "kiosk/records/record_screens.h"
+#include "kiosk/session/index_screen.h"
+#include "kiosk/data/purge_recovery.h"
+#include "kiosk/data/removed_records.h"
 
 namespace kiosk {
 namespace {
@@ -37,24 +38,30 @@ constexpr std::size_t kBlockBytes = kBlockRecords * kRecordSize;
 // Esc leaves (false), Enter goes on (true); other keys are ignored.
 bool warningScreen(Console& con) {
   con.clearWorkAreas();
-  con.setColour(13);
+  con.setColour(colour::lightMagenta);
   con.centreLine(2, "    D E L E T I N G   R E C O R D S    ");
-  con.setColour(12);
+  con.setColour(colour::lightRed);
   con.centreLine(7, " >>> W A R N I N G <<< ");
   con.centreLine(10, "   This procedure searches the GOLF.DAT file  ");
   con.centreLine(11, " removing all records marked for deletion.    ");
   con.centreLine(12, "   These removed records are then added to a  ");
   con.centreLine(13, " sequential file named GOLF.DEL.              ");
-  con.setColour(14);
+  con.setColour(colour::yellow);
   con.centreLine(16, "  Press <Enter> to delete the marked file(s)  ");
-  con.setColour(13);
+  con.setColour(colour::lightMagenta);
   con.centreLine(17, " Press <Esc> to Quit ");
-  con.setColour(11);
+  con.setColour(colour::lightCyan);
   for (;;) {
     con.waitKey();
     if (con.lastKey() == key::esc) return false;
     if (con.lastKey() == key::enter) return true;
   }
+}
+
+// The length of a file just opened.
+platform::Result<std::uint64_t> lengthOf(const platform::Result<std::unique_ptr<platform::RandomFile>>& file) {
+  if (!file) return file.status();
+  return (*file)->size();
 }
 
 class Purge {
@@ -77,7 +84,8 @@ class Purge {
   bool writeBlock(std::string& block);
   void showProgress(int checked, bool lastRemoved);
   bool commit();
-  bool fail(const std::string& what);
+  // Stops the purge: what was being done, and the reason when it adds to it.
+  bool fail(const std::string& what, const platform::Status& because = {});
 
   KioskState& state_;
   Console& con_;
@@ -99,17 +107,16 @@ bool Purge::run() { return prepare() && copyRecords() && commit(); }
 // file open and empty.
 bool Purge::prepare() {
   state_.closeAllFiles();
-  std::string why;
-  if (!clearPurgeLeftovers(files_, why)) return fail(why);
+  if (platform::Status cleared = clearPurgeLeftovers(files_); !cleared) return fail(cleared.why());
   // The index is rebuilt rather than trusted: after a failed rebuild it is
   // empty, and a purge over it would write a golfer file of nobody.
-  if (!state_.index.rebuildIndex()) return fail(state_.index.lastError());
+  if (platform::Status rebuilt = state_.index.rebuildIndex(); !rebuilt) return fail(rebuilt.why());
   state_.recordCount = state_.index.recordCount();
 
   {
     auto data = files_.openRandom(kDataFileName);
-    const auto length = data ? data->size() : std::nullopt;
-    if (!length) return fail(std::string("cannot find the length of ") + kDataFileName);
+    const auto length = lengthOf(data);
+    if (!length) return fail(std::string("cannot find the length of ") + kDataFileName, length.status());
     if (*length / kRecordSize > static_cast<std::uint64_t>(state_.recordCount)) {
       return fail(std::string(kDataFileName) + " holds more golfers than the kiosk can sort");
     }
@@ -118,20 +125,21 @@ bool Purge::prepare() {
     // A line cut short by a stop in an earlier append is ended first, so
     // that the next line starts on its own.
     auto removedFile = files_.openRandom(kRemovedRecordsFileName);
-    const auto length = removedFile ? removedFile->size() : std::nullopt;
-    if (!length) return fail(std::string("cannot open ") + kRemovedRecordsFileName);
+    const auto length = lengthOf(removedFile);
+    if (!length) return fail(std::string("cannot open ") + kRemovedRecordsFileName, length.status());
     if (*length > 0) {
       char tail[2] = {'\r', '\n'};
       const std::uint64_t n = *length >= 2 ? 2 : 1;
-      if (!removedFile->readAt(*length - n, std::span<char>(tail + 2 - n, n))) {
-        return fail(std::string("cannot read ") + kRemovedRecordsFileName);
+      if (platform::Status read = (*removedFile)->readAt(*length - n, std::span<char>(tail + 2 - n, n)); !read) {
+        return fail(std::string("cannot read ") + kRemovedRecordsFileName, read);
       }
       removedFileEndsLine_ = *length >= 2 && tail[0] == '\r' && tail[1] == '\n';
     }
   }
-  newFile_ = files_.openRandom(kNewDataFileName);
-  const auto length = newFile_ ? newFile_->size() : std::nullopt;
-  if (!length) return fail(std::string("cannot create ") + kNewDataFileName);
+  auto opened = files_.openRandom(kNewDataFileName);
+  const auto length = lengthOf(opened);
+  if (!length) return fail(std::string("cannot create ") + kNewDataFileName, length.status());
+  newFile_ = std::move(*opened);
   if (*length != 0) return fail(std::string(kNewDataFileName) + " could not be emptied");
   return true;
 }
@@ -144,13 +152,13 @@ bool Purge::readGolfers(std::vector<char>& golfers) {
     const int n = std::min(kBlockRecords, count - first + 1);
     const std::span<char> block(golfers.data() + static_cast<std::size_t>(first - 1) * kRecordSize,
                                 static_cast<std::size_t>(n) * kRecordSize);
-    if (!state_.dataFile.readRecords(first, n, block)) return fail(state_.dataFile.lastError());
+    if (platform::Status read = state_.dataFile.readRecords(first, n, block); !read) return fail(read.why());
   }
   return true;
 }
 
 bool Purge::copyRecords() {
-  con_.setColour(10);
+  con_.setColour(colour::lightGreen);
   con_.printLineAt(10, 24, std::string("Putting 0 records in ") + kRemovedRecordsFileName);
   std::vector<char> golfers;
   if (!readGolfers(golfers)) return false;
@@ -182,7 +190,9 @@ bool Purge::copyRecords() {
 // The kept golfers of the block after those written so far.
 bool Purge::writeBlock(std::string& block) {
   if (block.empty()) return true;
-  if (!newFile_->writeAt(written_, block)) return fail(std::string("cannot write ") + kNewDataFileName);
+  if (platform::Status written = newFile_->writeAt(written_, block); !written) {
+    return fail(std::string("cannot write ") + kNewDataFileName, written);
+  }
   written_ += block.size();
   block.clear();
   return true;
@@ -191,28 +201,30 @@ bool Purge::writeBlock(std::string& block) {
 // The two count lines, left in the colour of the last golfer's line.
 void Purge::showProgress(int checked, bool lastRemoved) {
   if (removed_ != removedShown_) {
-    con_.setColour(10);
+    con_.setColour(colour::lightGreen);
     con_.printLineAt(10, 24, "Putting" + freeNumber(static_cast<long>(removed_)) + "record(s) in " +
                                  kRemovedRecordsFileName);
     removedShown_ = removed_;
   }
-  con_.setColour(14);
+  con_.setColour(colour::yellow);
   con_.printLineAt(8, 28, "Checking Record Number: " + freeNumber(static_cast<long>(checked)));
-  if (lastRemoved) con_.setColour(10);
+  if (lastRemoved) con_.setColour(colour::lightGreen);
 }
 
 bool Purge::commit() {
-  if (!newFile_->sync()) return fail(std::string("cannot write ") + kNewDataFileName);
+  if (platform::Status flushed = newFile_->sync(); !flushed) {
+    return fail(std::string("cannot write ") + kNewDataFileName, flushed);
+  }
   newFile_.reset();
   if (!removedLines_.empty()) {
     if (!removedFileEndsLine_) removedLines_.insert(0, "\r\n");
-    if (!files_.appendAndSync(kRemovedRecordsFileName, removedLines_)) {
-      return fail(std::string("cannot add the removed records to ") + kRemovedRecordsFileName);
+    if (platform::Status added = files_.appendAndSync(kRemovedRecordsFileName, removedLines_); !added) {
+      return fail(std::string("cannot add the removed records to ") + kRemovedRecordsFileName, added);
     }
   }
   state_.closeAllFiles();
-  if (!files_.rename(kNewDataFileName, kDataFileName)) {
-    return fail(std::string("cannot put ") + kNewDataFileName + " in the place of " + kDataFileName);
+  if (platform::Status renamed = files_.rename(kNewDataFileName, kDataFileName); !renamed) {
+    return fail(std::string("cannot put ") + kNewDataFileName + " in the place of " + kDataFileName, renamed);
   }
   return true;
 }
@@ -222,8 +234,8 @@ void Purge::discard() {
   static_cast<void>(files_.remove(kNewDataFileName));
 }
 
-bool Purge::fail(const std::string& what) {
-  const std::string cause = files_.lastError();
+bool Purge::fail(const std::string& what, const platform::Status& because) {
+  const std::string& cause = because.why();
   problem_ = cause.empty() || what.find(cause) != std::string::npos ? what : what + ": " + cause;
   return false;
 }
@@ -235,7 +247,7 @@ void purgeMarkedRecords(KioskState& state) {
   if (!warningScreen(con)) return;
 
   con.clearWorkAreas();
-  con.setColour(13);
+  con.setColour(colour::lightMagenta);
   con.centreLine(2, "      D E L E T I N G   D A T A      ");
   con.showCursor(false);
 
@@ -249,15 +261,14 @@ void purgeMarkedRecords(KioskState& state) {
   }
 
   con.printLineAt(12, 24, std::string(50, ' '));
-  con.setColour(11);
+  con.setColour(colour::lightCyan);
   con.printLineAt(12, 24, std::string(kDataFileName) + " now contains" + freeNumber(static_cast<long>(purge.kept())) +
                               "record(s)");
-  state.showIndexMessages = true;
-  refreshIndex(state);
+  refreshIndex(state, IndexMessages::shown);
   if (!state.fileProblem.empty()) {
     con.showProblem("The purge is done, but " + std::string(kDataFileName) + " cannot be read: " + state.fileProblem);
   }
-  con.setColour(11);
+  con.setColour(colour::lightCyan);
   con.centreLine(23, " Press any key to continue ... ");
   con.waitKey();
 }

@@ -131,16 +131,16 @@ bool PosixPrinterPort::fail(std::string reason) {
   return false;
 }
 
-bool PosixPrinterPort::begin() {
+Status PosixPrinterPort::begin() {
   if (fd_ >= 0 || child_ >= 0 || sigpipeHeld_) (void)end();
   reapStrays();
   failed_ = false;
   error_.clear();
   pending_.clear();
-  if (!(isCommand() ? startCommand() : openFile())) return false;
+  if (!(isCommand() ? startCommand() : openFile())) return outcome(false);
   holdSigpipe();
   pending_.reserve(flushSize);
-  return true;
+  return Status();
 }
 
 void PosixPrinterPort::holdSigpipe() {
@@ -231,14 +231,18 @@ bool PosixPrinterPort::startCommand() {
   return true;
 }
 
-bool PosixPrinterPort::write(std::string_view bytes) {
+Status PosixPrinterPort::write(std::string_view bytes) { return outcome(hold(bytes)); }
+
+Status PosixPrinterPort::flush() { return outcome(sendHeld()); }
+
+bool PosixPrinterPort::hold(std::string_view bytes) {
   if (failed_) return false;
   if (fd_ < 0) return fail("The printer was not opened.");
   pending_.append(bytes);
-  return pending_.size() < flushSize || flush();
+  return pending_.size() < flushSize || sendHeld();
 }
 
-bool PosixPrinterPort::flush() {
+bool PosixPrinterPort::sendHeld() {
   if (failed_) return false;
   if (pending_.empty()) return true;
   const bool sent = send(pending_);
@@ -314,15 +318,15 @@ bool PosixPrinterPort::finishCommand(bool abandon) {
   return fail("The printer command failed" + detail);
 }
 
-bool PosixPrinterPort::end() {
-  if (fd_ >= 0) (void)flush();  // a failure is kept in failed_
-  const bool ended = closePrintOut();
+Status PosixPrinterPort::end() {
+  if (fd_ >= 0) (void)sendHeld();  // a failure is kept in failed_
+  const bool ended = finish();
   pending_.clear();
   releaseSigpipe();
-  return ended;
+  return outcome(ended);
 }
 
-bool PosixPrinterPort::closePrintOut() {
+bool PosixPrinterPort::finish() {
   if (child_ >= 0 || (isCommand() && fd_ >= 0)) {
     const bool finished = finishCommand(failed_);
     return finished && !failed_;

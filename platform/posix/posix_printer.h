@@ -55,11 +55,10 @@ class PosixPrinterPort : public PrinterPort {
   PosixPrinterPort(const PosixPrinterPort&) = delete;
   PosixPrinterPort& operator=(const PosixPrinterPort&) = delete;
 
-  bool begin() override;
-  bool write(std::string_view bytes) override;
-  bool flush() override;
-  bool end() override;
-  std::string lastError() const override { return error_; }
+  Status begin() override;
+  Status write(std::string_view bytes) override;
+  Status flush() override;
+  Status end() override;
 
   const std::string& destination() const { return destination_; }
 
@@ -69,16 +68,21 @@ class PosixPrinterPort : public PrinterPort {
   bool isCommand() const { return !destination_.empty() && destination_.front() == '|'; }
   std::string name() const;
   bool openFile();
+  // Adds the bytes to those held, sending them once they fill a block.
+  bool hold(std::string_view bytes);
+  bool sendHeld();
+  // Sends the bytes, waiting at most stallLimit for each progress.
+  bool send(std::string_view bytes);
+  // The end of the print-out once its last bytes have been sent.
+  bool finish();
   bool startCommand();
   // Closes the input of the command, waits for it within the limit and
   // turns its end into a result; false with the reason set when it failed.
   // An abandoned command is killed at once.
   bool finishCommand(bool abandon);
-  // Sends the bytes, waiting at most stallLimit for each progress.
-  bool send(std::string_view bytes);
-  // The end of the print-out once its last bytes have been sent.
-  bool closePrintOut();
   bool fail(std::string reason);
+  // The outcome of a step: its failure carries the reason kept.
+  Status outcome(bool done) const { return done ? Status() : Status::failure(error_); }
   void closeAll();
   void holdSigpipe();
   void releaseSigpipe();
@@ -90,7 +94,7 @@ class PosixPrinterPort : public PrinterPort {
   int errorsFd_ = -1;    // the command's error output, kept in memory
   pid_t child_ = -1;
   bool failed_ = false;  // the open print-out has failed
-  std::string pending_;  // bytes not yet sent
+  std::string pending_;  // bytes held, not yet sent
   sigset_t sigpipe_{};
   sigset_t maskBefore_{};
   bool sigpipePendingBefore_ = false;

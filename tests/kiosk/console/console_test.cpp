@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kiosk/navigation/special_keys.h"
+#include "kiosk/console/special_keys.h"
 #include "kiosk/kiosk_fixture.h"
 #include "platform/posix/posix_printer.h"
 
@@ -115,12 +115,12 @@ TEST(ConsoleWaits, HeldPrinterBytesGoOutBeforeAKeyWait) {
   platform::PosixPrinterPort printer(spool.string());
   platform::Machine machine{pc.screen, pc.keyboard, pc.clock, pc.sound, pc.files, printer, pc.programs};
   Console console(machine);
-  ASSERT_TRUE(printer.begin()) << printer.lastError();
+  ASSERT_EQ(printer.begin().why(), "");
   ASSERT_TRUE(printer.write("LAST NAME\r\n"));
   EXPECT_EQ(std::filesystem::file_size(spool), 0u);
   EXPECT_THROW(console.waitKey(), platform::ScriptExhausted);  // waiting, no key comes
   EXPECT_EQ(std::filesystem::file_size(spool), 11u);
-  EXPECT_TRUE(printer.end()) << printer.lastError();
+  EXPECT_EQ(printer.end().why(), "");
   EXPECT_EQ(std::filesystem::file_size(spool), 11u);
 }
 
