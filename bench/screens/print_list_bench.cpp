@@ -22,11 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "kiosk/session/kiosk_state.h"
-#include "kiosk/printing/print_outs.h"
-#include "kiosk/printing/printer_channel.h"
 #include "kiosk/data/data_file.h"
 #include "kiosk/data/golfer_record.h"
+#include "kiosk/printing/print_outs.h"
+#include "kiosk/printing/printer_channel.h"
+#include "kiosk/session/kiosk_state.h"
 #include "platform/headless/headless.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_printer.h"
@@ -120,7 +120,8 @@ std::vector<ListLine> listLines(kiosk::KioskState& state) {
 
 // The items of the list with passwords in elite pitch, as its screen sends
 // them.
-platform::Status printList(platform::PrinterPort& port, const kiosk::ClubSettings& club, const std::vector<ListLine>& lines) {
+platform::Status printList(platform::PrinterPort& port, const kiosk::ClubSettings& club,
+                           const std::vector<ListLine>& lines) {
   kiosk::PrinterChannel out(port);
   if (platform::Status begun = out.begin(); !begun) return begun;
   kiosk::selectPitch(out, kiosk::Pitch::elite);
@@ -161,6 +162,75 @@ platform::Status printList(platform::PrinterPort& port, const kiosk::ClubSetting
   return out.end();
 }
 
+// A club folder with a full golfer file, and a kiosk on it whose printer
+// is a spool file.
+struct Club {
+  explicit Club(const std::string& folder)
+      : spool(folder + "/spool.prn"),
+        floorFile(folder + "/plain.prn"),
+        pc(folder),
+        files(folder),
+        printer(spool),
+        machine{pc.screen, pc.keyboard, pc.clock, pc.sound, files, printer, pc.programs},
+        traps(50),
+        console(machine),
+        state(console, settings, traps) {
+    settings.clubName = "Green Valley Golf Club";
+    settings.clubLine2 = "Members and guests welcome";
+    settings.printerAttached = 'Y';
+    writeGolfers(files);
+    if (const platform::Status built = state.index.rebuildIndex(); !built) die(built.why());
+    state.recordCount = state.index.recordCount();
+    if (state.recordCount != kGolfers) die("the index does not hold every golfer");
+  }
+
+  std::string spool;
+  std::string floorFile;
+  platform::HeadlessMachine pc;
+  platform::PosixFileSystem files;
+  platform::PosixPrinterPort printer;
+  platform::Machine machine;
+  kiosk::ClubSettings settings;
+  kiosk::TrapTable traps;
+  kiosk::Console console;
+  kiosk::KioskState state;
+};
+
+struct Round {
+  double discardMs;
+  double pathMs;
+  double screenMs;
+  std::string printed;
+};
+
+// The printer path into a port that keeps nothing and into the spool file,
+// then the list screen into the spool file; both give the same bytes.
+Round runRound(Club& club, const std::vector<ListLine>& lines) {
+  Round round{};
+  DiscardingPort discard;
+  Clock::time_point start = Clock::now();
+  if (!printList(discard, club.settings, lines)) die("the discarding port failed");
+  round.discardMs = millisecondsSince(start);
+
+  std::filesystem::remove(club.spool);
+  start = Clock::now();
+  if (const platform::Status printed = printList(club.printer, club.settings, lines); !printed) die(printed.why());
+  round.pathMs = millisecondsSince(start);
+  const std::string sent = contents(club.spool);
+
+  std::filesystem::remove(club.spool);
+  club.pc.type("1");  // the list with passwords, elite
+  start = Clock::now();
+  kiosk::printGolferList(club.state);
+  round.screenMs = millisecondsSince(start);
+  if (!club.pc.keyboard.empty()) die("the list screen did not take its choice");
+  if (club.pc.screen.rowText(21).find("Printing stopped") != std::string::npos) die(club.pc.screen.rowText(21));
+  round.printed = contents(club.spool);
+  if (sent != round.printed) die("the printer path and the list screen differ");
+  if (discard.taken != sent.size()) die("the discarding port took other bytes");
+  return round;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -174,65 +244,23 @@ int main(int argc, char** argv) {
     folder = pattern;
     scratch = true;
   }
-  const std::string spool = folder + "/spool.prn";
-  const std::string floorFile = folder + "/plain.prn";
 
-  platform::HeadlessMachine pc(folder);
-  platform::PosixFileSystem files(folder);
-  platform::PosixPrinterPort printer(spool);
-  platform::Machine machine{pc.screen, pc.keyboard, pc.clock, pc.sound, files, printer, pc.programs};
-  kiosk::ClubSettings settings;
-  settings.clubName = "Green Valley Golf Club";
-  settings.clubLine2 = "Members and guests welcome";
-  settings.printerAttached = 'Y';
-  kiosk::TrapTable traps(50);
-  kiosk::Console console(machine);
-  kiosk::KioskState state(console, settings, traps);
-
-  writeGolfers(files);
-  if (const platform::Status built = state.index.rebuildIndex(); !built) die(built.why());
-  state.recordCount = state.index.recordCount();
-  if (state.recordCount != kGolfers) die("the index does not hold every golfer");
-
-  const std::vector<ListLine> lines = listLines(state);
-  DiscardingPort discard;
+  Club club(folder);
+  const std::vector<ListLine> lines = listLines(club.state);
   std::vector<double> discardMs;
   std::vector<double> pathMs;
   std::vector<double> printMs;
   std::vector<double> floorMs;
-  std::string bytes;
-  for (int round = 0; round <= kRounds; ++round) {
-    discard.taken = 0;
-    const Clock::time_point discardStart = Clock::now();
-    if (!printList(discard, settings, lines)) die("the discarding port failed");
-    const double discardTime = millisecondsSince(discardStart);
-    std::filesystem::remove(spool);
-    const Clock::time_point pathStart = Clock::now();
-    if (const platform::Status printed = printList(printer, settings, lines); !printed) die(printed.why());
-    const double pathTime = millisecondsSince(pathStart);
-    const std::string sent = contents(spool);
-
-    std::filesystem::remove(spool);
-    pc.type("1");  // the list with passwords, elite
-    const Clock::time_point start = Clock::now();
-    kiosk::printGolferList(state);
-    const double ms = millisecondsSince(start);
-    if (!pc.keyboard.empty()) die("the list screen did not take its choice");
-    if (pc.screen.rowText(21).find("Printing stopped") != std::string::npos) die(pc.screen.rowText(21));
-    const std::string printed = contents(spool);
-    if (sent != printed) die("the printer path and the list screen differ");
-    if (round == 0) {
-      bytes = printed;  // the first round warms the caches and is not counted
-      continue;
-    }
-    if (printed != bytes) die("the print-out differs between rounds");
-    if (discard.taken != bytes.size()) die("the discarding port took other bytes");
-    discardMs.push_back(discardTime);
-    pathMs.push_back(pathTime);
-    printMs.push_back(ms);
-    std::filesystem::remove(floorFile);
-    floorMs.push_back(plainWrite(floorFile, bytes));
-    if (contents(floorFile) != bytes) die("the plain write differs");
+  const std::string bytes = runRound(club, lines).printed;  // warms the caches, not counted
+  for (int round = 0; round < kRounds; ++round) {
+    const Round r = runRound(club, lines);
+    if (r.printed != bytes) die("the print-out differs between rounds");
+    discardMs.push_back(r.discardMs);
+    pathMs.push_back(r.pathMs);
+    printMs.push_back(r.screenMs);
+    std::filesystem::remove(club.floorFile);
+    floorMs.push_back(plainWrite(club.floorFile, bytes));
+    if (contents(club.floorFile) != bytes) die("the plain write differs");
   }
 
   const double path = median(pathMs);
@@ -242,13 +270,12 @@ int main(int argc, char** argv) {
   std::printf("golfers                       %d\n", kGolfers);
   std::printf("print-out bytes               %zu\n", bytes.size());
   std::printf("one plain write()             %8.3f ms (median of %d)\n", plain, kRounds);
-  std::printf("printer channel and port      %8.3f ms  %7.2fx the plain write\n", path,
-              path / plain);
+  std::printf("printer channel and port      %8.3f ms  %7.2fx the plain write\n", path, path / plain);
   std::printf("  of which making the bytes  %8.3f ms  (the same items into a port that keeps nothing)\n", generate);
   std::printf("  of which the output        %8.3f ms  %7.2fx the plain write (goal within 3x)\n", path - generate,
               (path - generate) / plain);
-  std::printf("whole list screen             %8.3f ms  %7.2fx the plain write (reads every golfer too)\n",
-              print, print / plain);
+  std::printf("whole list screen             %8.3f ms  %7.2fx the plain write (reads every golfer too)\n", print,
+              print / plain);
 
   if (scratch) {
     std::error_code ignored;

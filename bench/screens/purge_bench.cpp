@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "kiosk/session/kiosk_state.h"
-#include "kiosk/records/record_screens.h"
 #include "kiosk/data/data_file.h"
 #include "kiosk/data/golfer_record.h"
 #include "kiosk/data/removed_records.h"
+#include "kiosk/records/record_screens.h"
+#include "kiosk/session/kiosk_state.h"
 #include "platform/headless/headless.h"
 #include "platform/posix/posix_files.h"
 
@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
     std::filesystem::remove(removed);
     std::filesystem::remove(copy);
     ::sync();
-    pc.enter();                                                   // on the warning screen
+    pc.enter();                                                           // on the warning screen
     pc.press(platform::keys::character(static_cast<std::uint8_t>(' ')));  // the last key wait
     const Clock::time_point start = Clock::now();
     kiosk::purgeMarkedRecords(state);

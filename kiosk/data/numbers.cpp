@@ -1,12 +1,12 @@
 #include "kiosk/data/numbers.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
-#include <charconv>
 
 namespace kiosk {
 namespace {
@@ -119,7 +119,7 @@ std::string writtenNumber(float value) {
       text += whole;
       if (k > d.exponent + 1) {
         text.push_back('.');
-        text.append(d.digits, static_cast<std::size_t>(d.exponent + 1));
+        text.append(d.digits, static_cast<std::size_t>(d.exponent) + 1);
       }
     } else {
       text.push_back('.');

@@ -87,7 +87,8 @@ void PrinterChannel::formatted(std::string_view pattern, double value) {
 
 void PrinterChannel::tab(int column) {
   column = std::clamp(column, 1, lineWidth);
-  static constexpr std::string_view blanks = "                                                                                ";
+  static constexpr std::string_view blanks =
+      "                                                                                ";
   static_assert(blanks.size() == lineWidth);
   if (column_ > column) {
     endLine();

@@ -202,8 +202,8 @@ bool Purge::writeBlock(std::string& block) {
 void Purge::showProgress(int checked, bool lastRemoved) {
   if (removed_ != removedShown_) {
     con_.setColour(colour::lightGreen);
-    con_.printLineAt(10, 24, "Putting" + freeNumber(static_cast<long>(removed_)) + "record(s) in " +
-                                 kRemovedRecordsFileName);
+    con_.printLineAt(10, 24,
+                     "Putting" + freeNumber(static_cast<long>(removed_)) + "record(s) in " + kRemovedRecordsFileName);
     removedShown_ = removed_;
   }
   con_.setColour(colour::yellow);

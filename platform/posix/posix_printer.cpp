@@ -231,7 +231,13 @@ bool PosixPrinterPort::startCommand() {
   return true;
 }
 
-Status PosixPrinterPort::write(std::string_view bytes) { return outcome(hold(bytes)); }
+Status PosixPrinterPort::write(std::string_view bytes) {
+  if (!failed_ && fd_ >= 0 && pending_.size() + bytes.size() < flushSize) {
+    pending_.append(bytes);  // the usual case, kept short
+    return {};
+  }
+  return outcome(hold(bytes));
+}
 
 Status PosixPrinterPort::flush() { return outcome(sendHeld()); }
 
@@ -261,28 +267,34 @@ bool PosixPrinterPort::send(std::string_view bytes) {
     }
     const int error = n < 0 ? errno : EAGAIN;
     if (error == EINTR) continue;
-    if (error == EAGAIN || error == EWOULDBLOCK) {
-      const int wait = millisecondsUntil(deadline);
-      if (wait == 0) {
-        return fail((isCommand() ? "The printer command took no bytes for " : "The printer took no bytes for ") +
-                    describe(stallLimit_) + ": " + name());
-      }
-      pollfd ready{fd_, POLLOUT, 0};
-      if (poll(&ready, 1, wait) < 0 && errno != EINTR) {
-        return fail("The printer stopped taking bytes: " + name() + ": " + systemError(errno));
-      }
-      continue;
-    }
-    if (isCommand() && error == EPIPE) {
-      // The command has stopped reading; how it ended tells why.
-      if (finishCommand(false)) {
-        return fail("The printer command stopped reading before the end: " + name());
-      }
-      return false;
-    }
-    return fail("The printer stopped taking bytes: " + name() + ": " + systemError(error));
+    if (error != EAGAIN && error != EWOULDBLOCK) return failedWrite(error);
+    if (!waitForRoom(deadline)) return false;
   }
   return true;
+}
+
+bool PosixPrinterPort::waitForRoom(Clock::time_point deadline) {
+  const int wait = millisecondsUntil(deadline);
+  if (wait == 0) {
+    return fail((isCommand() ? "The printer command took no bytes for " : "The printer took no bytes for ") +
+                describe(stallLimit_) + ": " + name());
+  }
+  pollfd ready{fd_, POLLOUT, 0};
+  if (poll(&ready, 1, wait) < 0 && errno != EINTR) {
+    return fail("The printer stopped taking bytes: " + name() + ": " + systemError(errno));
+  }
+  return true;
+}
+
+bool PosixPrinterPort::failedWrite(int error) {
+  if (isCommand() && error == EPIPE) {
+    // The command has stopped reading; how it ended tells why.
+    if (finishCommand(false)) {
+      return fail("The printer command stopped reading before the end: " + name());
+    }
+    return false;
+  }
+  return fail("The printer stopped taking bytes: " + name() + ": " + systemError(error));
 }
 
 bool PosixPrinterPort::finishCommand(bool abandon) {

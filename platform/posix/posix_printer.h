@@ -62,7 +62,7 @@ class PosixPrinterPort : public PrinterPort {
 
   const std::string& destination() const { return destination_; }
 
-  static constexpr std::size_t flushSize = 64 * 1024;
+  static constexpr std::size_t flushSize = std::size_t{64} * 1024;
 
  private:
   bool isCommand() const { return !destination_.empty() && destination_.front() == '|'; }
@@ -73,6 +73,11 @@ class PosixPrinterPort : public PrinterPort {
   bool sendHeld();
   // Sends the bytes, waiting at most stallLimit for each progress.
   bool send(std::string_view bytes);
+  // Waits until the destination takes bytes again; false once the deadline
+  // has passed or the wait failed.
+  bool waitForRoom(std::chrono::steady_clock::time_point deadline);
+  // The failure of a write that returned the error.
+  bool failedWrite(int error);
   // The end of the print-out once its last bytes have been sent.
   bool finish();
   bool startCommand();

@@ -33,7 +33,7 @@ TEST_F(ConsoleTest, CentreLineStartsWhereTheLengthSays) {
     console.clearScreen();
     console.centreLine(5, std::string(c.length, 'x'));
     EXPECT_EQ(pc.row(5).find('x') + 1, static_cast<std::size_t>(c.column)) << c.length;
-    EXPECT_EQ(pc.screen.cursorRow(), c.length == 80 ? 6 : 6);
+    EXPECT_EQ(pc.screen.cursorRow(), 6);  // a full line too
   }
   console.centreLine(9, "");
   EXPECT_EQ(pc.screen.cursorRow(), 10);

@@ -227,7 +227,7 @@ class PurgeFaults : public ::testing::Test {
   }
 
   std::filesystem::path freshClub(const std::string& name) const {
-    const auto folder = root_ / name;
+    std::filesystem::path folder = root_ / name;
     std::filesystem::create_directories(folder);
     writeFile(folder / "ITEM.001", original_);
     writeFile(folder / "ITEM.099", kEarlierPurge);
