@@ -97,6 +97,7 @@ class DiscardingPort : public platform::PrinterPort {
     return {};
   }
   platform::Status end() override { return {}; }
+  bool holdsBytes() const override { return true; }  // takes lines, as the spool file's port does
   std::size_t taken = 0;
 };
 

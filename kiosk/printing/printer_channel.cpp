@@ -25,6 +25,8 @@ platform::Status PrinterChannel::begin() {
   column_ = 1;
   failed_ = false;
   error_.clear();
+  line_.clear();
+  byLines_ = port_.holdsBytes();
   if (platform::Status opened = port_.begin(); !opened) {
     fail(opened.why());
     return platform::Status::failure(error_);
@@ -38,6 +40,8 @@ platform::Status PrinterChannel::end() {
     if (!failed_) fail("The print-out was not started.");
     return platform::Status::failure(error_);
   }
+  if (!failed_) handOver();
+  line_.clear();
   open_ = false;
   if (platform::Status delivered = port_.end(); !delivered && !failed_) fail(delivered.why());
   return failed_ ? platform::Status::failure(error_) : platform::Status();
@@ -126,7 +130,7 @@ void PrinterChannel::send(std::string_view bytes) {
   }
   if (!wraps) {
     column_ = column;
-    if (platform::Status written = port_.write(bytes); !written) fail(written.why());
+    deliver(bytes);
     return;
   }
   std::string& out = outgoing_;
@@ -142,7 +146,23 @@ void PrinterChannel::send(std::string_view bytes) {
       column_ = 1;
     }
   }
-  if (platform::Status written = port_.write(out); !written) fail(written.why());
+  deliver(out);
+}
+
+void PrinterChannel::deliver(std::string_view bytes) {
+  if (!byLines_) {
+    if (platform::Status written = port_.write(bytes); !written) fail(written.why());
+    return;
+  }
+  line_.append(bytes);
+  if (line_.ends_with("\r\n")) handOver();
+}
+
+void PrinterChannel::handOver() {
+  if (line_.empty()) return;
+  const platform::Status written = port_.write(line_);
+  line_.clear();
+  if (!written) fail(written.why());
 }
 
 void PrinterChannel::fail(std::string reason) {

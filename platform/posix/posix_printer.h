@@ -58,6 +58,7 @@ class PosixPrinterPort : public PrinterPort {
   Status begin() override;
   Status write(std::string_view bytes) override;
   Status flush() override;
+  bool holdsBytes() const override { return true; }
   Status end() override;
 
   const std::string& destination() const { return destination_; }
