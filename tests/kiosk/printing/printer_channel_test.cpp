@@ -292,8 +292,8 @@ TEST(PrinterChannelLines, APortThatHoldsBytesGetsWholeLines) {
   channel.text("end");
   EXPECT_EQ(port.writes.size(), 2u);
   EXPECT_TRUE(channel.end());
-  const std::vector<std::string> lines = {"LAST NAME" + blanks(13) + " 7 \r\n",
-                                          std::string(80, 'x') + "\r\nxxxxx\r\n", "  end"};
+  const std::vector<std::string> lines = {"LAST NAME" + blanks(13) + " 7 \r\n", std::string(80, 'x') + "\r\nxxxxx\r\n",
+                                          "  end"};
   EXPECT_EQ(port.writes, lines);
   EXPECT_EQ(port.ends, 1);
 
