@@ -17,6 +17,7 @@ set(rules
   "tools/parsetup|kiosk/data platform"
   "bench|kiosk/data platform"
   "bench/screens|kiosk/records kiosk/printing kiosk/session kiosk/console kiosk/data platform"
+  "bench/terminal|bench/terminal kiosk/navigation kiosk/session kiosk/console kiosk/data banner platform"
   "tests/kiosk/data|kiosk/data platform"
   "tests/tools/parsetup|kiosk/data platform"
 )
