@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Fails on any source file that clang-format would change (.clang-format)
 # and on any clang-tidy finding (.clang-tidy) over the compile database of a
-# build folder configured here with the tests.
+# build folder configured here with the tests (the fuzz targets are in it
+# only when that folder is configured with clang and -DPARDESK_FUZZ=ON).
 # Usage: scripts/check-style.sh [build folder]   (default: build-style)
 # Needs: sh scripts/install-packages.sh build test style
 set -euo pipefail
 source_dir="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${1:-$source_dir/build-style}"
 cd "$source_dir"
-folders=(banner bench kiosk platform tests tools)
+folders=(banner bench fuzz kiosk platform tests tools)
 mapfile -t sources < <(find "${folders[@]}" -type f \( -name '*.cpp' -o -name '*.h' \) | sort)
 failed=0
 
