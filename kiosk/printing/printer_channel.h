@@ -42,7 +42,8 @@ enum class Pitch { elite, condensed };
 // - lines end with CR LF.
 // A port that holds bytes back (holdsBytes()) gets each line in one write
 // once its CR LF is sent, and an unfinished last line at the end; any other
-// port gets every item as it comes.
+// port gets every item as it comes. So a print-out waits for the user only
+// at a line's end, where the console's flush of the port sends everything.
 // After the first failure of the port nothing more is sent; the failure is
 // kept so that the print-out can be abandoned and the reason shown.
 class PrinterChannel {
