@@ -43,6 +43,69 @@ kiosk::GolferRecord golfer(int n) {
   return g;
 }
 
+// The folder's golfer file, its index and its locks.
+struct Folder {
+  explicit Folder(const std::string& path) : files(path), data(files), index(data), locks(files) {}
+  platform::PosixFileSystem files;
+  kiosk::DataFile data;
+  kiosk::PasswordIndex index;
+  kiosk::ClubLocks locks;
+};
+
+struct Timings {
+  std::vector<double> plain;
+  std::vector<double> shared;
+};
+
+bool takeRecordsLock(Folder& f) {
+  const auto noWait = [](int) { return true; };
+  return f.locks.take(kiosk::ClubLock::records, platform::LockMode::exclusive, noWait) == kiosk::LockState::taken;
+}
+
+// One save of a golfer's record, plain and as the kiosk makes it.
+bool timeSave(Folder& f, int r, Timings& t) {
+  if (!f.index.rebuildIndex()) return false;
+  kiosk::GolferRecord g;
+  if (!f.index.readIndexedRecord(1 + r % 500, g)) return false;
+  const int number = f.index.opened().recordNumber;
+  g.totalScores = static_cast<std::int16_t>(r % 20);
+
+  auto start = Clock::now();
+  if (!f.data.writeRecord(number, g)) return false;
+  t.plain.push_back(millisecondsSince(start));
+  if (!f.index.readIndexedRecord(f.index.indexPosition(), g)) return false;
+  g.totalScores = static_cast<std::int16_t>((r + 1) % 20);
+
+  start = Clock::now();
+  std::string why;
+  if (!takeRecordsLock(f)) return false;
+  const kiosk::SaveOutcome saved = kiosk::saveOpenedRecord(f.index, g, why);
+  f.locks.release(kiosk::ClubLock::records);
+  t.shared.push_back(millisecondsSince(start));
+  if (saved != kiosk::SaveOutcome::saved) {
+    std::fprintf(stderr, "save refused: %s\n", why.c_str());
+    return false;
+  }
+  return true;
+}
+
+// One registration of a new golfer, plain and as the kiosk makes it.
+bool timeRegistration(Folder& f, int r, Timings& t) {
+  kiosk::GolferRecord fresh = golfer(100000 + 2 * r);
+  auto start = Clock::now();
+  if (!f.data.writeRecord(f.data.recordCount() + 1, fresh)) return false;
+  t.plain.push_back(millisecondsSince(start));
+
+  fresh = golfer(100001 + 2 * r);
+  start = Clock::now();
+  std::string why;
+  if (!takeRecordsLock(f)) return false;
+  const kiosk::AppendOutcome stored = kiosk::appendGolfer(f.index, fresh, why);
+  f.locks.release(kiosk::ClubLock::records);
+  t.shared.push_back(millisecondsSince(start));
+  return stored == kiosk::AppendOutcome::stored;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,61 +113,23 @@ int main(int argc, char** argv) {
     std::fputs("usage: bench_shared_writes FOLDER [ROUNDS]\n", stderr);
     return 2;
   }
-  const std::string folder = argv[1];
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 50;
-  platform::PosixFileSystem files(folder);
-  kiosk::DataFile data(files);
-  kiosk::PasswordIndex index(data);
-  kiosk::ClubLocks locks(files);
-  const auto noWait = [](int) { return true; };
-  if (!data.open()) return 1;
-  for (int n = data.recordCount() + 1; n <= 1000; ++n) {
-    if (!data.writeRecord(n, golfer(n))) return 1;
+  Folder f(argv[1]);
+  if (!f.data.open()) return 1;
+  for (int n = f.data.recordCount() + 1; n <= 1000; ++n) {
+    if (!f.data.writeRecord(n, golfer(n))) return 1;
   }
 
-  std::vector<double> plainSave, sharedSave, plainRegister, sharedRegister;
+  Timings saves;
+  Timings registrations;
   for (int r = 0; r < rounds; ++r) {
-    if (!index.rebuildIndex()) return 1;
-    kiosk::GolferRecord g;
-    if (!index.readIndexedRecord(1 + r % 500, g)) return 1;
-    const int number = index.opened().recordNumber;
-    g.totalScores = static_cast<std::int16_t>(r % 20);
-
-    auto start = Clock::now();
-    if (!data.writeRecord(number, g)) return 1;
-    plainSave.push_back(millisecondsSince(start));
-    if (!index.readIndexedRecord(index.indexPosition(), g)) return 1;
-    g.totalScores = static_cast<std::int16_t>((r + 1) % 20);
-
-    start = Clock::now();
-    std::string why;
-    if (locks.take(kiosk::ClubLock::records, platform::LockMode::exclusive, noWait) != kiosk::LockState::taken) return 1;
-    const kiosk::SaveOutcome saved = kiosk::saveOpenedRecord(index, g, why);
-    locks.release(kiosk::ClubLock::records);
-    sharedSave.push_back(millisecondsSince(start));
-    if (saved != kiosk::SaveOutcome::saved) {
-      std::fprintf(stderr, "save refused: %s\n", why.c_str());
-      return 1;
-    }
-
-    kiosk::GolferRecord fresh = golfer(100000 + 2 * r);
-    start = Clock::now();
-    if (!data.writeRecord(data.recordCount() + 1, fresh)) return 1;
-    plainRegister.push_back(millisecondsSince(start));
-
-    fresh = golfer(100001 + 2 * r);
-    start = Clock::now();
-    if (locks.take(kiosk::ClubLock::records, platform::LockMode::exclusive, noWait) != kiosk::LockState::taken) return 1;
-    const kiosk::AppendOutcome stored = kiosk::appendGolfer(index, fresh, why);
-    locks.release(kiosk::ClubLock::records);
-    sharedRegister.push_back(millisecondsSince(start));
-    if (stored != kiosk::AppendOutcome::stored) return 1;
+    if (!timeSave(f, r, saves) || !timeRegistration(f, r, registrations)) return 1;
   }
-  const double save = median(sharedSave) - median(plainSave);
-  const double registration = median(sharedRegister) - median(plainRegister);
+  const double save = median(saves.shared) - median(saves.plain);
+  const double registration = median(registrations.shared) - median(registrations.plain);
   std::printf("save:         %.3f ms plain, %.3f ms shared: the lock and check add %.3f ms (goal < 5 ms)\n",
-              median(plainSave), median(sharedSave), save);
+              median(saves.plain), median(saves.shared), save);
   std::printf("registration: %.3f ms plain, %.3f ms shared: the lock and check add %.3f ms (goal < 5 ms)\n",
-              median(plainRegister), median(sharedRegister), registration);
+              median(registrations.plain), median(registrations.shared), registration);
   return save < 5.0 && registration < 5.0 ? 0 : 1;
 }

@@ -106,52 +106,97 @@ struct TerminalState {
   int colour = -1;
 };
 
-void follow(TerminalState& t, std::string_view bytes) {
-  int foreground = -1;  // the PC colour of the pen, or -1
+// The pen of the bytes read so far: an ANSI foreground (-1: not set),
+// bold and blink.
+struct Pen {
+  int foreground = -1;
   bool blink = false;
   bool bright = false;
-  if (t.colour >= 0) {
-    foreground = t.colour & 7;
-    bright = (t.colour & 8) != 0;
-    blink = (t.colour & 16) != 0;
+};
+
+Pen penOf(int colour) {
+  if (colour < 0) return {};
+  // ANSI red is bit 0, the PC's bit 2.
+  return {((colour & 1) << 2) | (colour & 2) | ((colour & 4) >> 2), (colour & 16) != 0, (colour & 8) != 0};
+}
+
+int colourOf(const Pen& pen) {
+  if (pen.foreground < 0) return -1;
+  const int f = pen.foreground;
+  return (((f & 1) << 2) | (f & 2) | ((f & 4) >> 2)) + (pen.bright ? 8 : 0) + (pen.blink ? 16 : 0);
+}
+
+// The numbers of a control sequence's parameters, 0 where one is empty.
+std::vector<int> parameters(std::string_view params) {
+  std::vector<int> p{0};
+  for (char ch : params) {
+    if (ch == ';') {
+      p.push_back(0);
+    } else if (ch >= '0' && ch <= '9') {
+      p.back() = p.back() * 10 + (ch - '0');
+    }
   }
+  return p;
+}
+
+void selectGraphicRendition(Pen& pen, const std::vector<int>& p) {
+  for (int code : p) {
+    if (code == 0) {
+      pen = Pen{};
+    } else if (code == 1 || code == 22) {
+      pen.bright = code == 1;
+    } else if (code == 5 || code == 25) {
+      pen.blink = code == 5;
+    } else if (code >= 30 && code <= 37) {
+      pen.foreground = code - 30;
+    } else if (code >= 90 && code <= 97) {
+      pen.foreground = code - 90;
+      pen.bright = true;
+    }
+  }
+}
+
+// The cursor after a move; a relative move from an unknown place leaves it
+// unknown.
+void moveCursor(TerminalState& t, char final, const std::vector<int>& p) {
+  auto n = [&p](std::size_t k) { return k < p.size() && p[k] > 0 ? p[k] : 1; };
+  switch (final) {
+    case 'H': t.row = n(0); t.column = n(1); break;
+    case 'G': t.column = n(0); break;
+    case 'd': t.row = n(0); break;
+    case 'C': if (t.column) t.column += n(0); break;
+    case 'D': if (t.column) t.column -= n(0); break;
+    case 'A': if (t.row) t.row -= n(0); break;
+    case 'B': if (t.row) t.row += n(0); break;
+    case 'E': if (t.row) t.row += n(0); t.column = 1; break;
+    case 'F': if (t.row) t.row -= n(0); t.column = 1; break;
+    default: break;
+  }
+}
+
+// Reads one control sequence starting at bytes[i] ("ESC ["); the position
+// after it, or npos when it is unfinished.
+std::size_t followSequence(TerminalState& t, Pen& pen, std::string_view bytes, std::size_t i) {
+  std::size_t end = i + 2;
+  while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
+  if (end >= bytes.size()) return std::string_view::npos;
+  const std::string_view params = bytes.substr(i + 2, end - i - 2);
+  if (!params.empty() && params[0] == '?') return end + 1;  // a private mode
+  const std::vector<int> p = parameters(params);
+  if (bytes[end] == 'm') {
+    selectGraphicRendition(pen, p);
+  } else {
+    moveCursor(t, bytes[end], p);
+  }
+  return end + 1;
+}
+
+void follow(TerminalState& t, std::string_view bytes) {
+  Pen pen = penOf(t.colour);
   for (std::size_t i = 0; i < bytes.size();) {
     if (bytes[i] == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
-      std::size_t end = i + 2;
-      while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
-      if (end >= bytes.size()) break;
-      const std::string_view params = bytes.substr(i + 2, end - i - 2);
-      std::vector<int> p{0};
-      for (char ch : params) {
-        if (ch == ';') p.push_back(0);
-        else if (ch >= '0' && ch <= '9') p.back() = p.back() * 10 + (ch - '0');
-      }
-      auto n = [&p](std::size_t k) { return k < p.size() && p[k] > 0 ? p[k] : 1; };
-      const bool privateMode = !params.empty() && params[0] == '?';
-      switch (privateMode ? 0 : bytes[end]) {
-        case 'H': t.row = n(0); t.column = n(1); break;
-        case 'G': t.column = n(0); break;
-        case 'd': t.row = n(0); break;
-        case 'C': if (t.column) t.column += n(0); break;
-        case 'D': if (t.column) t.column -= n(0); break;
-        case 'A': if (t.row) t.row -= n(0); break;
-        case 'B': if (t.row) t.row += n(0); break;
-        case 'E': if (t.row) t.row += n(0); t.column = 1; break;
-        case 'F': if (t.row) t.row -= n(0); t.column = 1; break;
-        case 'm':
-          for (int code : p) {
-            if (code == 0) { foreground = -1; blink = false; bright = false; }
-            else if (code == 1) bright = true;
-            else if (code == 22) bright = false;
-            else if (code == 5) blink = true;
-            else if (code == 25) blink = false;
-            else if (code >= 30 && code <= 37) foreground = code - 30;
-            else if (code >= 90 && code <= 97) { foreground = code - 90; bright = true; }
-          }
-          break;
-        default: break;
-      }
-      i = end + 1;
+      i = followSequence(t, pen, bytes, i);
+      if (i == std::string_view::npos) break;
       continue;
     }
     std::size_t next = i;
@@ -160,10 +205,7 @@ void follow(TerminalState& t, std::string_view bytes) {
     if (t.column) t.column = byte && (*byte >= 0x20 && *byte != 0x7F) && t.column < 80 ? t.column + 1 : 0;
     i = next;
   }
-  // ANSI red is bit 0, the PC's bit 2.
-  t.colour = foreground < 0 ? -1
-                            : (((foreground & 1) << 2) | (foreground & 2) | ((foreground & 4) >> 2)) +
-                                  (bright ? 8 : 0) + (blink ? 16 : 0);
+  t.colour = colourOf(pen);
 }
 
 // The shortest attribute change on a terminal that keeps a black
@@ -177,6 +219,68 @@ int colourChangeBytes(int from, int to) {
   if (foreground) return 5;
   if (blink) return (to & 16) ? 4 : 5;
   return 0;
+}
+
+// The bytes to bring the cursor to a cell: the skipped cells written again
+// or a 3-byte move, whichever is fewer.
+int reachBytes(const TerminalState& t, int r, int c) {
+  if (t.row == r && t.column == c) return 0;
+  return (t.row == r && t.column > 0 && c > t.column) ? std::min(c - t.column, 3) : 3;
+}
+
+// The setup of a fresh terminal: a clear, a colour and a cursor mode. The
+// colour set before the clear may as well be the first one needed, which
+// becomes the colour the characters start in.
+long freshTerminalBytes(const Screen& after, int& colour) {
+  for (const auto& row : after.cells()) {
+    for (const Cell& cell : row) {
+      if (colour < 0 && !blank(cell.ch)) colour = cell.colour;
+    }
+  }
+  return 4 + 6 + colourChangeBytes(-1, std::max(colour, 0));
+}
+
+using ScreenRow = Screen::Cells::value_type;
+
+// The changed cells of the stretch of blanks from column c (1-based) on,
+// written one by one or erased at once; the stretch's last column.
+int blankStretchBytes(TerminalState& t, int r, int c, const ScreenRow& row, const ScreenRow& old, long& bytes) {
+  const int firstMove = reachBytes(t, r, c);
+  int cost = 0;
+  int last = c;
+  int end = c;
+  for (int k = c; k <= Screen::kColumns && blank(row[static_cast<std::size_t>(k - 1)].ch); ++k) {
+    end = k;
+    if (!looksSame(row[static_cast<std::size_t>(k - 1)], old[static_cast<std::size_t>(k - 1)])) {
+      cost += (k == last || k == c ? 0 : std::min(k - last - 1, 3)) + 1;
+      last = k;
+    }
+  }
+  bytes += firstMove + std::min(cost, 3);
+  t.row = r;
+  t.column = last + 1;
+  return end;
+}
+
+long rowBytes(TerminalState& t, int& colour, int r, const ScreenRow& row, const ScreenRow& old) {
+  long bytes = 0;
+  for (int c = 1; c <= Screen::kColumns; ++c) {
+    const Cell& cell = row[static_cast<std::size_t>(c - 1)];
+    if (looksSame(cell, old[static_cast<std::size_t>(c - 1)])) continue;
+    if (blank(cell.ch)) {
+      c = blankStretchBytes(t, r, c, row, old, bytes);
+      continue;
+    }
+    bytes += reachBytes(t, r, c);
+    if (cell.colour != colour) {
+      bytes += colourChangeBytes(colour, cell.colour);
+      colour = cell.colour;
+    }
+    bytes += glyphBytes(cell.ch);
+    t.row = r;
+    t.column = c + 1;
+  }
+  return bytes;
 }
 
 // No renderer can do with fewer bytes, from the state the terminal is in:
@@ -195,53 +299,13 @@ long lowerBound(const Screen* before, const Screen& after, TerminalState t) {
     shown = before->cells();
     if (before->cursorVisible() != after.cursorVisible()) bytes += 6;
   } else {
-    // The colour set before the clear may as well be the first one needed.
-    for (const auto& row : after.cells()) {
-      for (const Cell& cell : row) {
-        if (colour < 0 && !blank(cell.ch)) colour = cell.colour;
-      }
-    }
-    bytes += 4 + 6 + colourChangeBytes(-1, std::max(colour, 0));
+    bytes += freshTerminalBytes(after, colour);
   }
-  auto reach = [&t](int r, int c) {
-    if (t.row == r && t.column == c) return 0;
-    return (t.row == r && t.column > 0 && c > t.column) ? std::min(c - t.column, 3) : 3;
-  };
   for (int r = 1; r <= Screen::kRows; ++r) {
-    const auto& row = after.cells()[static_cast<std::size_t>(r - 1)];
-    const auto& old = shown[static_cast<std::size_t>(r - 1)];
-    for (int c = 1; c <= Screen::kColumns; ++c) {
-      const Cell& cell = row[static_cast<std::size_t>(c - 1)];
-      if (looksSame(cell, old[static_cast<std::size_t>(c - 1)])) continue;
-      if (blank(cell.ch)) {
-        // The changed cells of this stretch of blanks, written one by one or
-        // erased at once.
-        const int firstMove = reach(r, c);
-        int cost = 0, last = c, end = c;
-        for (int k = c; k <= Screen::kColumns && blank(row[static_cast<std::size_t>(k - 1)].ch); ++k) {
-          end = k;
-          if (!looksSame(row[static_cast<std::size_t>(k - 1)], old[static_cast<std::size_t>(k - 1)])) {
-            cost += (k == last || k == c ? 0 : std::min(k - last - 1, 3)) + 1;
-            last = k;
-          }
-        }
-        bytes += firstMove + std::min(cost, 3);
-        t.row = r;
-        t.column = last + 1;
-        c = end;
-        continue;
-      }
-      bytes += reach(r, c);
-      if (cell.colour != colour) {
-        bytes += colourChangeBytes(colour, cell.colour);
-        colour = cell.colour;
-      }
-      bytes += glyphBytes(cell.ch);
-      t.row = r;
-      t.column = c + 1;
-    }
+    bytes += rowBytes(t, colour, r, after.cells()[static_cast<std::size_t>(r - 1)],
+                      shown[static_cast<std::size_t>(r - 1)]);
   }
-  if (after.cursorVisible()) bytes += reach(after.cursorRow(), after.cursorColumn());
+  if (after.cursorVisible()) bytes += reachBytes(t, after.cursorRow(), after.cursorColumn());
   return bytes;
 }
 

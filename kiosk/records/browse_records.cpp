@@ -60,6 +60,47 @@ void showPrompts(KioskState& state) {
   con.setColour(colour::lightCyan);
 }
 
+// The record-keeping keys of the manager: print, mark or unmark, and
+// correct the record at the position; the position to show next.
+int managerKey(KioskState& state, const KeyString& key, int position) {
+  Console& con = state.console;
+  con.clearPromptRows();
+  if (!state.managerMode) {
+    con.showNotice(NoticeCode::managerOnly);
+  } else if (key == "P") {
+    if (state.settings.noPrinter()) {
+      con.showNotice(NoticeCode::noPrinter);
+    } else {
+      printGolferRecord(state);
+    }
+  } else if (key == "M" || key == "U") {
+    markRecord(state, state.index.entry(position).recordNumber, key == "M" ? Mark::mark : Mark::unmark);
+  } else if (correctRecords(state)) {
+    // A saved correction rebuilt the index: start again from the first.
+    return 1;
+  }
+  return position;
+}
+
+// Acts on a key other than Esc; the position to show next, wrapped round
+// the ends of the file.
+int browseKey(KioskState& state, const KeyString& key, int position) {
+  Console& con = state.console;
+  if (key == key::pgDn || key == key::pgUp) {
+    con.clearWorkAreas();
+    drawTitle(con);
+    position += key == key::pgDn ? 1 : -1;
+  } else if (key == "P" || key == "M" || key == "U" || key == "C") {
+    position = managerKey(state, key, position);
+  } else {
+    con.clearPromptRows();
+    con.showNotice(NoticeCode::wrongInformation);
+  }
+  if (position > state.recordCount) return 1;
+  if (position < 1) return state.recordCount;
+  return position;
+}
+
 }  // namespace
 
 void browseRecords(KioskState& state) {
@@ -76,43 +117,7 @@ void browseRecords(KioskState& state) {
     con.waitKey();
     const KeyString key = con.lastKey();
     if (key == key::esc) return;
-    if (key == key::pgDn || key == key::pgUp) {
-      con.clearWorkAreas();
-      drawTitle(con);
-      browsePosition += key == key::pgDn ? 1 : -1;
-    } else if (key == "P") {
-      con.clearPromptRows();
-      if (!state.managerMode) {
-        con.showNotice(NoticeCode::managerOnly);
-      } else if (state.settings.noPrinter()) {
-        con.showNotice(NoticeCode::noPrinter);
-      } else {
-        printGolferRecord(state);
-      }
-    } else if (key == "M" || key == "U") {
-      con.clearPromptRows();
-      if (state.managerMode) {
-        markRecord(state, state.index.entry(browsePosition).recordNumber, key == "M" ? Mark::mark : Mark::unmark);
-      } else {
-        con.showNotice(NoticeCode::managerOnly);
-      }
-    } else if (key == "C") {
-      con.clearPromptRows();
-      if (state.managerMode) {
-        // A saved correction rebuilt the index: start again from the first.
-        if (correctRecords(state)) browsePosition = 1;
-      } else {
-        con.showNotice(NoticeCode::managerOnly);
-      }
-    } else {
-      con.clearPromptRows();
-      con.showNotice(NoticeCode::wrongInformation);
-    }
-    if (browsePosition > state.recordCount) {
-      browsePosition = 1;
-    } else if (browsePosition < 1) {
-      browsePosition = state.recordCount;
-    }
+    browsePosition = browseKey(state, key, browsePosition);
   }
 }
 

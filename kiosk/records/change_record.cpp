@@ -73,81 +73,107 @@ bool savePrompt(KioskState& state, std::int16_t recordNumber) {
   return true;
 }
 
-After fieldMenu(KioskState& state, std::int16_t recordNumber) {
+// The field menu's prompt; the field chosen.
+std::string askField(KioskState& state) {
   Console& con = state.console;
+  con.clearPromptRows();
+  con.setColour(colour::lightRed);
+  con.centreLine(23, state.managerMode ? " NOTE - Fields <5> & <6> cannot be changed ! "
+                                       : " NOTE - Fields <3>, <5> & <6> cannot be changed ! ");
+  con.setColour(colour::lightGreen);
+  con.centreLine(22, " Press <Enter> to continue... ");
+  con.setColour(colour::yellow);
+  con.locate(21, 7);
+  std::string choice =
+      con.promptLine(" Enter the number of the field to change or <7> to add scores: ", LineForm::answer);
+  con.setColour(colour::lightCyan);
+  return choice;
+}
+
+// Each change of a field: where the menu leads after it, or nothing to
+// stay on the menu.
+std::optional<After> changePassword(KioskState& state) {
+  Console& con = state.console;
+  const std::string password = newEntry(con, " Maximum characters allowed - 8 ! ", "(1) New Password : ", 8,
+                                        [&] { return con.readPasswordField(); });
+  if (password.empty()) {
+    con.clearPromptRows();
+    con.showNotice(NoticeCode::noPassword);
+    return After::login;
+  }
+  // Checked without loading the other golfer or moving the index
+  // position; the golfer's own password counts as taken too.
+  if (state.index.findPassword(password)) {
+    con.clearPromptRows();
+    con.showNotice(NoticeCode::noPassword);
+    return std::nullopt;
+  }
+  state.recordBuffer.password.set(password);
+  showRecordSheet(state, state.recordBuffer);
+  return std::nullopt;
+}
+
+std::optional<After> changeName(KioskState& state, bool last) {
+  Console& con = state.console;
+  const std::string name =
+      newEntry(con, last ? " Maximum characters allowed - 18 ! " : " Maximum characters allowed - 12 ! ",
+               last ? "(2) New Last Name: " : "(4) New First Name: ", last ? 18 : 12,
+               [&] { return con.readNameField(); });
+  if (name.empty()) {
+    con.clearPromptRows();
+    con.showNotice(NoticeCode::wrongInformation);
+    return After::login;
+  }
   GolferRecord& record = state.recordBuffer;
+  if (last) {
+    record.lastName.set(name);
+  } else {
+    record.firstName.set(name);
+  }
+  showRecordSheet(state, record);
+  return std::nullopt;
+}
+
+std::optional<After> changeDate(KioskState& state) {
+  Console& con = state.console;
+  con.clearPromptRows();
+  if (!state.managerMode) {
+    con.showNotice(NoticeCode::managerOnly);
+    return After::login;
+  }
+  std::string date;
   for (;;) {
     con.clearPromptRows();
-    con.setColour(colour::lightRed);
-    con.centreLine(23, state.managerMode ? " NOTE - Fields <5> & <6> cannot be changed ! "
-                                         : " NOTE - Fields <3>, <5> & <6> cannot be changed ! ");
-    con.setColour(colour::lightGreen);
-    con.centreLine(22, " Press <Enter> to continue... ");
-    con.setColour(colour::yellow);
-    con.locate(21, 7);
-    const std::string choice =
-        con.promptLine(" Enter the number of the field to change or <7> to add scores: ", LineForm::answer);
-    con.setColour(colour::lightCyan);
+    con.locate(22, 7);
+    date = con.promptLine("(3) New Date: ", LineForm::wholeLine);
+    con.checkLength(22, 7, date, 10);
+    if (!con.inputTooLong()) break;
+  }
+  state.recordBuffer.startDate.set(date);
+  showRecordSheet(state, state.recordBuffer);
+  return std::nullopt;
+}
 
-    if (choice == "1") {
-      const std::string password = newEntry(con, " Maximum characters allowed - 8 ! ", "(1) New Password : ", 8,
-                                            [&] { return con.readPasswordField(); });
-      if (password.empty()) {
-        con.clearPromptRows();
-        con.showNotice(NoticeCode::noPassword);
-        return After::login;
-      }
-      // Checked without loading the other golfer or moving the index
-      // position; the golfer's own password counts as taken too.
-      if (state.index.findPassword(password)) {
-        con.clearPromptRows();
-        con.showNotice(NoticeCode::noPassword);
-        continue;
-      }
-      record.password.set(password);
-      showRecordSheet(state, record);
-    } else if (choice == "2" || choice == "4") {
-      const bool last = choice == "2";
-      const std::string name =
-          newEntry(con, last ? " Maximum characters allowed - 18 ! " : " Maximum characters allowed - 12 ! ",
-                   last ? "(2) New Last Name: " : "(4) New First Name: ", last ? 18 : 12,
-                   [&] { return con.readNameField(); });
-      if (name.empty()) {
-        con.clearPromptRows();
-        con.showNotice(NoticeCode::wrongInformation);
-        return After::login;
-      }
-      if (last) {
-        record.lastName.set(name);
-      } else {
-        record.firstName.set(name);
-      }
-      showRecordSheet(state, record);
-    } else if (choice == "3") {
-      con.clearPromptRows();
-      if (!state.managerMode) {
-        con.showNotice(NoticeCode::managerOnly);
-        return After::login;
-      }
-      std::string date;
-      for (;;) {
-        con.clearPromptRows();
-        con.locate(22, 7);
-        date = con.promptLine("(3) New Date: ", LineForm::wholeLine);
-        con.checkLength(22, 7, date, 10);
-        if (!con.inputTooLong()) break;
-      }
-      record.startDate.set(date);
-      showRecordSheet(state, record);
-    } else if (choice == "5" || choice == "6") {
-      con.clearPromptRows();
-      con.showNotice(NoticeCode::notChangeable);
-      return After::login;
-    } else if (choice == "7") {
-      enterScores(state, record);
-    } else if (savePrompt(state, recordNumber)) {
-      return After::leave;
-    }
+std::optional<After> fieldChoice(KioskState& state, std::int16_t recordNumber, const std::string& choice) {
+  if (choice == "1") return changePassword(state);
+  if (choice == "2" || choice == "4") return changeName(state, choice == "2");
+  if (choice == "3") return changeDate(state);
+  if (choice == "5" || choice == "6") {
+    state.console.clearPromptRows();
+    state.console.showNotice(NoticeCode::notChangeable);
+    return After::login;
+  }
+  if (choice == "7") {
+    enterScores(state, state.recordBuffer);
+    return std::nullopt;
+  }
+  if (savePrompt(state, recordNumber)) return After::leave;
+  return std::nullopt;
+}
+
+After fieldMenu(KioskState& state, std::int16_t recordNumber) {
+  for (;;) {
+    if (const std::optional<After> after = fieldChoice(state, recordNumber, askField(state))) return *after;
   }
 }
 

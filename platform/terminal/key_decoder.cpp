@@ -240,6 +240,23 @@ std::optional<KeyEvent> kittyKey(const std::array<Parameter, 4>& p, std::uint8_t
   return textKey(key, p[0].value[1], p[0].value[2], mods, p[2].value[0]);
 }
 
+// A "CSI n ; modifiers ~" key, with xterm's modifyOtherKeys form among them.
+std::optional<KeyEvent> tildeSequenceKey(const std::array<Parameter, 4>& p, std::uint8_t mods, bool kittyProtocol) {
+  const int n = p[0].value[0];
+  if (n == 27) {  // xterm modifyOtherKeys: CSI 27 ; mods ; key ~
+    std::array<Parameter, 4> q{};
+    q[0].value[0] = p[2].value[0];
+    return kittyKey(q, mods);
+  }
+  // Without the kitty protocol the keypad's Ins and Del arrive as the
+  // grey ones; with Ctrl and Alt held they count as the keypad's, so
+  // that the combinations only the keypad has can still be pressed.
+  if (!kittyProtocol && (n == 2 || n == 3) && (mods & keys::kCtrl) && (mods & keys::kAlt)) {
+    return keys::navigation(n == 2 ? Nav::Ins : Nav::Del, mods, false);
+  }
+  return tildeKey(n, mods);
+}
+
 }  // namespace
 
 struct KeyDecoder::Step {
@@ -331,16 +348,7 @@ KeyDecoder::Step KeyDecoder::csi(std::size_t pos, bool settle) {
     if (!settle) return {};
     return {true, 2, altByte('[')};
   }
-  const std::uint8_t altMods = altPrefix_ ? keys::kAlt : 0;
-  if (pending_[i] == '[') {  // the Linux console's F1 to F5: ESC [ [ A ... E
-    if (i + 1 >= pending_.size()) {
-      if (!settle) return {};
-      return {true, 3, std::nullopt};
-    }
-    const char c = pending_[i + 1];
-    if (c >= 'A' && c <= 'E') return {true, 4, keys::function(c - 'A' + 1, altMods)};
-    return {true, 3, std::nullopt};
-  }
+  if (pending_[i] == '[') return linuxConsoleFunction(i + 1, settle);
   char prefix = 0;
   if (std::string_view("<=>?").find(pending_[i]) != std::string_view::npos) prefix = pending_[i++];
   const std::size_t start = i;
@@ -359,6 +367,17 @@ KeyDecoder::Step KeyDecoder::csi(std::size_t pos, bool settle) {
   }
   if (!settle && pending_.size() - pos < kLongestUnfinished) return {};
   return {true, pending_.size() - pos, std::nullopt};
+}
+
+KeyDecoder::Step KeyDecoder::linuxConsoleFunction(std::size_t i, bool settle) {
+  if (i >= pending_.size()) {
+    if (!settle) return {};
+    return {true, 3, std::nullopt};
+  }
+  const char c = pending_[i];
+  const std::uint8_t altMods = altPrefix_ ? keys::kAlt : 0;
+  if (c >= 'A' && c <= 'E') return {true, 4, keys::function(c - 'A' + 1, altMods)};
+  return {true, 3, std::nullopt};
 }
 
 KeyDecoder::Step KeyDecoder::ss3(std::size_t pos, bool settle) {
@@ -450,20 +469,7 @@ void KeyDecoder::controlSequence(char prefix, std::string_view params, char fina
       key = kittyKey(p, mods);
       return;
     case '~':
-      if (p[0].value[0] == 27) {  // xterm modifyOtherKeys: CSI 27 ; mods ; key ~
-        std::array<Parameter, 4> q{};
-        q[0].value[0] = p[2].value[0];
-        key = kittyKey(q, mods);
-      } else {
-        key = tildeKey(p[0].value[0], mods);
-        // Without the kitty protocol the keypad's Ins and Del arrive as the
-        // grey ones; with Ctrl and Alt held they count as the keypad's, so
-        // that the combinations only the keypad has can still be pressed.
-        const int n = p[0].value[0];
-        if (!kittyFlags_ && (n == 2 || n == 3) && (mods & keys::kCtrl) && (mods & keys::kAlt)) {
-          key = keys::navigation(n == 2 ? Nav::Ins : Nav::Del, mods, false);
-        }
-      }
+      key = tildeSequenceKey(p, mods, kittyFlags_.has_value());
       return;
     case 'R':
       // F3 in the older forms; a row number other than 1 would be a cursor

@@ -51,6 +51,8 @@ class KeyDecoder {
   Step step(std::size_t pos, bool settle);
   Step escapeSequence(std::size_t pos, bool settle);
   Step csi(std::size_t pos, bool settle);
+  // The Linux console's F1 to F5, ESC [ [ A to E, from the byte at i on.
+  Step linuxConsoleFunction(std::size_t i, bool settle);
   Step ss3(std::size_t pos, bool settle);
   Step utf8(std::size_t pos, bool settle);
   void controlSequence(char prefix, std::string_view params, char final, std::optional<KeyEvent>& key);

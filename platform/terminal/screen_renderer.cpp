@@ -140,48 +140,12 @@ std::string ScreenRenderer::render(const Screen& screen, int windowRows, int win
     tooSmall_ = true;
     return out;
   }
-  if (!valid_ || tooSmall_) {
-    // Clearing in colour 7 on black leaves every cell blank, which is what
-    // the frame then records.
-    out += colourSequence(7);
-    colour_ = 7;
-    out += "\x1b[2J";
-    for (auto& row : frame_) row.fill(Cell{' ', 7});
-    cursorRow_ = 0;
-    cursorColumn_ = 0;
-    valid_ = true;
-    tooSmall_ = false;
-  }
+  if (!valid_ || tooSmall_) clearWindow(out);
   const int top = (windowRows - Screen::kRows) / 2;
   const int left = (windowColumns - Screen::kColumns) / 2;
   for (int r = 0; r < Screen::kRows; ++r) {
-    const Row& row = screen.cells()[static_cast<std::size_t>(r)];
-    Row& shown = frame_[static_cast<std::size_t>(r)];
-    const int windowRow = top + r + 1;
-    for (int c = 0; c < Screen::kColumns; ++c) {
-      const Cell& cell = row[static_cast<std::size_t>(c)];
-      if (looksSame(cell, shown[static_cast<std::size_t>(c)])) continue;
-      if (isBlank(cell.ch)) {
-        if (const int erased = eraseBlanks(out, row, shown, c, windowRow, left + c + 1)) {
-          c += erased - 1;
-          continue;
-        }
-      }
-      reach(out, row, windowRow, left + c + 1, left);
-      if (isBlank(cell.ch)) {
-        if (colour_ < 0) {
-          out += colourSequence(cell.colour);
-          colour_ = cell.colour;
-        }
-        out += ' ';
-      } else {
-        out += colourChange(colour_, cell.colour);
-        colour_ = cell.colour;
-        cp437::appendGlyph(out, cell.ch);
-      }
-      shown[static_cast<std::size_t>(c)] = cell;
-      advanceCursor(cell.ch, windowColumns);
-    }
+    drawRow(out, screen.cells()[static_cast<std::size_t>(r)], frame_[static_cast<std::size_t>(r)], top + r + 1, left,
+            windowColumns);
   }
   if (screen.cursorVisible()) {
     moveTo(out, top + screen.cursorRow(), left + screen.cursorColumn());
@@ -190,6 +154,51 @@ std::string ScreenRenderer::render(const Screen& screen, int windowRows, int win
     setCursorShown(out, false);
   }
   return out;
+}
+
+void ScreenRenderer::clearWindow(std::string& out) {
+  // Clearing in colour 7 on black leaves every cell blank, which is what
+  // the frame then records.
+  out += colourSequence(7);
+  colour_ = 7;
+  out += "\x1b[2J";
+  for (auto& row : frame_) row.fill(Cell{' ', 7});
+  cursorRow_ = 0;
+  cursorColumn_ = 0;
+  valid_ = true;
+  tooSmall_ = false;
+}
+
+void ScreenRenderer::drawRow(std::string& out, const Row& row, Row& shown, int windowRow, int left,
+                             int windowColumns) {
+  for (int c = 0; c < Screen::kColumns; ++c) {
+    const Cell& cell = row[static_cast<std::size_t>(c)];
+    if (looksSame(cell, shown[static_cast<std::size_t>(c)])) continue;
+    if (isBlank(cell.ch)) {
+      if (const int erased = eraseBlanks(out, row, shown, c, windowRow, left + c + 1)) {
+        c += erased - 1;
+        continue;
+      }
+    }
+    reach(out, row, windowRow, left + c + 1, left);
+    writeCell(out, cell);
+    shown[static_cast<std::size_t>(c)] = cell;
+    advanceCursor(cell.ch, windowColumns);
+  }
+}
+
+void ScreenRenderer::writeCell(std::string& out, const Cell& cell) {
+  if (isBlank(cell.ch)) {
+    if (colour_ < 0) {
+      out += colourSequence(cell.colour);
+      colour_ = cell.colour;
+    }
+    out += ' ';
+  } else {
+    out += colourChange(colour_, cell.colour);
+    colour_ = cell.colour;
+    cp437::appendGlyph(out, cell.ch);
+  }
 }
 
 void ScreenRenderer::advanceCursor(std::uint8_t ch, int windowColumns) {
@@ -228,7 +237,7 @@ int ScreenRenderer::eraseBlanks(std::string& out, const Row& row, Row& shown, in
                                 int windowColumn) {
   // The stretch of cells blank in the new screen, and the last changed one.
   int end = c;
-  while (end + 1 < Screen::kColumns && isBlank(row[static_cast<std::size_t>(end + 1)].ch)) ++end;
+  while (end + 1 < Screen::kColumns && isBlank(row[static_cast<std::size_t>(end) + 1].ch)) ++end;
   int lastChanged = c;
   for (int k = c; k <= end; ++k) {
     if (!looksSame(row[static_cast<std::size_t>(k)], shown[static_cast<std::size_t>(k)])) lastChanged = k;

@@ -50,6 +50,11 @@ class ScreenRenderer {
   // Erases the changed blanks from column c (0-based) on where an erase is
   // shorter than writing them; the number of cells done, 0 when not.
   int eraseBlanks(std::string& out, const Row& row, Row& shown, int c, int windowRow, int windowColumn);
+  // Clears the window and records every cell as blank in colour 7.
+  void clearWindow(std::string& out);
+  // Sends the cells of one row that differ from what the window shows.
+  void drawRow(std::string& out, const Row& row, Row& shown, int windowRow, int left, int windowColumns);
+  void writeCell(std::string& out, const Cell& cell);
   void advanceCursor(std::uint8_t ch, int windowColumns);
   void setCursorShown(std::string& out, bool shown);
 

@@ -43,7 +43,7 @@ inline std::filesystem::path freshFolder() {
   for (char& c : name) {
     if (c == '/') c = '_';
   }
-  const auto folder = testRoot() / name;
+  auto folder = testRoot() / name;
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   return folder;

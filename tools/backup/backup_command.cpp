@@ -31,49 +31,43 @@ bool waitForKiosks(int attempt) {
   return attempt < 6000;
 }
 
-}  // namespace
-
-std::optional<int> runFolderCommand(int argc, char** argv) {
-  if (argc < 2) return std::nullopt;
-  const std::string_view command = argv[1];
-  if (command != "--backup" && command != "--restore" && command != "--check-locks") return std::nullopt;
-  std::vector<std::string> rest(argv + 2, argv + argc);
-
-  if (command == "--check-locks") {
-    int hold = 0;
-    if (rest.size() >= 2 && rest[0] == "--hold") {
-      char* end = nullptr;
-      const long seconds = std::strtol(rest[1].c_str(), &end, 10);
-      if (*end != '\0' || seconds < 1 || seconds > 3600) return refuse("--hold takes 1 to 3600 seconds", kExitUsage);
-      hold = static_cast<int>(seconds);
-      rest.erase(rest.begin(), rest.begin() + 2);
-    }
-    if (rest.size() > 1) return refuse("--check-locks takes one club folder", kExitUsage);
-    const std::string folder = rest.empty() ? "." : rest[0];
-    bool held = false;
-    if (const std::string error = checkLocks(folder, held); !error.empty()) {
-      return refuse("record locks do not work in " + folder + ": " + error, kExitFailed);
-    }
-    if (held) {
-      std::printf("Record locks work in %s: another program holds the check's lock, and it is seen here.\n",
-                  folder.c_str());
-      return 0;
-    }
-    std::printf("Record locks work in %s between the programs of this computer.\n", folder.c_str());
-    if (hold > 0) {
-      std::printf("Holding the check's lock for %d seconds: run parsetup --check-locks on the other computer.\n",
-                  hold);
-      std::fflush(stdout);
-      if (const std::string error = holdCheckLock(folder, hold); !error.empty()) return refuse(error, kExitFailed);
-    }
+// parsetup --check-locks [--hold SECONDS] [DIR]
+int checkLocksCommand(std::vector<std::string> rest) {
+  int hold = 0;
+  if (rest.size() >= 2 && rest[0] == "--hold") {
+    char* end = nullptr;
+    const long seconds = std::strtol(rest[1].c_str(), &end, 10);
+    if (*end != '\0' || seconds < 1 || seconds > 3600) return refuse("--hold takes 1 to 3600 seconds", kExitUsage);
+    hold = static_cast<int>(seconds);
+    rest.erase(rest.begin(), rest.begin() + 2);
+  }
+  if (rest.size() > 1) return refuse("--check-locks takes one club folder", kExitUsage);
+  const std::string folder = rest.empty() ? "." : rest[0];
+  bool held = false;
+  if (const std::string error = checkLocks(folder, held); !error.empty()) {
+    return refuse("record locks do not work in " + folder + ": " + error, kExitFailed);
+  }
+  if (held) {
+    std::printf("Record locks work in %s: another program holds the check's lock, and it is seen here.\n",
+                folder.c_str());
     return 0;
   }
+  std::printf("Record locks work in %s between the programs of this computer.\n", folder.c_str());
+  if (hold > 0) {
+    std::printf("Holding the check's lock for %d seconds: run parsetup --check-locks on the other computer.\n", hold);
+    std::fflush(stdout);
+    if (const std::string error = holdCheckLock(folder, hold); !error.empty()) return refuse(error, kExitFailed);
+  }
+  return 0;
+}
 
+// parsetup --backup FILE [DIR] and parsetup --restore FILE [DIR]
+int archiveCommand(std::string_view command, const std::vector<std::string>& rest) {
   if (rest.empty() || rest.size() > 2) {
     return refuse(std::string(command) + " takes the archive FILE and the club folder DIR (. when left out)",
                   kExitUsage);
   }
-  const std::string archive = rest[0];
+  const std::string& archive = rest[0];
   const std::string folder = rest.size() == 2 ? rest[1] : ".";
   std::vector<std::string> names;
   const bool backup = command == "--backup";
@@ -84,6 +78,17 @@ std::optional<int> runFolderCommand(int argc, char** argv) {
   for (const std::string& name : names) list += " " + name;
   std::printf("%s %s:%s\n", backup ? "Backed up" : "Restored", folder.c_str(), list.c_str());
   return 0;
+}
+
+}  // namespace
+
+std::optional<int> runFolderCommand(int argc, char** argv) {
+  if (argc < 2) return std::nullopt;
+  const std::string_view command = argv[1];
+  if (command != "--backup" && command != "--restore" && command != "--check-locks") return std::nullopt;
+  std::vector<std::string> rest(argv + 2, argv + argc);
+  if (command == "--check-locks") return checkLocksCommand(std::move(rest));
+  return archiveCommand(command, rest);
 }
 
 }  // namespace kiosk

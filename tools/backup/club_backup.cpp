@@ -119,31 +119,33 @@ const std::vector<std::string>& backupFileNames() {
   return names;
 }
 
-std::string writeBackup(const std::string& folder, const std::string& archivePath,
-                        const std::function<bool(int)>& wait, std::vector<std::string>& names) {
-  if (!isFolder(folder)) return "no club folder " + folder;
-  platform::PosixFileSystem files(folder);
-  ClubLocks locks(files);
-  if (std::string error = openLocks(folder, locks); !error.empty()) return error;
-  std::vector<std::pair<std::string, std::string>> contents;
-  {
-    const LockResult lock = locks.take(ClubLock::records, LockMode::shared, wait);
-    if (lock != LockState::taken) return lock == LockState::busy ? "the kiosks kept the golfer file busy" : lock.why;
-    HeldLock held(locks, ClubLock::records);
-    for (const std::string& name : backupFileNames()) {
-      if (!files.exists(name)) continue;
-      auto bytes = files.readAll(name);
-      if (!bytes) return bytes.why();
-      contents.emplace_back(name, std::move(*bytes));
-    }
-  }
-  if (contents.empty()) return "no club files in " + folder;
+namespace {
 
-  const std::string temporary = archivePath + ".part";
+using ClubFiles = std::vector<std::pair<std::string, std::string>>;
+
+std::string inFolder(const std::string& folder, const std::string& name) { return folder + "/" + name; }
+
+// The folder's files as one state, read under the shared records lock.
+std::string readClubFiles(platform::PosixFileSystem& files, ClubLocks& locks, const std::function<bool(int)>& wait,
+                          ClubFiles& contents) {
+  const LockResult lock = locks.take(ClubLock::records, LockMode::shared, wait);
+  if (lock != LockState::taken) return lock == LockState::busy ? "the kiosks kept the golfer file busy" : lock.why;
+  HeldLock held(locks, ClubLock::records);
+  for (const std::string& name : backupFileNames()) {
+    if (!files.exists(name)) continue;
+    auto bytes = files.readAll(name);
+    if (!bytes) return bytes.why();
+    contents.emplace_back(name, std::move(*bytes));
+  }
+  return {};
+}
+
+// Writes the files into a tar archive at path; names receives those stored.
+std::string writeArchive(const std::string& path, const ClubFiles& contents, std::vector<std::string>& names) {
   Archive a(archive_write_new());
   if (!a || archive_write_set_format_pax_restricted(a.get()) != ARCHIVE_OK ||
-      archive_write_open_filename(a.get(), temporary.c_str()) != ARCHIVE_OK) {
-    return archiveError(a.get(), "cannot create " + temporary);
+      archive_write_open_filename(a.get(), path.c_str()) != ARCHIVE_OK) {
+    return archiveError(a.get(), "cannot create " + path);
   }
   const auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   std::string error;
@@ -156,14 +158,63 @@ std::string writeBackup(const std::string& folder, const std::string& archivePat
     archive_entry_set_mtime(entry.get(), now, 0);
     if (archive_write_header(a.get(), entry.get()) != ARCHIVE_OK ||
         archive_write_data(a.get(), bytes.data(), bytes.size()) != static_cast<la_ssize_t>(bytes.size())) {
-      error = archiveError(a.get(), "cannot write " + temporary);
+      error = archiveError(a.get(), "cannot write " + path);
       break;
     }
     names.push_back(name);
   }
-  if (archive_write_close(a.get()) != ARCHIVE_OK && error.empty()) {
-    error = archiveError(a.get(), "cannot write " + temporary);
+  if (archive_write_close(a.get()) != ARCHIVE_OK && error.empty()) error = archiveError(a.get(), "cannot write " + path);
+  return error;
+}
+
+// Reads the archive's next entry, one of backupFileNames(), into contents.
+std::string readArchiveEntry(archive* a, archive_entry* entry, const std::string& archivePath, ClubFiles& contents) {
+  const char* raw = archive_entry_pathname(entry);
+  const std::string name = raw ? raw : "";
+  const auto& known = backupFileNames();
+  if (std::find(known.begin(), known.end(), name) == known.end() || archive_entry_filetype(entry) != AE_IFREG) {
+    return archivePath + " is not a club backup: it holds \"" + name + "\"";
   }
+  if (archive_entry_size(entry) > kLargestFile) return archivePath + ": " + name + " is too large";
+  std::string bytes(static_cast<std::size_t>(archive_entry_size(entry)), '\0');
+  if (!bytes.empty() && archive_read_data(a, bytes.data(), bytes.size()) != static_cast<la_ssize_t>(bytes.size())) {
+    return archiveError(a, "cannot read " + name + " from " + archivePath);
+  }
+  contents.emplace_back(name, std::move(bytes));
+  return {};
+}
+
+// The whole archive read and checked.
+std::string readArchive(const std::string& archivePath, ClubFiles& contents) {
+  Archive a(archive_read_new());
+  if (!a) return "cannot read archives";
+  archive_read_support_format_tar(a.get());
+  if (archive_read_open_filename(a.get(), archivePath.c_str(), 65536) != ARCHIVE_OK) {
+    return archiveError(a.get(), "cannot open " + archivePath);
+  }
+  archive_entry* entry = nullptr;
+  for (;;) {
+    const int rc = archive_read_next_header(a.get(), &entry);
+    if (rc == ARCHIVE_EOF) return {};
+    if (rc != ARCHIVE_OK) return archiveError(a.get(), "cannot read " + archivePath);
+    if (std::string error = readArchiveEntry(a.get(), entry, archivePath, contents); !error.empty()) return error;
+  }
+}
+
+}  // namespace
+
+std::string writeBackup(const std::string& folder, const std::string& archivePath,
+                        const std::function<bool(int)>& wait, std::vector<std::string>& names) {
+  if (!isFolder(folder)) return "no club folder " + folder;
+  platform::PosixFileSystem files(folder);
+  ClubLocks locks(files);
+  if (std::string error = openLocks(folder, locks); !error.empty()) return error;
+  ClubFiles contents;
+  if (std::string error = readClubFiles(files, locks, wait, contents); !error.empty()) return error;
+  if (contents.empty()) return "no club files in " + folder;
+
+  const std::string temporary = archivePath + ".part";
+  std::string error = writeArchive(temporary, contents, names);
   if (error.empty()) {
     // The archive reaches the disk before it takes the place of the last one.
     const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
@@ -180,34 +231,8 @@ std::string writeBackup(const std::string& folder, const std::string& archivePat
 std::string restoreBackup(const std::string& folder, const std::string& archivePath,
                           const std::function<bool(int)>& wait, std::vector<std::string>& names) {
   // The whole archive is read and checked before any file is touched.
-  std::vector<std::pair<std::string, std::string>> contents;
-  {
-    Archive a(archive_read_new());
-    if (!a) return "cannot read archives";
-    archive_read_support_format_tar(a.get());
-    if (archive_read_open_filename(a.get(), archivePath.c_str(), 65536) != ARCHIVE_OK) {
-      return archiveError(a.get(), "cannot open " + archivePath);
-    }
-    archive_entry* entry = nullptr;
-    for (;;) {
-      const int rc = archive_read_next_header(a.get(), &entry);
-      if (rc == ARCHIVE_EOF) break;
-      if (rc != ARCHIVE_OK) return archiveError(a.get(), "cannot read " + archivePath);
-      const char* raw = archive_entry_pathname(entry);
-      const std::string name = raw ? raw : "";
-      const auto& known = backupFileNames();
-      if (std::find(known.begin(), known.end(), name) == known.end() || archive_entry_filetype(entry) != AE_IFREG) {
-        return archivePath + " is not a club backup: it holds \"" + name + "\"";
-      }
-      if (archive_entry_size(entry) > kLargestFile) return archivePath + ": " + name + " is too large";
-      std::string bytes(static_cast<std::size_t>(archive_entry_size(entry)), '\0');
-      if (!bytes.empty() && archive_read_data(a.get(), bytes.data(), bytes.size()) !=
-                                static_cast<la_ssize_t>(bytes.size())) {
-        return archiveError(a.get(), "cannot read " + name + " from " + archivePath);
-      }
-      contents.emplace_back(name, std::move(bytes));
-    }
-  }
+  ClubFiles contents;
+  if (std::string error = readArchive(archivePath, contents); !error.empty()) return error;
   if (contents.empty()) return archivePath + " holds no club files";
   if (!isFolder(folder)) return "no club folder " + folder;
 
@@ -222,7 +247,7 @@ std::string restoreBackup(const std::string& folder, const std::string& archiveP
   if (records != LockState::taken) return records == LockState::busy ? "the golfer file stayed busy" : records.why;
   HeldLock recordsHeld(locks, ClubLock::records);
   for (const auto& [name, bytes] : contents) {
-    if (std::string error = replaceFile(folder, folder + "/" + name, bytes, 0664); !error.empty()) return error;
+    if (std::string error = replaceFile(folder, inFolder(folder, name), bytes, 0664); !error.empty()) return error;
     names.push_back(name);
   }
   return syncFolder(folder);

@@ -46,6 +46,7 @@ Slots repeated(int count, int score, float rating) {
 // Slots whose differentials are the given whole numbers (rating 70).
 Slots differentials(const std::vector<int>& values) {
   std::vector<std::pair<int, float>> pairs;
+  pairs.reserve(values.size());
   for (int d : values) pairs.emplace_back(70 + d, 70.0f);
   return slots(pairs);
 }

@@ -80,6 +80,7 @@ TEST_F(PasswordIndexTest, LookupMatchesOnlyTheWholePasswordAsPassed) {
 
 TEST_F(PasswordIndexTest, LookupReadsExactlyTheOneRecordItFinds) {
   std::vector<std::string> passwords;
+  passwords.reserve(500);
   for (int i = 0; i < 500; ++i) passwords.push_back("P" + std::to_string(i));
   writeFile(passwords);
   rebuild();
@@ -95,6 +96,7 @@ TEST_F(PasswordIndexTest, LookupReadsExactlyTheOneRecordItFinds) {
 
 TEST_F(PasswordIndexTest, RebuildReadsTheFileInAFewLargeReads) {
   std::vector<std::string> passwords;
+  passwords.reserve(20000);
   for (int i = 0; i < 20000; ++i) passwords.push_back(std::to_string(i));
   writeFile(passwords);
   rebuild();

@@ -50,8 +50,8 @@ struct SharedKiosk {
   }
   // Runs action once, as another kiosk, when this kiosk first asks for the
   // exclusive records lock (that is, about to write).
-  void beforeWrite(std::function<void()> action) {
-    files.onLock = [this, action, done = false](int slot, LockMode mode) mutable {
+  void beforeWrite(const std::function<void()>& action) {
+    files.onLock = [action, done = false](int slot, LockMode mode) mutable {
       if (done || slot != static_cast<int>(ClubLock::records) || mode != LockMode::exclusive) return;
       done = true;
       action();

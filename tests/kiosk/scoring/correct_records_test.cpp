@@ -166,6 +166,7 @@ TEST(CorrectRecords, CorrectedValuesAreStoredAsTypedWithTheHandicapRecomputed) {
 
 TEST(CorrectRecords, CorrectionOfSlotThreeOfTwelve) {
   std::vector<std::pair<std::int16_t, float>> games;
+  games.reserve(12);
   for (int i = 0; i < 12; ++i) games.push_back({static_cast<std::int16_t>(i == 2 ? 95 : 80 + i), 70.0f});
   const GolferRecord twelve = testing::withScores(testing::golfer("ACE"), games);
   KioskFixture k;

@@ -215,6 +215,7 @@ TEST(EnterScores, EmptyEntriesShowNoticeOneAndAskAgain) {
 
 TEST(EnterScores, TheTwentyFirstScorePushesOutTheOldest) {
   std::vector<std::pair<std::int16_t, float>> games;
+  games.reserve(20);
   for (int i = 0; i < 20; ++i) games.push_back({static_cast<std::int16_t>(70 + i), 70.0f});
   GolferRecord full = testing::withScores(testing::golfer("ACE"), games);
   KioskFixture k;

@@ -101,9 +101,9 @@ class FakeTerminal {
     column_ = std::min(columns_, column_ + (doubleWidth(ch) ? 2 : 1));  // autowrap is off
   }
 
-  void control(std::string_view params, char final) {
-    std::vector<int> p;
-    bool privateMode = false;
+  // The numbers of a sequence's parameters (-1 where one is empty), and
+  // whether it is a private mode.
+  static void parameters(std::string_view params, std::vector<int>& p, bool& privateMode) {
     int value = -1;
     for (char c : params) {
       if (c == '?') {
@@ -117,73 +117,95 @@ class FakeTerminal {
       }
     }
     p.push_back(value);
-    auto arg = [&](std::size_t n, int fallback) { return n < p.size() && p[n] >= 0 ? p[n] : fallback; };
+  }
+
+  static int arg(const std::vector<int>& p, std::size_t n, int fallback) {
+    return n < p.size() && p[n] >= 0 ? p[n] : fallback;
+  }
+
+  void control(std::string_view params, char final) {
+    std::vector<int> p;
+    bool privateMode = false;
+    parameters(params, p, privateMode);
+    if (::testing::Test::HasFatalFailure()) return;
     if (privateMode) {
-      ASSERT_EQ(arg(0, 0), 25);
+      ASSERT_EQ(arg(p, 0, 0), 25);
       ASSERT_TRUE(final == 'h' || final == 'l');
       cursorShown_ = final == 'h';
       return;
     }
     switch (final) {
+      case 'J':
+      case 'K':
+      case 'X': erase(final, p); break;
+      case 'm': attributes(p); break;
+      default: moveCursor(final, p); break;
+    }
+  }
+
+  void moveCursor(char final, const std::vector<int>& p) {
+    switch (final) {
       case 'H':
-        row_ = arg(0, 1);
-        column_ = arg(1, 1);
+        row_ = arg(p, 0, 1);
+        column_ = arg(p, 1, 1);
         ASSERT_TRUE(row_ >= 1 && row_ <= rows_ && column_ >= 1 && column_ <= columns_);
         break;
-      case 'C': column_ = std::min(columns_, column_ + arg(0, 1)); break;
-      case 'D': column_ = std::max(1, column_ - arg(0, 1)); break;
-      case 'A': row_ = std::max(1, row_ - arg(0, 1)); break;
-      case 'B': row_ = std::min(rows_, row_ + arg(0, 1)); break;
+      case 'C': column_ = std::min(columns_, column_ + arg(p, 0, 1)); break;
+      case 'D': column_ = std::max(1, column_ - arg(p, 0, 1)); break;
+      case 'A': row_ = std::max(1, row_ - arg(p, 0, 1)); break;
+      case 'B': row_ = std::min(rows_, row_ + arg(p, 0, 1)); break;
       case 'E':
-        row_ = std::min(rows_, row_ + arg(0, 1));
+        row_ = std::min(rows_, row_ + arg(p, 0, 1));
         column_ = 1;
         break;
       case 'F':
-        row_ = std::max(1, row_ - arg(0, 1));
+        row_ = std::max(1, row_ - arg(p, 0, 1));
         column_ = 1;
         break;
       case 'G':
-        column_ = arg(0, 1);
+        column_ = arg(p, 0, 1);
         ASSERT_TRUE(column_ >= 1 && column_ <= columns_);
         break;
       case 'd':
-        row_ = arg(0, 1);
+        row_ = arg(p, 0, 1);
         ASSERT_TRUE(row_ >= 1 && row_ <= rows_);
         break;
+      default: FAIL() << "unexpected sequence final " << final;
+    }
+  }
+
+  void erase(char final, const std::vector<int>& p) {
+    switch (final) {
       case 'J':
-        ASSERT_EQ(arg(0, 0), 2);
+        ASSERT_EQ(arg(p, 0, 0), 2);
         for (Glyph& g : grid_) g = erased();
         break;
       case 'K':  // to the end of the line; the cursor stays
-        ASSERT_EQ(arg(0, 0), 0);
+        ASSERT_EQ(arg(p, 0, 0), 0);
         for (int c = column_; c <= columns_; ++c) grid_[index(row_, c)] = erased();
         break;
-      case 'X':  // n cells from the cursor on; the cursor stays
-        for (int c = column_; c < column_ + arg(0, 1) && c <= columns_; ++c) grid_[index(row_, c)] = erased();
+      default:  // X: n cells from the cursor on; the cursor stays
+        for (int c = column_; c < column_ + arg(p, 0, 1) && c <= columns_; ++c) grid_[index(row_, c)] = erased();
         break;
-      case 'm':
-        for (std::size_t n = 0; n < p.size(); ++n) {
-          const int code = arg(n, 0);
-          if (code == 0) {
-            pen_ = Glyph{};
-          } else if (code == 1) {
-            pen_.bold = true;
-          } else if (code == 22) {
-            pen_.bold = false;
-          } else if (code == 5) {
-            pen_.blink = true;
-          } else if (code == 25) {
-            pen_.blink = false;
-          } else if ((code >= 30 && code <= 37) || (code >= 90 && code <= 97)) {
-            pen_.foreground = code;
-          } else if (code == 40) {
-            pen_.background = code;
-          } else {
-            FAIL() << "unexpected attribute " << code;
-          }
-        }
-        break;
-      default: FAIL() << "unexpected sequence final " << final;
+    }
+  }
+
+  void attributes(const std::vector<int>& p) {
+    for (std::size_t n = 0; n < p.size(); ++n) {
+      const int code = arg(p, n, 0);
+      if (code == 0) {
+        pen_ = Glyph{};
+      } else if (code == 1 || code == 22) {
+        pen_.bold = code == 1;
+      } else if (code == 5 || code == 25) {
+        pen_.blink = code == 5;
+      } else if ((code >= 30 && code <= 37) || (code >= 90 && code <= 97)) {
+        pen_.foreground = code;
+      } else if (code == 40) {
+        pen_.background = code;
+      } else {
+        FAIL() << "unexpected attribute " << code;
+      }
     }
   }
 

@@ -59,8 +59,8 @@ Step answerProbe(const char* answer) {
 
 // Runs body with a started frontend in a child on a new terminal of the given
 // size; the child ends with body's result.
-ChildRun runOnTerminal(std::function<int(TerminalFrontend&, Screen&)> body, std::vector<Step> steps, int rows = 25,
-                  int columns = 80) {
+ChildRun runOnTerminal(const std::function<int(TerminalFrontend&, Screen&)>& body, std::vector<Step> steps,
+                       int rows = 25, int columns = 80) {
   ChildRun run;
   Pty pty;
   winsize size{};
