@@ -49,6 +49,9 @@ class CountingFiles : public platform::FileSystem {
   bool appendAndSync(const std::string& name, std::string_view bytes) override {
     return real_.appendAndSync(name, bytes);
   }
+  bool replace(const std::string& name, std::string_view bytes, platform::FileAccess access) override {
+    return real_.replace(name, bytes, access);
+  }
   bool rename(const std::string& from, const std::string& to) override { return real_.rename(from, to); }
   bool remove(const std::string& name) override { return real_.remove(name); }
   bool exists(const std::string& name) override { return real_.exists(name); }
@@ -68,6 +71,7 @@ class CountingFiles : public platform::FileSystem {
     }
     bool writeAt(std::uint64_t offset, std::string_view bytes) override { return real_->writeAt(offset, bytes); }
     bool sync() override { return real_->sync(); }
+    bool truncate(std::uint64_t size) override { return real_->truncate(size); }
 
    private:
     std::unique_ptr<platform::RandomFile> real_;

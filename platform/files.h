@@ -21,7 +21,13 @@ class RandomFile {
   [[nodiscard]] virtual bool writeAt(std::uint64_t offset, std::string_view bytes) = 0;
   // Flushes what was written to the disk.
   [[nodiscard]] virtual bool sync() = 0;
+  // Cuts the file back to size bytes.
+  [[nodiscard]] virtual bool truncate(std::uint64_t size) = 0;
 };
+
+// Who may read a file the program creates: its owner and group, or its
+// owner alone.
+enum class FileAccess { ownerAndGroup, ownerOnly };
 
 class FileSystem {
  public:
@@ -33,6 +39,10 @@ class FileSystem {
   virtual std::optional<std::string> readAll(const std::string& name) = 0;
   // Appends bytes (creating the file when missing) and flushes them to disk.
   [[nodiscard]] virtual bool appendAndSync(const std::string& name, std::string_view bytes) = 0;
+  // Replaces a file in one step with the bytes: they go to a temporary file
+  // that is flushed to the disk and renamed over it, so the file is always
+  // the old one or the new one, whole.
+  [[nodiscard]] virtual bool replace(const std::string& name, std::string_view bytes, FileAccess access) = 0;
   // Renames in one step, replacing the target; the folder is flushed after.
   [[nodiscard]] virtual bool rename(const std::string& from, const std::string& to) = 0;
   // Removes a file; removing a missing file succeeds.

@@ -1,6 +1,7 @@
 #include "kiosk/records/data_file.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace kiosk {
@@ -58,12 +59,34 @@ bool DataFile::writeRecord(int n, const GolferRecord& record) {
   }
   if (n > kMaxRecords) return fail(name_ + " is full: it holds " + std::to_string(kMaxRecords) + " records");
   const RecordBytes bytes = encodeRecord(record);
-  if (!file_->writeAt(offsetOf(n), std::string_view(bytes.data(), bytes.size()))) {
-    return failFromPlatform("cannot write record " + std::to_string(n) + " of " + name_);
+  std::optional<FileEnd> end;
+  if (n == recordCount_ + 1) {
+    end = fileEnd(offsetOf(n));
+    if (!end) return failFromPlatform("cannot write record " + std::to_string(n) + " of " + name_);
   }
-  if (!file_->sync()) return failFromPlatform("cannot write record " + std::to_string(n) + " of " + name_);
+  if (!file_->writeAt(offsetOf(n), std::string_view(bytes.data(), bytes.size())) || !file_->sync()) {
+    failFromPlatform("cannot write record " + std::to_string(n) + " of " + name_);
+    if (end) cutBack(*end);
+    return false;
+  }
   if (n == recordCount_ + 1) ++recordCount_;
   return true;
+}
+
+std::optional<DataFile::FileEnd> DataFile::fileEnd(std::uint64_t from) {
+  const auto size = file_->size();
+  if (!size) return std::nullopt;
+  FileEnd end{*size, std::string(*size > from ? *size - from : 0, '\0')};
+  if (!end.tail.empty() && !file_->readAt(from, end.tail)) return std::nullopt;
+  return end;
+}
+
+void DataFile::cutBack(const FileEnd& end) {
+  // The failure being reported is the write's; a failure here only adds to it.
+  bool restored = file_->truncate(end.length);
+  if (restored && !end.tail.empty()) restored = file_->writeAt(end.length - end.tail.size(), end.tail);
+  restored = restored && file_->sync();
+  if (!restored) lastError_ += " (and the file could not be cut back to its old length)";
 }
 
 bool DataFile::fail(std::string what) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -44,14 +45,22 @@ class DataFile {
   // Writes the record whole as record n, in one write, and flushes it to the
   // disk before returning. n = recordCount() + 1 appends a record and raises
   // recordCount(); any n outside 1 to recordCount() + 1, or beyond the 16-bit
-  // count, is refused. When only the flush fails, the failure is reported and
-  // the count not raised, though the bytes may have reached the file.
+  // count, is refused. An append that fails, in the write or the flush,
+  // leaves the file as it was: cut back to its old length and flushed.
   [[nodiscard]] bool writeRecord(int n, const GolferRecord& record);
 
   // A plain description of the last failure.
   const std::string& lastError() const { return lastError_; }
 
  private:
+  // The length of the file and its bytes from an offset on: what an append
+  // there overwrites.
+  struct FileEnd {
+    std::uint64_t length;
+    std::string tail;
+  };
+  std::optional<FileEnd> fileEnd(std::uint64_t from);
+  void cutBack(const FileEnd& end);
   bool fail(std::string what);
   bool failFromPlatform(std::string what);
 

@@ -296,6 +296,7 @@ class FullDisk : public platform::FileSystem {
         return false;
       }
       bool sync() override { return real_->sync(); }
+      bool truncate(std::uint64_t size) override { return real_->truncate(size); }
 
      private:
       std::unique_ptr<platform::RandomFile> real_;
@@ -306,6 +307,9 @@ class FullDisk : public platform::FileSystem {
   std::optional<std::string> readAll(const std::string& name) override { return real_.readAll(name); }
   bool appendAndSync(const std::string& name, std::string_view bytes) override {
     return real_.appendAndSync(name, bytes);
+  }
+  bool replace(const std::string& name, std::string_view bytes, platform::FileAccess access) override {
+    return real_.replace(name, bytes, access);
   }
   bool rename(const std::string& from, const std::string& to) override { return real_.rename(from, to); }
   bool remove(const std::string& name) override { return real_.remove(name); }

@@ -61,6 +61,13 @@ class FaultyFiles : public platform::FileSystem {
     }
     return real_.appendAndSync(name, bytes);
   }
+  bool replace(const std::string& name, std::string_view bytes, platform::FileAccess access) override {
+    if (faultAt("replace " + name)) {
+      crashIfCrashing();
+      return refuse("cannot write " + name + ".new: No space left on device");
+    }
+    return real_.replace(name, bytes, access);
+  }
   bool rename(const std::string& from, const std::string& to) override {
     if (faultAt("rename " + from + " " + to)) {
       crashIfCrashing();
@@ -106,6 +113,14 @@ class FaultyFiles : public platform::FileSystem {
       if (!real_->sync()) return false;
       files_.unflushed_.erase(name_);
       return true;
+    }
+    bool truncate(std::uint64_t size) override {
+      if (files_.faultAt("truncate " + name_)) {
+        files_.crashIfCrashing();
+        return files_.refuse("cannot cut the file back: Input/output error");
+      }
+      files_.unflushed_.insert(name_);
+      return real_->truncate(size);
     }
 
    private:

@@ -78,6 +78,9 @@ class ProbedFiles : public platform::FileSystem {
   bool appendAndSync(const std::string& name, std::string_view bytes) override {
     return real_.appendAndSync(name, bytes);
   }
+  bool replace(const std::string& name, std::string_view bytes, platform::FileAccess access) override {
+    return real_.replace(name, bytes, access);
+  }
   bool rename(const std::string& from, const std::string& to) override { return real_.rename(from, to); }
   bool remove(const std::string& name) override { return real_.remove(name); }
   bool exists(const std::string& name) override { return real_.exists(name); }
@@ -107,6 +110,7 @@ class ProbedFiles : public platform::FileSystem {
       if (probe_.failSync) return refuse("cannot flush the file to the disk: Input/output error");
       return real_->sync();
     }
+    bool truncate(std::uint64_t size) override { return real_->truncate(size); }
 
    private:
     bool refuse(const char* what) {
