@@ -137,19 +137,38 @@ KeyString Console::readKey() {
       specialKeys_->press(*event);  // leaves by throwing when acted on
       continue;
     }
+    markActive();
     return upperCased(keyStringOf(*event));
   }
   return {};
 }
 
+void Console::markActive() { activeAt_ = platform::millisecondsOf(machine_.clock.now()); }
+
+void Console::setIdleReturn(std::chrono::seconds after, std::function<void()> leave) {
+  idleLimit_ = after;
+  leaveWhenIdle_ = std::move(leave);
+}
+
 void Console::idle(bool untilNextSecond) {
-  if (!untilNextSecond) {
-    machine_.keyboard.waitForInput(std::nullopt);
-    return;
+  const platform::DateTime now = machine_.clock.now();
+  std::optional<std::chrono::milliseconds> limit;
+  if (untilNextSecond) {
+    const int millisecond = now.millisecond;
+    limit = std::chrono::milliseconds(1000 - (millisecond < 0 || millisecond > 999 ? 0 : millisecond));
   }
-  const int millisecond = machine_.clock.now().millisecond;
-  const int rest = 1000 - (millisecond < 0 || millisecond > 999 ? 0 : millisecond);
-  machine_.keyboard.waitForInput(std::chrono::milliseconds(rest));
+  if (idleLimit_.count() > 0 && idlePauses_ == 0 && leaveWhenIdle_) {
+    const std::int64_t at = platform::millisecondsOf(now);
+    if (at < activeAt_) activeAt_ = at;  // the clock was set back
+    const std::chrono::milliseconds left = idleLimit_ - std::chrono::milliseconds(at - activeAt_);
+    if (left.count() <= 0) {
+      activeAt_ = at;
+      leaveWhenIdle_();
+      return;
+    }
+    if (!limit || left < *limit) limit = left;
+  }
+  machine_.keyboard.waitForInput(limit);
 }
 
 void Console::showClock() {
@@ -164,6 +183,7 @@ void Console::showClock() {
 }
 
 void Console::waitKey() {
+  markActive();
   showCursor(false);
   KeyString key;
   for (;;) {
@@ -178,6 +198,7 @@ void Console::waitKey() {
 }
 
 std::string Console::readField(std::string_view accepted, bool beepOnRefusal) {
+  markActive();
   std::string text;
   for (;;) {
     const KeyString key = readKey();
@@ -219,6 +240,7 @@ void Console::checkLength(int row, int column, std::string_view text, std::size_
 }
 
 std::string Console::readLine() {
+  markActive();
   std::string line;
   std::vector<platform::KeyEvent> deferred;
   for (;;) {
@@ -231,6 +253,7 @@ std::string Console::readLine() {
       deferred.push_back(*event);
       continue;
     }
+    markActive();
     const KeyString key = keyStringOf(*event);
     if (key.size() != 1) continue;  // cursor and function keys do nothing here
     const char c = key[0];
@@ -298,12 +321,42 @@ float Console::promptFloat(std::string_view prompt) {
   }
 }
 
-void Console::showNotice(NoticeCode code) {
+std::optional<std::string> Console::readSecretDigits(std::size_t minimum, std::size_t maximum) {
+  markActive();
+  std::string digits;
+  for (;;) {
+    const KeyString key = readKey();
+    if (key.empty()) {
+      idle(false);
+      continue;
+    }
+    if (key == key::esc) return std::nullopt;
+    if (key == key::enter && digits.size() >= minimum) return digits;
+    if (key.size() == 1 && key[0] == kBackspace && !digits.empty()) {
+      digits.pop_back();
+      const int column = screen().cursorColumn() - 1;
+      locate(screen().cursorRow(), column);
+      print(" ");
+      locate(screen().cursorRow(), column);
+      continue;
+    }
+    if (key.size() != 1 || key[0] < '0' || key[0] > '9' || digits.size() >= maximum) {
+      beep();
+      continue;
+    }
+    digits += key;
+    print("*");
+  }
+}
+
+void Console::showNotice(NoticeCode code) { showNoticeText(kNoticeMessages[static_cast<int>(code) - 1]); }
+
+void Console::showNoticeText(std::string_view message) {
   clearRegion(21, 23, 6, 76);
   static const platform::Tune alert = platform::parseMusic("MB L40 o4 ABAB");
   machine_.sound.play(alert);
   setColour(13);
-  centreLine(22, kNoticeMessages[static_cast<int>(code) - 1]);
+  centreLine(22, message);
   centreLine(23, " Press any key to continue. ");
   waitKey();
   setColour(11);

@@ -37,9 +37,18 @@ void welcomeScreen(KioskState& state) {
       con.setColour(12);
       con.centreLine(21, " The golfer file ITEM.001 cannot be used: ");
       con.centreLine(22, " " + state.fileProblem.substr(0, 66) + " ");
+    } else if (!state.writeProblem.empty()) {
+      // Said before a golfer types a whole registration in vain.
+      con.setColour(12);
+      con.centreLine(21, " " + state.writeProblem.substr(0, 66) + ": ");
+      con.centreLine(22, " registering, saving scores and the purge will fail. ");
     }
     con.setColour(11);
-    con.waitKey();
+    {
+      // The welcome screen waits for the next visitor however long it takes.
+      Console::IdleReturnPaused stayHere(con);
+      con.waitKey();
+    }
     const KeyString& key = con.lastKey();
     if (key == key::esc) handOver(state);
     if (key == "1") {
@@ -48,6 +57,7 @@ void welcomeScreen(KioskState& state) {
     }
     if (key == "2") playerMenu(state);
     con.clearRegion(21, 23, 6, 76);
+    Console::IdleReturnPaused stayHere(con);
     con.showNotice(NoticeCode::wrongInformation);
   }
 }

@@ -41,6 +41,8 @@ class HeadlessKeyboard : public Keyboard {
   void tick(int seconds) { script_.push_back(Tick{seconds}); }
   bool empty() const { return script_.empty(); }
   int waits() const { return waits_; }
+  // The limit of the last wait (empty: none).
+  std::optional<std::chrono::milliseconds> lastLimit() const { return lastLimit_; }
 
  private:
   struct Tick {
@@ -49,6 +51,7 @@ class HeadlessKeyboard : public Keyboard {
   HeadlessClock& clock_;
   std::deque<std::variant<KeyEvent, Tick>> script_;
   int waits_ = 0;
+  std::optional<std::chrono::milliseconds> lastLimit_;
 };
 
 class HeadlessSound : public Sound {
