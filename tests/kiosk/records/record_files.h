@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -57,6 +58,9 @@ struct FileProbe {
   bool failRead = false;
   bool failWrite = false;
   bool failSync = false;
+  // >= 0: the disk is full once files grow by this many more bytes; a write
+  // gets that far, then fails.
+  long roomLeft = -1;
 };
 
 class ProbedFiles : public platform::FileSystem {
@@ -103,6 +107,20 @@ class ProbedFiles : public platform::FileSystem {
       ++probe_.writes;
       probe_.bytesWritten += bytes.size();
       if (probe_.failWrite) return refuse("cannot write the file: Read-only file system");
+      if (probe_.roomLeft >= 0) {
+        // Only bytes past the end of the file take room.
+        const std::uint64_t size = real_->size().value_or(0);
+        const std::uint64_t end = offset + bytes.size();
+        const std::uint64_t growth = end > size ? end - size : 0;
+        const auto room = static_cast<std::uint64_t>(probe_.roomLeft);
+        if (growth > room) {
+          const std::uint64_t fits = std::max(size, offset) + room - offset;
+          static_cast<void>(real_->writeAt(offset, bytes.substr(0, static_cast<std::size_t>(fits))));
+          probe_.roomLeft = 0;
+          return refuse("cannot write the file: No space left on device");
+        }
+        probe_.roomLeft -= static_cast<long>(growth);
+      }
       return real_->writeAt(offset, bytes);
     }
     bool sync() override {
