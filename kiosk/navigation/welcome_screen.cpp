@@ -32,16 +32,16 @@ void welcomeScreen(KioskState& state) {
     con.setColour(12);
     con.centreLine(17, "For  EMERGENCY  SHUTDOWN  . . .");
     con.centreLine(18, "Press the  <F10>  Function Key.");
-    if (!state.fileProblem.empty()) {
-      // The golfer file could not be read: say so where the prompts go.
-      con.setColour(12);
-      con.centreLine(21, " The golfer file ITEM.001 cannot be used: ");
-      con.centreLine(22, " " + state.fileProblem.substr(0, 66) + " ");
-    } else if (!state.writeProblem.empty()) {
+    if (!state.writeProblem.empty()) {
       // Said before a golfer types a whole registration in vain.
       con.setColour(12);
       con.centreLine(21, " " + state.writeProblem.substr(0, 66) + ": ");
       con.centreLine(22, " registering, saving scores and the purge will fail. ");
+    } else if (!state.fileProblem.empty()) {
+      // The golfer file could not be read: say so where the prompts go.
+      con.setColour(12);
+      con.centreLine(21, " The golfer file ITEM.001 cannot be used: ");
+      con.centreLine(22, " " + state.fileProblem.substr(0, 66) + " ");
     }
     con.setColour(11);
     {

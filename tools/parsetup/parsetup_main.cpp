@@ -339,30 +339,41 @@ int writeSettings(platform::PosixFileSystem& files, const std::string& folder, c
   return 0;
 }
 
-// Reads one line from standard input; the typed text is not shown when it
-// is a terminal. Empty at the end of the input.
+// Reads one line: from the terminal, with the prompt and without showing
+// what is typed, when standard input is one; else from standard input.
+// Empty at the end of the input.
 std::optional<std::string> readSecretLine(const char* prompt) {
-  const bool terminal = ::isatty(STDIN_FILENO);
+  std::FILE* in = stdin;
+  std::FILE* tty = nullptr;
   termios saved {};
-  if (terminal) {
-    std::fputs(prompt, stderr);
-    std::fflush(stderr);
-    if (::tcgetattr(STDIN_FILENO, &saved) != 0) return std::nullopt;
+  if (::isatty(STDIN_FILENO)) {
+    tty = std::fopen("/dev/tty", "r+");
+    if (!tty) return std::nullopt;
+    in = tty;
+    std::fputs(prompt, tty);
+    std::fflush(tty);
+    if (::tcgetattr(::fileno(tty), &saved) != 0) {
+      std::fclose(tty);
+      return std::nullopt;
+    }
     termios quiet = saved;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     quiet.c_lflag |= ECHONL;
-    if (::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) != 0) return std::nullopt;
+    ::tcsetattr(::fileno(tty), TCSAFLUSH, &quiet);
   }
   std::string line;
   bool ended = false;
-  for (int c; (c = std::fgetc(stdin)) != EOF;) {
+  for (int c; (c = std::fgetc(in)) != EOF;) {
     if (c == '\n') {
       ended = true;
       break;
     }
     if (line.size() < 256) line += static_cast<char>(c);
   }
-  if (terminal) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+  if (tty) {
+    ::tcsetattr(::fileno(tty), TCSAFLUSH, &saved);
+    std::fclose(tty);
+  }
   if (!ended && line.empty()) return std::nullopt;
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
