@@ -8,10 +8,10 @@
 #include <cstring>
 #include <exception>
 #include <string>
-#include <string_view>
 #include <utility>
 
 #include "banner/banner.h"
+#include "platform/command_line.h"
 #include "platform/posix/posix_programs.h"
 #include "platform/posix/syslog_journal.h"
 #include "platform/posix/system_clock.h"
@@ -21,10 +21,14 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: parshow [-C DIR] [--help | --version]\n"
+    "Usage: parshow [-C DIR]\n"
     "Shows the PARLOG banner until a key is pressed, then starts PARDESK in its\n"
-    "place on the club folder DIR (default: the current folder). PARDESK is\n"
-    "looked for in the club folder, then beside parshow, then in " PARDESK_BINDIR ".\n"
+    "place, on the same club folder. PARDESK is looked for in the club folder,\n"
+    "then beside parshow, then in " PARDESK_BINDIR ".\n"
+    "\n"
+    "  -C DIR      run on the club folder DIR (default: the current folder)\n"
+    "  -h, --help  show this help\n"
+    "  --version   show the version\n"
     "\n"
     "Environment:\n"
     "  PARSHOW_STATS=FILE  on leaving, write the bytes sent to the terminal and\n"
@@ -41,33 +45,12 @@ bool writeStats(const char* path, unsigned long long bytes, unsigned long long s
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string folder;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (arg == "--version") {
-      std::printf("parshow %s\n", PARDESK_VERSION);
-      return 0;
-    }
-    if (arg == "-C" && i + 1 < argc) {
-      folder = argv[++i];
-      continue;
-    }
-    if (arg.rfind("-C", 0) == 0 && arg.size() > 2) {
-      folder = std::string(arg.substr(2));
-      continue;
-    }
-    std::fprintf(stderr, "parshow: unknown argument '%s'\nTry 'parshow --help'.\n", argv[i]);
-    return 2;
-  }
+  const platform::CommandLine line = platform::readCommandLine(argc, argv);
+  if (const auto exit = platform::answerCommandLine(line, "parshow", kUsage)) return *exit;
   platform::SyslogJournal journal("parshow");
-  if (!folder.empty() && ::chdir(folder.c_str()) != 0) {
-    const std::string message = "cannot use the club folder " + folder + ": " + std::strerror(errno);
-    std::fprintf(stderr, "parshow: %s\n", message.c_str());
-    journal.write(platform::Journal::Level::error, message);
+  if (const platform::Status entered = platform::enterClubFolder(line.folder); !entered) {
+    std::fprintf(stderr, "parshow: %s\n", entered.why().c_str());
+    journal.write(platform::Journal::Level::error, entered.why());
     return 1;
   }
   std::string clubFolder = ".";

@@ -106,9 +106,9 @@ PinFile loadManagerPin(platform::FileSystem& files) {
     result.missing = true;
     return result;
   }
-  const auto text = files.readAll(kManagerPinFileName);
+  const platform::Result<std::string> text = files.readAll(kManagerPinFileName);
   if (!text) {
-    result.error = "cannot be read (" + files.lastError() + ")";
+    result.error = "cannot be read (" + text.why() + ")";
     return result;
   }
   result.pin = decodePinFile(*text);
@@ -116,9 +116,10 @@ PinFile loadManagerPin(platform::FileSystem& files) {
   return result;
 }
 
-std::string saveManagerPin(platform::FileSystem& files, const ManagerPin& pin) {
-  if (files.replace(kManagerPinFileName, encodePinFile(pin), platform::FileAccess::ownerOnly)) return "";
-  return "cannot write " + std::string(kManagerPinFileName) + " (" + files.lastError() + ")";
+platform::Status saveManagerPin(platform::FileSystem& files, const ManagerPin& pin) {
+  const platform::Status saved = files.replace(kManagerPinFileName, encodePinFile(pin), platform::FileAccess::ownerOnly);
+  if (saved) return saved;
+  return platform::Status::failure("cannot write " + std::string(kManagerPinFileName) + " (" + saved.why() + ")");
 }
 
 }  // namespace kiosk

@@ -69,8 +69,7 @@ struct PinFile {
   std::string error;
 };
 PinFile loadManagerPin(platform::FileSystem& files);
-// Replaces the file whole, readable by its owner alone. A plain message,
-// empty when it was written.
-[[nodiscard]] std::string saveManagerPin(platform::FileSystem& files, const ManagerPin& pin);
+// Replaces the file whole, readable by its owner alone.
+platform::Status saveManagerPin(platform::FileSystem& files, const ManagerPin& pin);
 
 }  // namespace kiosk

@@ -2,7 +2,7 @@
 
 #include "kiosk/navigation/hand_over.h"
 #include "kiosk/navigation/manager_pin_prompt.h"
-#include "kiosk/navigation/screens.h"
+#include "kiosk/navigation/menus.h"
 
 namespace kiosk {
 

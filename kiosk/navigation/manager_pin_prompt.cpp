@@ -51,14 +51,14 @@ bool managerPinAccepted(KioskState& state) {
   const PinLockout wrong = afterWrongPin(pin.lockout, secondsNow(state));
   ManagerPin stored = pin;
   stored.lockout = wrong;
-  if (const std::string error = saveManagerPin(files, stored); !error.empty()) {
-    con.showProblem("The manager's menu stays closed: the PIN file " + error);
+  if (const platform::Status saved = saveManagerPin(files, stored); !saved) {
+    con.showProblem("The manager's menu stays closed: the PIN file " + saved.why());
     return false;
   }
   if (pinMatches(pin.hash, *typed)) {
     stored.lockout = PinLockout{};
-    if (const std::string error = saveManagerPin(files, stored); !error.empty()) {
-      con.showProblem("The PIN was right, but the PIN file " + error);
+    if (const platform::Status saved = saveManagerPin(files, stored); !saved) {
+      con.showProblem("The PIN was right, but the PIN file " + saved.why());
     }
     return true;
   }

@@ -2,7 +2,7 @@
 // opens when the club folder holds a PIN file.
 #pragma once
 
-#include "kiosk/navigation/kiosk_state.h"
+#include "kiosk/session/kiosk_state.h"
 
 namespace kiosk {
 

@@ -54,7 +54,7 @@ TEST_F(ClubFolder, NamesMatchInAnyCaseTheExactOneFirst) {
   put("Item.099", "removed");
   PosixFileSystem files(folder_.string());
   EXPECT_TRUE(files.exists("ITEM.001"));
-  EXPECT_EQ(files.readAll("ITEM.001"), "golfers");
+  EXPECT_EQ(*files.readAll("ITEM.001"), "golfers");
   ASSERT_TRUE(files.appendAndSync("ITEM.099", " more"));
   EXPECT_EQ(content("Item.099"), "removed more");
   // A rename onto a name in another case replaces that file.
@@ -67,7 +67,7 @@ TEST_F(ClubFolder, NamesMatchInAnyCaseTheExactOneFirst) {
   EXPECT_EQ(names(), (std::vector<std::string>{"ITEM.050", "Item.099", "item.001"}));
 
   put("ITEM.001", "exact");
-  EXPECT_EQ(files.readAll("ITEM.001"), "exact");
+  EXPECT_EQ(*files.readAll("ITEM.001"), "exact");
   EXPECT_EQ(files.spellingsOf("item.001"), (std::vector<std::string>{"ITEM.001", "item.001"}));
   EXPECT_TRUE(files.spellingsOf("ITEM.003").empty());
 }
@@ -94,8 +94,9 @@ TEST_F(ClubFolder, ReplaceLeavesNoTemporaryFileAndKeepsTheOldOneOnFailure) {
   EXPECT_EQ(content("manager.pin"), "new");
 
   PosixFileSystem missing((folder_ / "nowhere").string());
-  EXPECT_FALSE(missing.replace("MANAGER.PIN", "x", FileAccess::ownerOnly));
-  EXPECT_NE(missing.lastError().find("cannot create MANAGER.PIN.new"), std::string::npos) << missing.lastError();
+  const Status refused = missing.replace("MANAGER.PIN", "x", FileAccess::ownerOnly);
+  EXPECT_FALSE(refused);
+  EXPECT_NE(refused.why().find("cannot create MANAGER.PIN.new"), std::string::npos) << refused.why();
 }
 
 TEST_F(ClubFolder, TruncateCutsTheFileBack) {
@@ -103,7 +104,7 @@ TEST_F(ClubFolder, TruncateCutsTheFileBack) {
   put("ITEM.001", "0123456789");
   auto file = files.openRandom("ITEM.001");
   ASSERT_TRUE(file);
-  ASSERT_TRUE(file->truncate(4));
+  ASSERT_TRUE((*file)->truncate(4));
   EXPECT_EQ(content("ITEM.001"), "0123");
 }
 

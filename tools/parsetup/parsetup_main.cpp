@@ -15,14 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "kiosk/data/club_settings.h"
 #include "kiosk/data/manager_pin.h"
-#include "kiosk/navigation/club_settings.h"
+#include "platform/command_line.h"
 #include "platform/posix/posix_files.h"
 
 namespace {
 
 constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
+constexpr int kExitUsage = platform::kExitUsage;
 
 // How long each text may be and still fit where the kiosk shows it: the
 // welcome line "Welcome to " and the name on one 80-column row, the second
@@ -40,7 +41,7 @@ const char* const kUsage =
     "       parsetup --manager-pin [DIR]       set the manager's PIN (asked for twice)\n"
     "       parsetup --manager-pin off [DIR]   remove it: the key combination alone opens\n"
     "                                          the manager's menu\n"
-    "       parsetup --help | --version\n"
+    "       parsetup -h | --help | --version\n"
     "\n"
     "Setting options (a new file needs the first three, and its club folder is\n"
     "created when missing; the others default as shown; an existing file keeps\n"
@@ -244,7 +245,7 @@ std::optional<Refusal> parse(int argc, char** argv, Options& o) {
   ::opterr = 0;
   std::string text;
   for (;;) {
-    const int c = ::getopt_long(argc, argv, ":C:", longOptions, nullptr);
+    const int c = ::getopt_long(argc, argv, ":C:h", longOptions, nullptr);
     if (c == -1) break;
     const std::string arg = ::optarg ? ::optarg : "";
     std::optional<Refusal> refusal;
@@ -288,9 +289,12 @@ std::optional<Refusal> parse(int argc, char** argv, Options& o) {
         if (arg != "9" && arg != "18") refusal = Refusal{"--holes takes 9 or 18, not \"" + arg + "\"", kExitUsage};
         o.holes = arg;
         break;
+      case 'h':
       case kHelp: std::fputs(kUsage, stdout); return Refusal{"", 0};
       case kVersion: std::printf("parsetup %s\n", PARDESK_VERSION); return Refusal{"", 0};
-      case ':': return Refusal{offendingOption(argv) + " needs a value", kExitUsage};
+      case ':':
+        if (::optopt == 'C') return Refusal{"-C needs a folder", kExitUsage};
+        return Refusal{offendingOption(argv) + " needs a value", kExitUsage};
       default: return Refusal{"unknown option " + offendingOption(argv), kExitUsage};
     }
     if (refusal) return refusal;
@@ -327,7 +331,7 @@ int fail(const std::string& message, int code) {
 }
 
 int writeSettings(platform::PosixFileSystem& files, const std::string& folder, const kiosk::ClubSettings& settings) {
-  const std::string error = kiosk::saveSettings(files, settings);
+  const std::string error = kiosk::saveSettings(files, settings).why();
   if (!error.empty()) return fail(error + " in " + folder, kExitFailed);
   // The settings hold nothing secret, and any user a kiosk runs as must
   // read them, whoever ran this tool.
@@ -402,7 +406,9 @@ int runPin(const Options& o) {
       std::printf("No manager's PIN is set in %s.\n", folder.c_str());
       return 0;
     }
-    if (!files.remove(kiosk::kManagerPinFileName)) return fail(files.lastError(), kExitFailed);
+    if (const platform::Status removed = files.remove(kiosk::kManagerPinFileName); !removed) {
+      return fail(removed.why(), kExitFailed);
+    }
     std::printf("Removed %s: the key combination alone opens the manager's menu.\n", path.c_str());
     return 0;
   }
@@ -413,8 +419,8 @@ int runPin(const Options& o) {
   if (!second || *second != *first) return fail("the two PINs differ; nothing was changed", kExitUsage);
   const auto hash = kiosk::hashPin(*first);
   if (!hash) return fail("the PIN could not be hashed (out of memory?)", kExitFailed);
-  if (const std::string error = kiosk::saveManagerPin(files, kiosk::ManagerPin{*hash, {}}); !error.empty()) {
-    return fail(error + " in " + folder, kExitFailed);
+  if (const platform::Status saved = kiosk::saveManagerPin(files, kiosk::ManagerPin{*hash, {}}); !saved) {
+    return fail(saved.why() + " in " + folder, kExitFailed);
   }
   if (const std::string error = giveToFolderOwner(folder); !error.empty()) return fail(error, kExitFailed);
   std::printf("Wrote the manager's PIN to %s: the manager's menu now asks for it.\n", path.c_str());
@@ -436,9 +442,9 @@ int runShow(const std::string& folder) {
   if (!isFolder(folder)) return fail("no club folder " + folder, kExitFailed);
   platform::PosixFileSystem files(folder);
   const kiosk::SettingsResult loaded = kiosk::loadSettings(files);
-  if (!loaded.settings) return fail(loaded.error + " (in " + folder + ")", kExitFailed);
+  if (!loaded) return fail(loaded.why() + " (in " + folder + ")", kExitFailed);
   std::printf("Settings in %s:\n", filePath(folder).c_str());
-  show(*loaded.settings);
+  show(*loaded);
   showPin(files);
   return 0;
 }
@@ -452,7 +458,7 @@ int runDemo(const std::string& folder) {
   platform::PosixFileSystem files(folder);
   if (files.exists(kiosk::settingsFileName)) {
     const kiosk::SettingsResult loaded = kiosk::loadSettings(files);
-    if (loaded.settings && *loaded.settings == demoSettings()) {
+    if (loaded && *loaded == demoSettings()) {
       std::printf("%s already holds the demo settings.\n", filePath(folder).c_str());
       return 0;
     }
@@ -482,14 +488,14 @@ int runWrite(const Options& o) {
   bool fromFile = false;
   if (files.exists(kiosk::settingsFileName)) {
     const kiosk::SettingsResult loaded = kiosk::loadSettings(files);
-    if (loaded.settings) {
-      settings = *loaded.settings;
+    if (loaded) {
+      settings = *loaded;
       fromFile = true;
     } else if (o.clubName && o.clubLine2 && o.defaultRating) {
       std::fprintf(stderr, "parsetup: replacing the unreadable %s: %s\n", filePath(folder).c_str(),
-                   loaded.error.c_str());
+                   loaded.why().c_str());
     } else {
-      return fail(loaded.error + " (in " + folder +
+      return fail(loaded.why() + " (in " + folder +
                       "); give --club-name, --club-line2 and --default-rating to replace it",
                   kExitFailed);
     }
@@ -529,6 +535,10 @@ int main(int argc, char** argv) {
   Options options;
   if (const auto refusal = parse(static_cast<int>(words.size()), args.data(), options)) {
     if (refusal->code == 0) return 0;
+    if (refusal->code == kExitUsage) {
+      std::fprintf(stderr, "parsetup: %s\nTry 'parsetup --help'.\n", refusal->message.c_str());
+      return kExitUsage;
+    }
     return fail(refusal->message, refusal->code);
   }
   if (options.show) return runShow(options.folder.value_or("."));

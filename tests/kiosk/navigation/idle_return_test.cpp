@@ -2,7 +2,6 @@
 // set minutes goes back to the welcome screen, with nothing written.
 #include <gtest/gtest.h>
 
-#include "kiosk/navigation/screens.h"
 #include "kiosk/printing/print_fixture.h"
 
 namespace kiosk {
@@ -71,7 +70,14 @@ TEST(IdleReturn, EveryWaitGoesBackAfterTheSetTime) {
 }
 
 TEST(IdleReturn, AKeyStartsTheTimeAgainAndTheWelcomeScreenWaitsForEver) {
+  // The reads of the golfer file by the one index rebuild at the start.
+  KioskFixture opened;
+  opened.writeGolfers({testing::golfer("ACE")});
+  opened.run();
+  const int oneRebuild = opened.files.probe.reads;
+
   KioskFixture k;
+  k.writeGolfers({testing::golfer("ACE")});
   leaveAfterFiveMinutes(k.console);
   k.pc.tick(3 * kIdleSeconds);  // the welcome screen stays
   k.pc.type("1");
@@ -81,7 +87,7 @@ TEST(IdleReturn, AKeyStartsTheTimeAgainAndTheWelcomeScreenWaitsForEver) {
   k.pc.tick(kIdleSeconds - 10);
   k.run();
   EXPECT_TRUE(k.screenShows("Enter Password : A"));
-  EXPECT_EQ(k.state.indexRebuilds, 1u);
+  EXPECT_EQ(k.files.probe.reads, oneRebuild);  // the welcome screen was entered once
 }
 
 TEST(IdleReturn, OffUnlessSet) {
@@ -96,13 +102,12 @@ TEST(IdleReturn, OffUnlessSet) {
 class SlowPrinter : public platform::PrinterPort {
  public:
   SlowPrinter(platform::HeadlessPrinter& real, platform::HeadlessClock& clock) : real_(real), clock_(clock) {}
-  bool begin() override { return real_.begin(); }
-  bool write(std::string_view bytes) override {
+  platform::Status begin() override { return real_.begin(); }
+  platform::Status write(std::string_view bytes) override {
     clock_.advance(120);
     return real_.write(bytes);
   }
-  bool end() override { return real_.end(); }
-  std::string lastError() const override { return real_.lastError(); }
+  platform::Status end() override { return real_.end(); }
 
  private:
   platform::HeadlessPrinter& real_;

@@ -75,7 +75,7 @@ TEST(ManagerPin, AWrongPinGivesANoticeAndTheWelcomeScreen) {
   after.pc.type("x");  // dismisses the notice
   after.run();
   EXPECT_EQ(after.columnOf(2, kWelcomeTitle), 30);
-  EXPECT_EQ(after.state.indexRebuilds, 2u);
+  EXPECT_FALSE(after.screenShows("M A N A G E R"));
 }
 
 TEST(ManagerPin, DigitsOnlyBackspaceAndLengthBounds) {
