@@ -75,14 +75,17 @@ std::string unsafeBecause(const std::string& path) {
     return path + " is owned by user " + std::to_string(st.st_uid) + ", neither root nor this program's user";
   }
   if (st.st_mode & (S_IWGRP | S_IWOTH)) return path + " can be changed by other users (mode " + octal(st.st_mode) + ")";
+  // The folder of the name and, for a link, the folder of the file itself.
   char* real = ::realpath(path.c_str(), nullptr);
-  std::string folder = real ? real : path;
+  const std::string target = real ? real : path;
   std::free(real);
-  const std::size_t slash = folder.rfind('/');
-  folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
-  struct stat fst {};
-  if (::stat(folder.c_str(), &fst) != 0) return path + ": its folder cannot be examined: " + std::strerror(errno);
-  if (fst.st_mode & S_IWOTH) return path + " is in a folder other users can change (" + folder + ")";
+  for (const std::string& file : {path, target}) {
+    const std::size_t slash = file.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+    struct stat fst {};
+    if (::stat(folder.c_str(), &fst) != 0) return path + ": its folder cannot be examined: " + std::strerror(errno);
+    if (fst.st_mode & S_IWOTH) return path + " is in a folder other users can change (" + shownFolder(folder) + ")";
+  }
   if (::access(path.c_str(), X_OK) != 0) return path + " is not an executable program";
   return "";
 }
