@@ -2,6 +2,7 @@
 // set minutes goes back to the welcome screen, with nothing written.
 #include <gtest/gtest.h>
 
+#include "kiosk/data/manager_pin.h"
 #include "kiosk/printing/print_fixture.h"
 
 namespace kiosk {
@@ -46,6 +47,13 @@ const std::vector<Place> kPlaces = {
      },
      "Is the above information correct (Y or N) ? y"},
     {"the player's menu", [](KioskFixture& k) { k.pc.type("2"); }, "P L A Y E R"},
+    {"the manager's PIN",
+     [](KioskFixture& k) {
+       k.writeFile(kManagerPinFileName, encodePinFile(ManagerPin{*hashPin("2468", PinCost::least), {}}));
+       k.pc.press(kManager);
+       k.pc.type("24");
+     },
+     "PIN : **"},
 };
 
 TEST(IdleReturn, EveryWaitGoesBackAfterTheSetTime) {
