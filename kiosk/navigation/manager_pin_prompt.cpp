@@ -35,15 +35,15 @@ bool managerPinAccepted(KioskState& state) {
     return false;
   }
 
-  con.clearRegion(21, 23, 6, 76);
-  con.setColour(14);
+  con.clearPromptRows();
+  con.setColour(colour::yellow);
   con.centreLine(21, " Enter the Course Manager's PIN and press <Enter> ");
-  con.setColour(9);
+  con.setColour(colour::lightBlue);
   con.centreLine(23, " Or press <Esc> to Quit ");
-  con.setColour(11);
+  con.setColour(colour::lightCyan);
   con.printAt(22, 30, " PIN : ");
   const std::optional<std::string> typed = con.readSecretDigits(kShortestPin, kLongestPin);
-  con.clearRegion(21, 23, 6, 76);
+  con.clearPromptRows();
   if (!typed) return false;
 
   // The attempt counts as wrong on the disk before the PIN is checked, so
@@ -52,13 +52,13 @@ bool managerPinAccepted(KioskState& state) {
   ManagerPin stored = pin;
   stored.lockout = wrong;
   if (const platform::Status saved = saveManagerPin(files, stored); !saved) {
-    con.showProblem("The manager's menu stays closed: the PIN file " + saved.why());
+    con.showProblem("The manager's menu stays closed: " + saved.why());
     return false;
   }
   if (pinMatches(pin.hash, *typed)) {
     stored.lockout = PinLockout{};
     if (const platform::Status saved = saveManagerPin(files, stored); !saved) {
-      con.showProblem("The PIN was right, but the PIN file " + saved.why());
+      con.showProblem("The PIN was right, but " + saved.why());
     }
     return true;
   }

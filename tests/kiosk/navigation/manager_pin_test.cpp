@@ -206,6 +206,17 @@ TEST(ManagerPin, AnUnusablePinFileKeepsTheMenuClosed) {
   k.run();
   EXPECT_TRUE(k.screenShows("The manager's menu stays closed: MANAGER.PIN is damaged"));
   EXPECT_FALSE(k.screenShows("M A N A G E R"));
+
+  // A try that cannot be counted is not checked either.
+  KioskFixture full;
+  setPin(full, "2468");
+  full.files.probe.failReplace = true;
+  full.pc.press(kManager);
+  full.pc.type("2468");
+  full.pc.enter();
+  full.run();
+  EXPECT_TRUE(full.screenShows("The manager's menu stays closed: cannot write MANAGER.PIN"));
+  EXPECT_FALSE(full.screenShows("M A N A G E R"));
 }
 
 }  // namespace
