@@ -2,10 +2,7 @@
 // what went wrong at start and what it refused to do.
 #pragma once
 
-#include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 namespace platform {
 
@@ -14,13 +11,6 @@ class Journal {
   enum class Level { error, warning, notice };
   virtual ~Journal() = default;
   virtual void write(Level level, std::string_view message) = 0;
-};
-
-// A journal for tests: keeps every line it is given.
-class RecordingJournal : public Journal {
- public:
-  void write(Level level, std::string_view message) override { lines.emplace_back(level, std::string(message)); }
-  std::vector<std::pair<Level, std::string>> lines;
 };
 
 }  // namespace platform

@@ -5,9 +5,11 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
+#include "platform/journal.h"
 #include "platform/machine.h"
 #include "platform/pc_keys.h"
 #include "platform/posix/posix_files.h"
@@ -72,6 +74,13 @@ class HeadlessPrinter : public PrinterPort {
   bool available = true;      // false: the destination cannot be opened
   long failAfterBytes = -1;   // >= 0: the printer stops taking bytes after this many
   int printOuts = 0;          // print-outs begun
+};
+
+// Keeps every line it is given.
+class RecordingJournal : public Journal {
+ public:
+  void write(Level level, std::string_view message) override { lines.emplace_back(level, std::string(message)); }
+  std::vector<std::pair<Level, std::string>> lines;
 };
 
 class HeadlessPrograms : public ProgramStarter {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless/headless.h"
 #include "platform/posix/posix_programs.h"
 
 namespace platform {
