@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,13 +67,19 @@ std::string octal(mode_t mode) {
   return text;
 }
 
+std::string userName(uid_t uid) {
+  if (const passwd* user = ::getpwuid(uid)) return user->pw_name;
+  return "user " + std::to_string(uid);
+}
+
 // Why the file at path must not be started; empty when it may.
 std::string unsafeBecause(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return path + " cannot be examined: " + std::strerror(errno);
   if (!S_ISREG(st.st_mode)) return path + " is not a regular file";
   if (st.st_uid != 0 && st.st_uid != ::geteuid()) {
-    return path + " is owned by user " + std::to_string(st.st_uid) + ", neither root nor this program's user";
+    return path + " is owned by " + userName(st.st_uid) +
+           (::geteuid() == 0 ? ", not by root" : ", neither by root nor by " + userName(::geteuid()));
   }
   if (st.st_mode & (S_IWGRP | S_IWOTH)) return path + " can be changed by other users (mode " + octal(st.st_mode) + ")";
   // The folder of the name and, for a link, the folder of the file itself.
