@@ -93,6 +93,8 @@ class Console {
   // Waits for one key with the date and time running in the header band.
   void waitKey();
   const KeyString& lastKey() const { return lastKey_; }
+  // The date and time in the header band, as now.
+  void showClock();
   // Sleeps until a key may be waiting; no longer than the next clock second
   // when asked, nor than the idle return's moment.
   void idle(bool untilNextSecond);
@@ -152,7 +154,6 @@ class Console {
   std::optional<platform::KeyEvent> nextEvent();
   std::string readField(std::string_view accepted, bool beepOnRefusal);
   std::string readLine();
-  void showClock();
   // A key wait begins, or a key came: the idle time starts again.
   void markActive();
 

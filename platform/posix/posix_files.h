@@ -27,7 +27,8 @@ class PosixFileSystem : public FileSystem {
   Status rename(const std::string& from, const std::string& to) override;
   Status remove(const std::string& name) override;
   bool exists(const std::string& name) override;
-  Status lockFolder() override;
+  Result<FileIdentity> identity(const std::string& name) override;
+  Result<std::unique_ptr<LockFile>> openLockFile(const std::string& name) override;
 
   // The names in the folder that match name without regard to case, in byte
   // order.
@@ -41,7 +42,6 @@ class PosixFileSystem : public FileSystem {
   Status syncFolder();
 
   std::string folder_;
-  int lockFd_ = -1;
 };
 
 }  // namespace platform

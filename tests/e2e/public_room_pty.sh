@@ -96,14 +96,19 @@ if [ "$(id -u)" != 0 ] || ! command -v runuser >/dev/null; then
   echo "ok: the manager's PIN, files in any case, the access key check, the DOS banner passed over"
   exit 0
 fi
+# A golfer file restored as root in the kiosk user's folder.
+chown nobody "$CLUB"
 chmod 755 "$CLUB"
+rm -f "$CLUB/ITEM.LCK"
 chmod 644 "$CLUB/item.001" "$CLUB/item.003"
 start_in_pty runuser -u nobody -- "$pardesk" -C "$CLUB"
 wait_for "The golfer file ITEM.001 cannot be written by the user nobody:"
 wait_for "registering, saving scores and the purge will fail."
 press F10
 wait_for_exit >/dev/null
-chown nobody "$CLUB/item.001"
+# A club folder of root's, with the kiosk user's own golfer and lock files.
+chown root "$CLUB"
+chown nobody "$CLUB/item.001" "$CLUB/ITEM.LCK"
 start_in_pty runuser -u nobody -- "$pardesk" -C "$CLUB"
 wait_for "The club folder cannot be written by the user nobody:"
 press F10

@@ -80,10 +80,10 @@ TEST_F(ClubFolder, CreatedFilesAreForOwnerAndGroupOrOwnerAlone) {
   ASSERT_TRUE(files.replace("MANAGER.PIN", "secret", FileAccess::ownerOnly));
   ASSERT_TRUE(files.replace("ITEM.002", "whole", FileAccess::ownerAndGroup));
   ::umask(oldMask);
-  EXPECT_EQ(mode("ITEM.001"), 0640u);
-  EXPECT_EQ(mode("ITEM.099"), 0640u);
+  EXPECT_EQ(mode("ITEM.001"), 0660u);
+  EXPECT_EQ(mode("ITEM.099"), 0660u);
   EXPECT_EQ(mode("MANAGER.PIN"), 0600u);
-  EXPECT_EQ(mode("ITEM.002"), 0640u);
+  EXPECT_EQ(mode("ITEM.002"), 0660u);
 }
 
 TEST_F(ClubFolder, ReplaceLeavesNoTemporaryFileAndKeepsTheOldOneOnFailure) {

@@ -21,6 +21,7 @@
 #include "platform/command_line.h"
 #include "platform/cp437.h"
 #include "platform/posix/posix_files.h"
+#include "tools/backup/backup_command.h"
 
 namespace {
 
@@ -43,6 +44,13 @@ const char* const kUsage =
     "       parsetup --manager-pin [DIR]       set the manager's PIN (asked for twice)\n"
     "       parsetup --manager-pin off [DIR]   remove it: the key combination alone opens\n"
     "                                          the manager's menu\n"
+    "       parsetup --backup FILE [DIR]       copy the club files into the archive FILE, also\n"
+    "                                          while kiosks run (waiting for their writes)\n"
+    "       parsetup --restore FILE [DIR]      put the club files of a backup back, given the\n"
+    "                                          folder's owner; refused while a kiosk runs\n"
+    "       parsetup --check-locks [--hold N] [DIR]\n"
+    "                                          check that record locks work in DIR (hold the\n"
+    "                                          check's lock N seconds for another computer)\n"
     "       parsetup -h | --help | --version\n"
     "\n"
     "Setting options (a new file needs the first three, and its club folder is\n"
@@ -494,6 +502,7 @@ int runWrite(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const auto code = kiosk::runFolderCommand(argc, argv)) return *code;
   // "--manager-pin off" is read as "--manager-pin=off".
   std::vector<std::string> words;
   for (int i = 0; i < argc; ++i) {

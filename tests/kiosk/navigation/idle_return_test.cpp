@@ -78,24 +78,26 @@ TEST(IdleReturn, EveryWaitGoesBackAfterTheSetTime) {
 }
 
 TEST(IdleReturn, AKeyStartsTheTimeAgainAndTheWelcomeScreenWaitsForEver) {
-  // The reads of the golfer file by the one index rebuild at the start.
-  KioskFixture opened;
-  opened.writeGolfers({testing::golfer("ACE")});
-  opened.run();
-  const int oneRebuild = opened.files.probe.reads;
+  // The golfer file's reads of the same visit without the long waits: the
+  // welcome screen entered once.
+  const auto visit = [](KioskFixture& k, bool wait) {
+    k.writeGolfers({testing::golfer("ACE")});
+    leaveAfterFiveMinutes(k.console);
+    if (wait) k.pc.tick(3 * kIdleSeconds);  // the welcome screen stays
+    k.pc.type("1");
+    k.pc.enter();
+    if (wait) k.pc.tick(kIdleSeconds - 10);
+    k.pc.type("A");
+    if (wait) k.pc.tick(kIdleSeconds - 10);
+    k.run();
+  };
+  KioskFixture quick;
+  visit(quick, false);
 
   KioskFixture k;
-  k.writeGolfers({testing::golfer("ACE")});
-  leaveAfterFiveMinutes(k.console);
-  k.pc.tick(3 * kIdleSeconds);  // the welcome screen stays
-  k.pc.type("1");
-  k.pc.enter();
-  k.pc.tick(kIdleSeconds - 10);
-  k.pc.type("A");
-  k.pc.tick(kIdleSeconds - 10);
-  k.run();
+  visit(k, true);
   EXPECT_TRUE(k.screenShows("Enter Password : A"));
-  EXPECT_EQ(k.files.probe.reads, oneRebuild);  // the welcome screen was entered once
+  EXPECT_EQ(k.files.probe.reads, quick.files.probe.reads);
 }
 
 TEST(IdleReturn, OffUnlessSet) {
