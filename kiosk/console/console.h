@@ -156,6 +156,9 @@ class Console {
   std::string readLine();
   // A key wait begins, or a key came: the idle time starts again.
   void markActive();
+  // Blanks the cell before the cursor, on the row above from column 1, and
+  // leaves the cursor there.
+  void eraseBack();
 
   platform::Machine& machine_;
   SpecialKeys* specialKeys_ = nullptr;
