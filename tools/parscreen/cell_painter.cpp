@@ -15,7 +15,12 @@ const std::array<Rgb, 16>& vgaColours() {
 }
 
 CellPainter::CellPainter(const ConsoleFont& font, const Palette& palette)
-    : font_(font), palette_(palette), pixels_(static_cast<std::size_t>(kWidth * kHeight), palette[0]) {}
+    : font_(font), palette_(palette), pixels_(static_cast<std::size_t>(kWidth * kHeight), palette[0]) {
+  for (int ch = 0; ch < 256; ++ch) {
+    const ConsoleFont::Glyph& g = font.glyph(static_cast<std::uint8_t>(ch));
+    blank_[static_cast<std::size_t>(ch)] = std::all_of(g.begin(), g.end(), [](std::uint8_t row) { return row == 0; });
+  }
+}
 
 Rect CellPainter::paint(const TerminalModel& model, Phases phases) {
   int top = TerminalModel::kRows, bottom = -1, left = TerminalModel::kColumns, right = -1;
@@ -23,7 +28,8 @@ Rect CellPainter::paint(const TerminalModel& model, Phases phases) {
     for (int c = 0; c < TerminalModel::kColumns; ++c) {
       Shown now;
       now.cell = model.cells()[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
-      now.glyph = !now.cell.blink || phases.blinkShown;
+      // A blank character looks the same in either phase.
+      now.glyph = !now.cell.blink || phases.blinkShown || blank_[now.cell.ch];
       now.cursor = model.cursorVisible() && phases.cursorShown && model.cursorRow() == r && model.cursorColumn() == c;
       Shown& before = shown_[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
       if (valid_ && before == now) continue;
@@ -69,6 +75,9 @@ Rect scaleInto(const std::uint32_t* picture, Rect source, std::uint32_t* destina
                Rect viewport) {
   constexpr int W = CellPainter::kWidth;
   constexpr int H = CellPainter::kHeight;
+  const int x0 = std::clamp(source.x, 0, W);
+  const int y0 = std::clamp(source.y, 0, H);
+  source = {x0, y0, std::clamp(source.x + source.w, 0, W) - x0, std::clamp(source.y + source.h, 0, H) - y0};
   if (source.empty() || viewport.empty()) return {};
   // The destination pixels whose source lies inside the box: d * W / vw in [x0, x1).
   auto first = [](int s, int size, int full) { return static_cast<int>((static_cast<long long>(s) * size + full - 1) / full); };

@@ -68,6 +68,7 @@ class CellPainter {
   const ConsoleFont& font_;
   Palette palette_;
   std::vector<std::uint32_t> pixels_;
+  std::array<bool, 256> blank_{};  // characters whose glyph shows nothing
   std::array<std::array<Shown, TerminalModel::kColumns>, TerminalModel::kRows> shown_{};
   bool valid_ = false;
 };
