@@ -23,6 +23,7 @@
 #include "console_guard.h"
 #include "key_encoder.h"
 #include "program_in_pty.h"
+#include "platform/terminal/cp437.h"
 #include "terminal_model.h"
 
 namespace {
@@ -45,6 +46,7 @@ constexpr const char* kUsage =
     "Environment:\n"
     "  PARSCREEN_FONT     the 8 x 16 console font (default " PARSCREEN_FONT_PATH ")\n"
     "  PARSCREEN_TRACE    write the times of key presses and of drawing to this file\n"
+    "  PARSCREEN_TEXT     keep the text the window shows in this file\n"
     "  PARDESK_SOUND      audio, bell or off: how the programs inside sound\n"
     "\n"
     "The exit status is the program's.\n";
@@ -135,6 +137,23 @@ class Trace {
  private:
   std::FILE* file_ = nullptr;
 };
+
+// Writes the screen's text in UTF-8 to the file named by PARSCREEN_TEXT,
+// replaced whole, so that scripts can read what the window shows.
+void writeScreenText(const TerminalModel& model) {
+  static const char* path = std::getenv("PARSCREEN_TEXT");
+  if (!path || !*path) return;
+  std::string text;
+  for (int r = 0; r < TerminalModel::kRows; ++r) {
+    for (const Cell& c : model.cells()[static_cast<std::size_t>(r)]) platform::cp437::appendGlyph(text, c.ch);
+    text += '\n';
+  }
+  const std::string temporary = std::string(path) + ".tmp";
+  if (std::FILE* f = std::fopen(temporary.c_str(), "w")) {
+    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (std::fclose(f) == 0 && written) std::rename(temporary.c_str(), path);
+  }
+}
 
 int nonBlankCells(const TerminalModel& model) {
   int n = 0;
@@ -313,6 +332,7 @@ int main(int argc, char** argv) {
     TerminalModel model;
     bool blinking = false;
     std::uint64_t seenVersion = ~0ULL;
+    std::uint64_t textVersion = ~0ULL;
     bool wasAwaiting = model.awaitingContent();
     long long holdUntil = nowNs() + kHandOverHoldNs;
     bool redraw = true;
@@ -397,6 +417,10 @@ int main(int argc, char** argv) {
       redraw = false;
       if (window.present(model, phases, &error)) {
         trace.note("drawn", nonBlankCells(model));
+        if (model.version() != textVersion) {
+          textVersion = model.version();
+          writeScreenText(model);
+        }
       } else if (!error.empty()) {
         std::fprintf(stderr, "parscreen: %s\n", error.c_str());
         error.clear();
