@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,7 @@
 #include "platform/posix/posix_printer.h"
 #include "platform/posix/posix_programs.h"
 #include "platform/posix/system_clock.h"
+#include "platform/sdl_audio/sdl_audio.h"
 #include "platform/terminal/terminal_frontend.h"
 
 namespace {
@@ -30,7 +32,9 @@ constexpr const char* kUsage =
     "\n"
     "Environment:\n"
     "  PARDESK_ACCESS_KEY  the letter of the manager's combination Ctrl+Alt+letter\n"
-    "  PARDESK_PRINTER     where print-outs go: a device or file path, or |command\n";
+    "  PARDESK_PRINTER     where print-outs go: a device or file path, or |command\n"
+    "  PARDESK_SOUND       audio, bell or off (default: audio, or the terminal's bell\n"
+    "                      in an SSH session or where no sound device opens)\n";
 
 int report(const std::string& message) {
   std::fprintf(stderr, "pardesk: %s\n", message.c_str());
@@ -118,13 +122,14 @@ int main(int argc, char** argv) {
   platform::Screen screen;
   platform::TerminalFrontend terminal(screen);
   std::string error;
+  const std::unique_ptr<platform::Sound> sound = platform::openSound(terminal, &error);
+  if (!sound) return report(error);
   if (!terminal.start(&error)) return report(error);
 
-  platform::TerminalSound sound(terminal);
   platform::SystemClock clock;
   platform::PosixPrinterPort printer;
   HandOver programs(terminal);
-  platform::Machine machine{screen, terminal, clock, sound, files, printer, programs};
+  platform::Machine machine{screen, terminal, clock, *sound, files, printer, programs};
 
   kiosk::Console console(machine);
   kiosk::TrapTable traps(accessKey);
