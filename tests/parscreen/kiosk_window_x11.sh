@@ -67,6 +67,13 @@ done
 pgrep -P "$PARSCREEN_PID" >/dev/null && fail "the kiosk did not end on F10"
 sleep 0.3
 same_window
+# The window keeps what the kiosk left on it: the shutdown screen where the
+# terminal frontend leaves it on the normal screen, else its closing line.
+last=$(screen_text)
+echo "$last" | grep -qF "Please  TURN  OFF  Your  Computer  Now" || echo "$last" | grep -qF "PARDESK shut down" ||
+  fail "the window does not show the end of the kiosk"
+sleep 0.5
+[ "$(screen_text)" = "$last" ] || fail "the window changed after the kiosk ended"
 kill -TERM "$PARSCREEN_PID"
 wait_parscreen
 [ "$STATUS" = 0 ] || fail "parscreen ended with $STATUS, not the kiosk's 0"
