@@ -165,8 +165,9 @@ SdlAudio::SdlAudio(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {
 }
 
 std::unique_ptr<SdlAudio> SdlAudio::open(std::string* error) {
-  // The programs handle their own signals.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The programs handle their own signals; a program that has SDL running
+  // already keeps the handling it chose.
+  if (SDL_WasInit(SDL_INIT_EVENTS) == 0) SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     if (error) *error = SDL_GetError();
     return nullptr;

@@ -23,6 +23,7 @@
 #include "console_guard.h"
 #include "key_encoder.h"
 #include "program_in_pty.h"
+#include "platform/sdl_audio/sdl_audio.h"
 #include "platform/terminal/cp437.h"
 #include "terminal_model.h"
 
@@ -338,6 +339,8 @@ int main(int argc, char** argv) {
     bool redraw = true;
     bool quit = false;
     std::optional<int> ended;
+    std::unique_ptr<platform::SdlAudio> bell;
+    bool bellFailed = false;
     while (!quit) {
       const long long now = nowNs();
       // Sleep until an event or the next change of a blink phase.
@@ -391,7 +394,14 @@ int main(int argc, char** argv) {
       if (!output.empty()) {
         model.feed(output);
         program.send(model.takeReplies());
-        model.takeBells();
+        if (model.takeBells() > 0) {
+          // The terminal bell of a program that rings it: the PC's beep.
+          if (!bell && !bellFailed) {
+            bell = platform::SdlAudio::open(nullptr);
+            bellFailed = !bell;
+          }
+          if (bell) bell->beep();
+        }
       }
       if (!ended) {
         ended = program.exitStatus();
