@@ -49,6 +49,8 @@ type_text q
 wait_for "NON-REGISTERED Golfers, please press <1>"
 inner_program | grep -q pardesk || fail "the kiosk did not come back: $(inner_program)"
 same_window
+# The hand-overs clear the screen between the programs: never shown.
+[ "$(blank_pictures)" = 0 ] || fail "the window flashed blank $(blank_pictures) times during the hand-overs"
 
 # The manager's combination with Caps Lock on.
 key Caps_Lock

@@ -49,13 +49,16 @@ start_x() {
 # Starts parscreen with the given arguments and waits for its window.
 start_parscreen() {
   rm -f "$SCREEN_TEXT"
-  PARSCREEN_TEXT="$SCREEN_TEXT" PARDESK_SOUND=off "$BUILD_DIR/parscreen" "$@" 2>"$WORK/errors" &
+  PARSCREEN_TEXT="$SCREEN_TEXT" PARSCREEN_TRACE="$WORK/trace" PARDESK_SOUND=off "$BUILD_DIR/parscreen" "$@" 2>"$WORK/errors" &
   PARSCREEN_PID=$!
   WINDOW=$(timeout 10 xdotool search --sync --name '^PARDESK$' | head -1) || fail "no window appeared"
   xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
 }
 
 screen_text() { cat "$SCREEN_TEXT" 2>/dev/null || true; }
+
+# How many pictures the window has drawn with nothing on them.
+blank_pictures() { awk '$1 == "drawn" && $3 == 0' "$WORK/trace" | wc -l; }
 
 # Waits (up to 10 s) until the window shows the text.
 wait_for() {
