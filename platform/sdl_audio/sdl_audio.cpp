@@ -165,9 +165,13 @@ SdlAudio::SdlAudio(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {
 }
 
 std::unique_ptr<SdlAudio> SdlAudio::open(std::string* error) {
-  // The programs handle their own signals; a program that has SDL running
-  // already keeps the handling it chose.
-  if (SDL_WasInit(SDL_INIT_EVENTS) == 0) SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The programs handle their own signals, and their standard error is the
+  // terminal the screen is drawn on, where SDL's messages have no place. A
+  // program that has SDL running already keeps what it chose.
+  if (SDL_WasInit(SDL_INIT_EVENTS) == 0) {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_LogSetOutputFunction([](void*, int, SDL_LogPriority, const char*) {}, nullptr);
+  }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     if (error) *error = SDL_GetError();
     return nullptr;

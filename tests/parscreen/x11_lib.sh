@@ -49,7 +49,7 @@ start_x() {
 # Starts parscreen with the given arguments and waits for its window.
 start_parscreen() {
   rm -f "$SCREEN_TEXT"
-  PARSCREEN_TEXT="$SCREEN_TEXT" PARSCREEN_TRACE="$WORK/trace" PARDESK_SOUND=off "$BUILD_DIR/parscreen" "$@" 2>"$WORK/errors" &
+  PARSCREEN_TEXT="$SCREEN_TEXT" PARSCREEN_TRACE="$WORK/trace" PARDESK_SOUND="${PARDESK_SOUND:-off}" "$BUILD_DIR/parscreen" "$@" 2>"$WORK/errors" &
   PARSCREEN_PID=$!
   WINDOW=$(timeout 10 xdotool search --sync --name '^PARDESK$' | head -1) || fail "no window appeared"
   xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
