@@ -258,6 +258,141 @@ bool anyBlinking(const TerminalModel& model) {
   return false;
 }
 
+// The window's life with the program inside: sleeps until a window event,
+// the program's output or a blink phase, then passes keys on and draws
+// what changed.
+class Session {
+ public:
+  Session(Window& window, ProgramInPty& program, Trace& trace) : window_(window), program_(program), trace_(trace) {}
+
+  // Runs until the window is closed; returns the program's exit status.
+  int run() {
+    while (!quit_) {
+      SDL_Event event;
+      int got = sleep(event);
+      while (got) {
+        handle(event);
+        got = SDL_PollEvent(&event);
+      }
+      takeOutput();
+      draw();
+    }
+    return ended_ ? *ended_ : program_.end();
+  }
+
+ private:
+  bool holding(long long now) const { return model_.awaitingContent() && !ended_ && now < holdUntil_; }
+
+  int sleep(SDL_Event& event) {
+    const long long now = nowNs();
+    if (redraw_ && !holding(now)) return SDL_PollEvent(&event);
+    long long wakeAt = LLONG_MAX;
+    if (blinking_) wakeAt = (now / kBlinkPhaseNs + 1) * kBlinkPhaseNs;
+    if (model_.cursorVisible()) wakeAt = std::min(wakeAt, (now / kCursorPhaseNs + 1) * kCursorPhaseNs);
+    if (holding(now)) wakeAt = std::min(wakeAt, holdUntil_);
+    if (wakeAt == LLONG_MAX) return SDL_WaitEvent(&event);
+    const long long ms = std::max(0LL, (wakeAt - now + 999'999) / 1'000'000);
+    return SDL_WaitEventTimeout(&event, static_cast<int>(std::min(ms, 1'000'000LL)));
+  }
+
+  void handle(const SDL_Event& event) {
+    switch (event.type) {
+      case SDL_QUIT: quit_ = true; break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            event.window.event == SDL_WINDOWEVENT_RESTORED || event.window.event == SDL_WINDOWEVENT_SHOWN) {
+          window_.lost();
+          redraw_ = true;
+        }
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        if (ended_) break;
+        KeyPress key;
+        key.scancode = event.key.keysym.scancode;
+        key.modifiers = event.key.keysym.mod;
+        key.repeat = event.key.repeat != 0;
+        key.release = event.type == SDL_KEYUP;
+        const std::string bytes = encodeKey(key, model_.keyboardFlags(), model_.applicationCursorKeys());
+        if (!bytes.empty()) {
+          trace_.note("key");
+          program_.send(bytes);
+        }
+        break;
+      }
+      default: break;
+    }
+  }
+
+  void takeOutput() {
+    const std::string output = program_.takeOutput();
+    if (!output.empty()) {
+      model_.feed(output);
+      program_.send(model_.takeReplies());
+      if (model_.takeBells() > 0) ringBell();
+    }
+    if (!ended_) {
+      ended_ = program_.exitStatus();
+      if (ended_) {
+        trace_.note("ended", *ended_);
+        redraw_ = true;
+      }
+    }
+    if (model_.awaitingContent() && !wasAwaiting_) holdUntil_ = nowNs() + kHandOverHoldNs;
+    wasAwaiting_ = model_.awaitingContent();
+    if (model_.version() != seenVersion_) {
+      seenVersion_ = model_.version();
+      blinking_ = anyBlinking(model_);
+      redraw_ = true;
+    }
+  }
+
+  // The terminal bell of a program that rings it: the PC's beep.
+  void ringBell() {
+    if (!bell_ && !bellFailed_) {
+      bell_ = platform::SdlAudio::open(nullptr);
+      bellFailed_ = !bell_;
+    }
+    if (bell_) bell_->beep();
+  }
+
+  void draw() {
+    const long long now = nowNs();
+    // A screen cleared for a hand-over, and output still arriving, wait.
+    if (holding(now) || program_.outputWaiting()) return;
+    CellPainter::Phases phases;
+    phases.blinkShown = (now / kBlinkPhaseNs) % 2 == 0;
+    phases.cursorShown = (now / kCursorPhaseNs) % 2 == 0;
+    redraw_ = false;
+    std::string error;
+    if (window_.present(model_, phases, &error)) {
+      trace_.note("drawn", nonBlankCells(model_));
+      if (model_.version() != textVersion_) {
+        textVersion_ = model_.version();
+        writeScreenText(model_);
+      }
+    } else if (!error.empty()) {
+      std::fprintf(stderr, "parscreen: %s\n", error.c_str());
+    }
+  }
+
+  Window& window_;
+  ProgramInPty& program_;
+  Trace& trace_;
+  TerminalModel model_;
+  bool blinking_ = false;
+  std::uint64_t seenVersion_ = ~0ULL;
+  std::uint64_t textVersion_ = ~0ULL;
+  bool wasAwaiting_ = true;
+  long long holdUntil_ = nowNs() + kHandOverHoldNs;
+  bool redraw_ = true;
+  bool quit_ = false;
+  std::optional<int> ended_;
+  std::unique_ptr<platform::SdlAudio> bell_;
+  bool bellFailed_ = false;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -286,7 +421,6 @@ int main(int argc, char** argv) {
   SDL_SetHint(SDL_HINT_GRAB_KEYBOARD, "1");
   SDL_SetHint(SDL_HINT_ALLOW_ALT_TAB_WHILE_GRABBED, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "parscreen: cannot reach the display: %s\n", SDL_GetError());
     return 1;
@@ -330,113 +464,8 @@ int main(int argc, char** argv) {
       return 1;
     }
 
-    TerminalModel model;
-    bool blinking = false;
-    std::uint64_t seenVersion = ~0ULL;
-    std::uint64_t textVersion = ~0ULL;
-    bool wasAwaiting = model.awaitingContent();
-    long long holdUntil = nowNs() + kHandOverHoldNs;
-    bool redraw = true;
-    bool quit = false;
-    std::optional<int> ended;
-    std::unique_ptr<platform::SdlAudio> bell;
-    bool bellFailed = false;
-    while (!quit) {
-      const long long now = nowNs();
-      // Sleep until an event or the next change of a blink phase.
-      long long wakeAt = LLONG_MAX;
-      if (blinking) wakeAt = (now / kBlinkPhaseNs + 1) * kBlinkPhaseNs;
-      if (model.cursorVisible()) wakeAt = std::min(wakeAt, (now / kCursorPhaseNs + 1) * kCursorPhaseNs);
-      const bool holding = model.awaitingContent() && !ended && now < holdUntil;
-      if (holding) wakeAt = std::min(wakeAt, holdUntil);
-      SDL_Event event;
-      int got;
-      if (redraw && !holding) {
-        got = SDL_PollEvent(&event);
-      } else if (wakeAt == LLONG_MAX) {
-        got = SDL_WaitEvent(&event);
-      } else {
-        const long long ms = std::max(0LL, (wakeAt - now + 999'999) / 1'000'000);
-        got = SDL_WaitEventTimeout(&event, static_cast<int>(std::min(ms, 1'000'000LL)));
-      }
-      while (got) {
-        switch (event.type) {
-          case SDL_QUIT: quit = true; break;
-          case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_CLOSE) quit = true;
-            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                event.window.event == SDL_WINDOWEVENT_RESTORED || event.window.event == SDL_WINDOWEVENT_SHOWN) {
-              window.lost();
-              redraw = true;
-            }
-            break;
-          case SDL_KEYDOWN:
-          case SDL_KEYUP:
-            if (!ended) {
-              KeyPress key;
-              key.scancode = event.key.keysym.scancode;
-              key.modifiers = event.key.keysym.mod;
-              key.repeat = event.key.repeat != 0;
-              key.release = event.type == SDL_KEYUP;
-              const std::string bytes = encodeKey(key, model.keyboardFlags(), model.applicationCursorKeys());
-              if (!bytes.empty()) {
-                trace.note("key");
-                program.send(bytes);
-              }
-            }
-            break;
-          default: break;
-        }
-        got = SDL_PollEvent(&event);
-      }
-
-      const std::string output = program.takeOutput();
-      if (!output.empty()) {
-        model.feed(output);
-        program.send(model.takeReplies());
-        if (model.takeBells() > 0) {
-          // The terminal bell of a program that rings it: the PC's beep.
-          if (!bell && !bellFailed) {
-            bell = platform::SdlAudio::open(nullptr);
-            bellFailed = !bell;
-          }
-          if (bell) bell->beep();
-        }
-      }
-      if (!ended) {
-        ended = program.exitStatus();
-        if (ended) {
-          trace.note("ended", *ended);
-          redraw = true;
-        }
-      }
-      if (model.awaitingContent() && !wasAwaiting) holdUntil = nowNs() + kHandOverHoldNs;
-      wasAwaiting = model.awaitingContent();
-      if (model.version() != seenVersion) {
-        seenVersion = model.version();
-        blinking = anyBlinking(model);
-        redraw = true;
-      }
-      const long long t = nowNs();
-      if (model.awaitingContent() && !ended && t < holdUntil) continue;
-      CellPainter::Phases phases;
-      phases.blinkShown = (t / kBlinkPhaseNs) % 2 == 0;
-      phases.cursorShown = (t / kCursorPhaseNs) % 2 == 0;
-      // Output still arriving is taken in before anything is drawn.
-      if (program.outputWaiting()) continue;
-      redraw = false;
-      if (window.present(model, phases, &error)) {
-        trace.note("drawn", nonBlankCells(model));
-        if (model.version() != textVersion) {
-          textVersion = model.version();
-          writeScreenText(model);
-        }
-      } else if (!error.empty()) {
-        std::fprintf(stderr, "parscreen: %s\n", error.c_str());
-        error.clear();
-      }
-    }
-    exitCode = ended ? *ended : program.end();
+    Session session(window, program, trace);
+    exitCode = session.run();
   }
   console.reset();
   SDL_Quit();
