@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -37,6 +38,20 @@ class SilentSound : public Sound {
   void play(const Tune&) override {}
 };
 
+// Tones, or the terminal bell where no sound device opens. Finding out
+// whether one opens is left to the audio's own thread: it can take a tenth
+// of a second, which the program's start does not wait for.
+class AudioOrBell : public Sound {
+ public:
+  explicit AudioOrBell(TerminalFrontend& terminal) : bell_(terminal), audio_(SdlAudio::openInBackground(bell_)) {}
+  void beep() override { audio_->beep(); }
+  void play(const Tune& tune) override { audio_->play(tune); }
+
+ private:
+  TerminalSound bell_;
+  std::unique_ptr<SdlAudio> audio_;
+};
+
 }  // namespace
 
 // The device is opened and closed by a worker thread, so that the program
@@ -47,7 +62,10 @@ struct SdlAudio::Impl {
   std::thread worker;
   bool stopping = false;
   bool pending = false;  // a new sound waits to be started
-  bool failed = false;   // the device would not open again
+  bool probing = false;  // the worker still has to find out whether a device opens
+  bool initialised = false;
+  std::atomic<bool> unavailable{false};  // no device opened: the fallback sounds
+  Sound* fallback = nullptr;
 
   // Shared with the callback, under SDL's device lock.
   std::vector<Segment> segments;
@@ -99,8 +117,36 @@ struct SdlAudio::Impl {
     return device != 0;
   }
 
+  // Starts SDL's audio and opens a device once, to tell whether there is one.
+  bool probe(std::string* error) {
+    // The programs handle their own signals, and their standard error is the
+    // terminal the screen is drawn on, where SDL's messages have no place. A
+    // program that has SDL running already keeps what it chose.
+    if (SDL_WasInit(SDL_INIT_EVENTS) == 0) {
+      SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+      SDL_LogSetOutputFunction([](void*, int, SDL_LogPriority, const char*) {}, nullptr);
+    }
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      if (error) *error = SDL_GetError();
+      return false;
+    }
+    initialised = true;
+    if (!openDevice(error)) return false;
+    SDL_CloseAudioDevice(device);
+    device = 0;
+    return true;
+  }
+
   void run() {
     std::unique_lock lock(mutex);
+    if (probing) {
+      // Found out at once, so that a failure is known before the first sound.
+      lock.unlock();
+      const bool usable = probe(nullptr);
+      lock.lock();
+      probing = false;
+      unavailable = !usable;
+    }
     for (;;) {
       if (device == 0) {
         changed.wait(lock, [this] { return stopping || pending; });
@@ -122,15 +168,13 @@ struct SdlAudio::Impl {
       }
       if (stopping) break;
       pending = false;
+      if (unavailable) continue;
       std::vector<Segment> sound = std::move(next);
       if (device == 0) {
         lock.unlock();
         const bool opened = openDevice(nullptr);
         lock.lock();
-        if (!opened) {
-          failed = true;
-          continue;
-        }
+        if (!opened) continue;  // the device went away; the next sound tries again
       }
       SDL_LockAudioDevice(device);
       segments = std::move(sound);
@@ -165,25 +209,18 @@ SdlAudio::SdlAudio(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {
 }
 
 std::unique_ptr<SdlAudio> SdlAudio::open(std::string* error) {
-  // The programs handle their own signals, and their standard error is the
-  // terminal the screen is drawn on, where SDL's messages have no place. A
-  // program that has SDL running already keeps what it chose.
-  if (SDL_WasInit(SDL_INIT_EVENTS) == 0) {
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_LogSetOutputFunction([](void*, int, SDL_LogPriority, const char*) {}, nullptr);
-  }
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    if (error) *error = SDL_GetError();
-    return nullptr;
-  }
   auto impl = std::make_unique<Impl>();
-  // A first opening tells whether there is a device at all.
-  if (!impl->openDevice(error)) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (!impl->probe(error)) {
+    if (impl->initialised) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }
-  SDL_CloseAudioDevice(impl->device);
-  impl->device = 0;
+  return std::unique_ptr<SdlAudio>(new SdlAudio(std::move(impl)));
+}
+
+std::unique_ptr<SdlAudio> SdlAudio::openInBackground(Sound& fallback) {
+  auto impl = std::make_unique<Impl>();
+  impl->probing = true;
+  impl->fallback = &fallback;
   return std::unique_ptr<SdlAudio>(new SdlAudio(std::move(impl)));
 }
 
@@ -194,12 +231,16 @@ SdlAudio::~SdlAudio() {
   }
   impl_->changed.notify_all();
   impl_->worker.join();
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (impl_->initialised) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void SdlAudio::beep() { impl_->start({{kBeepHz, samplesOf(kBeepMs)}}); }
+void SdlAudio::beep() {
+  if (impl_->unavailable && impl_->fallback) return impl_->fallback->beep();
+  impl_->start({{kBeepHz, samplesOf(kBeepMs)}});
+}
 
 void SdlAudio::play(const Tune& tune) {
+  if (impl_->unavailable && impl_->fallback) return impl_->fallback->play(tune);
   std::vector<Segment> sound;
   for (const Tone& t : tune.tones) {
     if (t.soundingMs > 0) sound.push_back({static_cast<double>(t.frequencyHz), samplesOf(t.soundingMs)});
@@ -214,7 +255,7 @@ bool SdlAudio::waitUntilQuiet(int timeoutMs) {
   for (;;) {
     {
       std::unique_lock lock(impl_->mutex);
-      if (!impl_->pending && impl_->device == 0) return true;
+      if (!impl_->pending && !impl_->probing && impl_->device == 0) return true;
       if (!impl_->pending && impl_->device != 0) {
         SDL_LockAudioDevice(impl_->device);
         const bool quiet = !impl_->playing;
@@ -252,10 +293,8 @@ std::unique_ptr<Sound> openSound(TerminalFrontend& terminal, std::string* error)
     choice = automaticSoundChoice(std::getenv("SSH_CONNECTION"), std::getenv("SSH_TTY"));
   }
   if (choice == SoundChoice::Off) return std::make_unique<SilentSound>();
-  if (choice == SoundChoice::Audio) {
-    if (auto audio = SdlAudio::open(nullptr)) return audio;
-  }
-  return std::make_unique<TerminalSound>(terminal);
+  if (choice == SoundChoice::Bell) return std::make_unique<TerminalSound>(terminal);
+  return std::make_unique<AudioOrBell>(terminal);
 }
 
 }  // namespace platform

@@ -21,6 +21,9 @@ class SdlAudio : public Sound {
 
   // Opens SDL's audio; empty, with the reason, when no sound device opens.
   static std::unique_ptr<SdlAudio> open(std::string* error);
+  // Returns at once; whether a device opens is found out in the background,
+  // and where none does, every sound goes to the fallback instead.
+  static std::unique_ptr<SdlAudio> openInBackground(Sound& fallback);
   ~SdlAudio() override;
 
   // The PC's beep: 800 Hz for a quarter of a second.

@@ -123,6 +123,26 @@ TEST_F(SdlAudioTest, ANewSoundReplacesOneStillPlaying) {
   EXPECT_LT(sounding * 1000.0 / SdlAudio::kRate, 250.0 + 300.0);
 }
 
+class CountingSound : public Sound {
+ public:
+  void beep() override { ++beeps; }
+  void play(const Tune&) override { ++tunes; }
+  int beeps = 0;
+  int tunes = 0;
+};
+
+// With no sound device the sounds go, without a word, to the terminal bell.
+TEST(SdlAudioFallback, NoDeviceRingsTheFallbackInstead) {
+  ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  CountingSound bell;
+  auto audio = SdlAudio::openInBackground(bell);
+  ASSERT_TRUE(audio->waitUntilQuiet(5000));
+  audio->beep();
+  audio->play(parseMusic("MB L40 o4 ABAB"));
+  EXPECT_EQ(bell.beeps, 1);
+  EXPECT_EQ(bell.tunes, 1);
+}
+
 TEST(SoundSetting, ChoosesAudioOnTheMachineAndTheBellOverSsh) {
   EXPECT_EQ(parseSoundSetting("audio"), SoundChoice::Audio);
   EXPECT_EQ(parseSoundSetting("bell"), SoundChoice::Bell);
