@@ -64,6 +64,7 @@ struct SdlAudio::Impl {
   bool pending = false;  // a new sound waits to be started
   bool probing = false;  // the worker still has to find out whether a device opens
   bool initialised = false;
+  bool ownsSdl = false;  // SDL was started here, not by the program
   std::atomic<bool> unavailable{false};  // no device opened: the fallback sounds
   Sound* fallback = nullptr;
 
@@ -122,6 +123,7 @@ struct SdlAudio::Impl {
     // The programs handle their own signals, and their standard error is the
     // terminal the screen is drawn on, where SDL's messages have no place. A
     // program that has SDL running already keeps what it chose.
+    ownsSdl = SDL_WasInit(SDL_INIT_EVERYTHING) == 0;
     if (SDL_WasInit(SDL_INIT_EVENTS) == 0) {
       SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
       SDL_LogSetOutputFunction([](void*, int, SDL_LogPriority, const char*) {}, nullptr);
@@ -192,6 +194,15 @@ struct SdlAudio::Impl {
       lock.lock();
       device = 0;
     }
+    // SDL keeps its error messages per thread; this thread's go with it.
+    SDL_TLSCleanup();
+  }
+
+  // Ends SDL's audio, and SDL itself where it was started here.
+  void shutDown() {
+    if (ownsSdl) SDL_Quit();
+    else if (initialised) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    initialised = ownsSdl = false;
   }
 
   void start(std::vector<Segment> sound) {
@@ -211,7 +222,7 @@ SdlAudio::SdlAudio(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {
 std::unique_ptr<SdlAudio> SdlAudio::open(std::string* error) {
   auto impl = std::make_unique<Impl>();
   if (!impl->probe(error)) {
-    if (impl->initialised) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    impl->shutDown();
     return nullptr;
   }
   return std::unique_ptr<SdlAudio>(new SdlAudio(std::move(impl)));
@@ -231,7 +242,7 @@ SdlAudio::~SdlAudio() {
   }
   impl_->changed.notify_all();
   impl_->worker.join();
-  if (impl_->initialised) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  impl_->shutDown();
 }
 
 void SdlAudio::beep() {
