@@ -16,6 +16,7 @@ set(rules
   "kiosk|kiosk/navigation kiosk/session kiosk/console kiosk/data platform"
   "tools/parsetup|kiosk/data platform"
   "bench|kiosk/data platform"
+  "bench/terminal|bench/terminal kiosk/navigation kiosk/session kiosk/console kiosk/data banner platform"
   "tests/kiosk/data|kiosk/data platform"
   "tests/tools/parsetup|kiosk/data platform"
 )

@@ -19,9 +19,11 @@ namespace shift = platform::shift;
 // The flags the programs' terminal frontend pushes.
 constexpr int kProgramsFlags = 29;
 
-// What the programs read from the bytes sent for a key.
+// What the programs read from the bytes sent for a key, once the window has
+// answered their kitty keyboard query.
 std::optional<KeyEvent> programReads(const std::string& bytes) {
   platform::KeyDecoder decoder;
+  decoder.feed("\x1b[?0u\x1b[?62;22c", platform::KeyDecoder::Time{0});
   decoder.feed(bytes, platform::KeyDecoder::Time{0});
   decoder.expire(platform::KeyDecoder::Time{1000});
   auto key = decoder.next();

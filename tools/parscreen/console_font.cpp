@@ -6,7 +6,7 @@
 #include <cstring>
 #include <map>
 
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 
 #ifndef PARSCREEN_FONT_PATH
 #define PARSCREEN_FONT_PATH "/usr/share/consolefonts/default8x16.psf.gz"

@@ -24,7 +24,7 @@
 #include "key_encoder.h"
 #include "program_in_pty.h"
 #include "platform/sdl_audio/sdl_audio.h"
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 #include "terminal_model.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 
 namespace parscreen {
 namespace {
@@ -17,21 +17,7 @@ constexpr std::uint8_t pcColour(int ansi) {
 }
 
 // The code page 437 byte shown for a character; '?' for one the PC lacks.
-std::uint8_t cellByteOf(char32_t ch) {
-  static const auto table = [] {
-    std::array<std::pair<char32_t, std::uint8_t>, 255> t{};
-    for (int b = 1; b < 256; ++b) {
-      t[static_cast<std::size_t>(b - 1)] = {platform::cp437::toUnicode(static_cast<std::uint8_t>(b)),
-                                            static_cast<std::uint8_t>(b)};
-    }
-    std::sort(t.begin(), t.end());
-    return t;
-  }();
-  if (ch >= 0x20 && ch < 0x7F) return static_cast<std::uint8_t>(ch);
-  const auto it = std::lower_bound(table.begin(), table.end(), std::make_pair(ch, std::uint8_t{0}));
-  if (it != table.end() && it->first == ch) return it->second;
-  return '?';
-}
+std::uint8_t cellByteOf(char32_t ch) { return platform::cp437::glyphByte(ch).value_or('?'); }
 
 }  // namespace
 
