@@ -69,11 +69,11 @@ done
 pgrep -P "$PARSCREEN_PID" >/dev/null && fail "the kiosk did not end on F10"
 sleep 0.3
 same_window
-# The window keeps what the kiosk left on it: the shutdown screen where the
-# terminal frontend leaves it on the normal screen, else its closing line.
+# The window keeps the shutdown screen the kiosk left on it.
+wait_for "Please  TURN  OFF  Your  Computer  Now !"
+wait_for "All  Data  Has  Been  Written  To  Disk !"
 last=$(screen_text)
-echo "$last" | grep -qF "Please  TURN  OFF  Your  Computer  Now" || echo "$last" | grep -qF "PARDESK shut down" ||
-  fail "the window does not show the end of the kiosk"
+if command -v import >/dev/null; then import -window root "$BUILD_DIR/parscreen-shutdown.png" || fail "no screenshot"; fi
 sleep 0.5
 [ "$(screen_text)" = "$last" ] || fail "the window changed after the kiosk ended"
 kill -TERM "$PARSCREEN_PID"
