@@ -23,7 +23,6 @@ class ConsoleGuard {
  private:
   ConsoleGuard() = default;
   int fd_ = -1;
-  long keyboardMode_ = 0;
   bool modeSet_ = false;
 };
 
