@@ -1,6 +1,7 @@
 #include "platform/sdl_audio/sdl_audio.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <atomic>
 #include <chrono>
@@ -23,6 +24,20 @@ constexpr Sint16 kAmplitude = 8000;
 // The device is closed this long after the last sound, so an idle program
 // keeps no audio thread running.
 constexpr auto kLinger = std::chrono::milliseconds(1500);
+
+// alsa-lib, which SDL loads for ALSA, writes its complaints (no sound card,
+// for one) straight to standard error. The library SDL will load is loaded
+// here first and told to keep them to itself.
+void silentAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void silenceAlsa() {
+  void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+  if (alsa == nullptr) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(::dlsym(alsa, "snd_lib_error_set_handler"))) set(silentAlsaError);
+  // Kept loaded: the handler must outlive every use of the library.
+}
 
 // One stretch of square wave (or silence, at 0 Hz), in samples.
 struct Segment {
@@ -127,6 +142,7 @@ struct SdlAudio::Impl {
     if (SDL_WasInit(SDL_INIT_EVENTS) == 0) {
       SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
       SDL_LogSetOutputFunction([](void*, int, SDL_LogPriority, const char*) {}, nullptr);
+      silenceAlsa();
     }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       if (error) *error = SDL_GetError();
