@@ -17,8 +17,9 @@ SCREEN_TEXT="$WORK/screen.txt"
 XVFB_PID=""
 PARSCREEN_PID=""
 cleanup() {
-  [ -n "$PARSCREEN_PID" ] && kill "$PARSCREEN_PID" 2>/dev/null && wait "$PARSCREEN_PID" 2>/dev/null
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+  set +e
+  if [ -n "$PARSCREEN_PID" ]; then kill "$PARSCREEN_PID" 2>/dev/null; wait "$PARSCREEN_PID" 2>/dev/null; fi
+  if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null; wait "$XVFB_PID" 2>/dev/null; fi
   rm -rf "$WORK"
   return 0
 }
