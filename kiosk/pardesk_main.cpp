@@ -113,7 +113,7 @@ std::optional<int> idleMinutes() {
   char* end = nullptr;
   errno = 0;
   const long minutes = std::strtol(setting, &end, 10);
-  if (errno != 0 || *end != '\0' || minutes < 0 || minutes > 24 * 60) return std::nullopt;
+  if (errno != 0 || *end != '\0' || minutes < 0 || minutes > 24L * 60) return std::nullopt;
   return static_cast<int>(minutes);
 }
 

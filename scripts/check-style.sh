@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Fails on any source file that clang-format would change (.clang-format)
 # and on any clang-tidy finding (.clang-tidy). clang-tidy runs in parallel,
-# one process a file, on the project's own sources only, with the compile
-# commands of a build folder configured here with the tests; the fuzz
-# targets, which that folder does not build, get the commands of their
-# nearest neighbours in it.
+# one process a file, on the project's own sources only, over the compile
+# database of a build folder configured here (by clang, with the tests and
+# the fuzz targets; nothing is built).
 #
 # Usage: scripts/check-style.sh [--format | --tidy] [-j JOBS] [build folder]
 #   --format   only the layout check (no build folder needed)
@@ -69,14 +68,30 @@ fi
 
 if [ "$run_tidy" = 1 ]; then
   start=$SECONDS
-  cmake -S "$source_dir" -B "$build_dir" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DBUILD_TESTING=ON >/dev/null
-  mapfile -t units < <(find "${folders[@]}" -type f -name '*.cpp' | sort)
+  # Configured by clang, so that the fuzz targets are in the compile
+  # database too and clang reads the very options it is given.
+  configure=(-DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DBUILD_TESTING=ON)
+  if command -v clang++ >/dev/null; then
+    configure+=(-DCMAKE_CXX_COMPILER=clang++ -DPARDESK_FUZZ=ON)
+    # A folder configured earlier by another compiler starts afresh.
+    if grep -q '^CMAKE_CXX_COMPILER:' "$build_dir/CMakeCache.txt" 2>/dev/null &&
+      ! grep -q '^CMAKE_CXX_COMPILER:.*clang++$' "$build_dir/CMakeCache.txt"; then
+      rm -rf "$build_dir/CMakeCache.txt" "$build_dir/CMakeFiles"
+    fi
+  else
+    echo "clang-tidy: no clang++, so the fuzz targets are not checked" >&2
+  fi
+  cmake -S "$source_dir" -B "$build_dir" "${configure[@]}" >/dev/null
+  # The project's own files of the compile database, in no build folder.
+  pattern="^$source_dir/($(IFS='|'; echo "${folders[*]}"))/"
+  mapfile -t units < <(sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$build_dir/compile_commands.json" |
+    grep -E "$pattern" | sed "s|^$source_dir/||" | sort -u)
   logs="$(mktemp -d)"
   trap 'rm -rf "$logs"' EXIT
   # Headers are checked through the files that include them, those of the
-  # project's folders only. The GCC-only warning options of the build are
-  # unknown to clang.
-  header_filter="^$source_dir/($(IFS='|'; echo "${folders[*]}"))/"
+  # project's folders only. Warning options that only GCC knows are let be
+  # (a build folder configured without clang).
+  header_filter="$pattern"
   export build_dir header_filter logs
   # shellcheck disable=SC2016  # expanded by the inner shell
   printf '%s\n' "${units[@]}" | xargs -P "$jobs" -I{} bash -c '
@@ -91,7 +106,10 @@ if [ "$run_tidy" = 1 ]; then
     if [ -e "$log.failed" ]; then
       found=$((found + 1))
       echo "== $unit"
-      grep -v -E '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$' "$log" || true
+      # The steps that add up to a function's complexity are left out:
+      # clang-tidy -p BUILD FILE shows them.
+      grep -v -E '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$' "$log" |
+        awk '/note: (\+[0-9]+|nesting level increased)/ { skip = 2; next } skip > 0 { skip--; next } { print }' || true
     fi
   done
   if [ "$found" -gt 0 ]; then

@@ -117,7 +117,7 @@ PinFile loadManagerPin(platform::FileSystem& files) {
 }
 
 platform::Status saveManagerPin(platform::FileSystem& files, const ManagerPin& pin) {
-  const platform::Status saved = files.replace(kManagerPinFileName, encodePinFile(pin), platform::FileAccess::ownerOnly);
+  platform::Status saved = files.replace(kManagerPinFileName, encodePinFile(pin), platform::FileAccess::ownerOnly);
   if (saved) return saved;
   return platform::Status::failure("cannot write " + std::string(kManagerPinFileName) + " (" + saved.why() + ")");
 }

@@ -137,7 +137,7 @@ PosixFileSystem::PosixFileSystem(std::string folder) : folder_(std::move(folder)
 PosixFileSystem::~PosixFileSystem() = default;
 
 std::string PosixFileSystem::path(const std::string& name) const {
-  const std::string exact = folder_ + "/" + name;
+  std::string exact = folder_ + "/" + name;
   struct stat st {};
   if (::lstat(exact.c_str(), &st) == 0) return exact;
   const std::vector<std::string> others = spellingsOf(name);
