@@ -14,5 +14,5 @@ cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_P
 cmake --build "$build_dir" -j"$(nproc)" >/dev/null
 cd "$build_dir"
 rm -f pardesk_*.deb
-cpack -G DEB >/dev/null
+cpack -G DEB >cpack.log 2>&1 || { cat cpack.log >&2; exit 1; }
 ls "$(pwd)"/pardesk_*.deb

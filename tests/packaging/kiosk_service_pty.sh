@@ -69,9 +69,9 @@ restarted_after "$status" || fail "a wrong setting (status $status) would not be
 "$BUILD_DIR/parsetup" --demo "$CLUB" >/dev/null
 start_service PARDESK_CLUB="$CLUB" PARDESK_SCREEN=text
 wait_for "NON-REGISTERED Golfers, please press <1>"
-kill -SEGV "$(kiosk_pid)"
+kill -ABRT "$(kiosk_pid)"
 status=$(wait_for_exit)
-journal_has "pardesk was ended by signal SEGV"
+journal_has "pardesk was ended by signal ABRT"
 restarted_after "$status" || fail "a crash (status $status) would not be restarted"
 
 # The F10 shutdown: the screen stays, keys change nothing, nothing ends.
