@@ -16,9 +16,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "kiosk/records/data_file.h"
-#include "kiosk/records/golfer_record.h"
-#include "kiosk/records/password_index.h"
+#include "kiosk/data/data_file.h"
+#include "kiosk/data/golfer_record.h"
+#include "kiosk/data/password_index.h"
 #include "platform/posix/posix_files.h"
 
 namespace {
@@ -40,34 +40,35 @@ class CountingFiles : public platform::FileSystem {
   explicit CountingFiles(const std::string& folder) : real_(folder) {}
   Counts counts;
 
-  std::unique_ptr<platform::RandomFile> openRandom(const std::string& name) override {
+  platform::Result<std::unique_ptr<platform::RandomFile>> openRandom(const std::string& name) override {
     auto file = real_.openRandom(name);
-    if (!file) return nullptr;
-    return std::make_unique<CountingFile>(std::move(file), counts);
+    if (!file) return file.status();
+    return std::unique_ptr<platform::RandomFile>(std::make_unique<CountingFile>(std::move(*file), counts));
   }
-  std::optional<std::string> readAll(const std::string& name) override { return real_.readAll(name); }
-  bool appendAndSync(const std::string& name, std::string_view bytes) override {
+  platform::Result<std::string> readAll(const std::string& name) override { return real_.readAll(name); }
+  platform::Status appendAndSync(const std::string& name, std::string_view bytes) override {
     return real_.appendAndSync(name, bytes);
   }
-  bool rename(const std::string& from, const std::string& to) override { return real_.rename(from, to); }
-  bool remove(const std::string& name) override { return real_.remove(name); }
+  platform::Status rename(const std::string& from, const std::string& to) override { return real_.rename(from, to); }
+  platform::Status remove(const std::string& name) override { return real_.remove(name); }
   bool exists(const std::string& name) override { return real_.exists(name); }
-  bool lockFolder() override { return real_.lockFolder(); }
-  std::string lastError() const override { return real_.lastError(); }
+  platform::Status lockFolder() override { return real_.lockFolder(); }
 
  private:
   class CountingFile : public platform::RandomFile {
    public:
     CountingFile(std::unique_ptr<platform::RandomFile> real, Counts& counts)
         : real_(std::move(real)), counts_(counts) {}
-    std::optional<std::uint64_t> size() override { return real_->size(); }
-    bool readAt(std::uint64_t offset, std::span<char> out) override {
+    platform::Result<std::uint64_t> size() override { return real_->size(); }
+    platform::Status readAt(std::uint64_t offset, std::span<char> out) override {
       ++counts_.reads;
       counts_.bytesRead += out.size();
       return real_->readAt(offset, out);
     }
-    bool writeAt(std::uint64_t offset, std::string_view bytes) override { return real_->writeAt(offset, bytes); }
-    bool sync() override { return real_->sync(); }
+    platform::Status writeAt(std::uint64_t offset, std::string_view bytes) override {
+      return real_->writeAt(offset, bytes);
+    }
+    platform::Status sync() override { return real_->sync(); }
 
    private:
     std::unique_ptr<platform::RandomFile> real_;
@@ -118,8 +119,9 @@ void writeDataFile(platform::FileSystem& files, const std::vector<std::string>& 
     const kiosk::RecordBytes r = kiosk::encodeRecord(record);
     bytes.append(r.begin(), r.end());
   }
-  if (!files.remove(kiosk::kDataFileName) || !files.appendAndSync(kiosk::kDataFileName, bytes)) {
-    die(files.lastError());
+  if (const platform::Status removed = files.remove(kiosk::kDataFileName); !removed) die(removed.why());
+  if (const platform::Status written = files.appendAndSync(kiosk::kDataFileName, bytes); !written) {
+    die(written.why());
   }
 }
 
@@ -133,12 +135,12 @@ struct ReferenceTimes {
 ReferenceTimes referenceRun(platform::FileSystem& files) {
   const Clock::time_point start = Clock::now();
   auto file = files.openRandom(kiosk::kDataFileName);
-  if (!file) die(files.lastError());
-  const auto size = file->size();
-  if (!size) die(files.lastError());
+  if (!file) die(file.why());
+  const auto size = (*file)->size();
+  if (!size) die(size.why());
   const std::size_t count = *size / kiosk::kRecordSize;
   std::vector<char> bytes(count * kiosk::kRecordSize);
-  if (!file->readAt(0, bytes)) die(files.lastError());
+  if (const platform::Status read = (*file)->readAt(0, bytes); !read) die(read.why());
   std::vector<std::array<char, 8>> passwords(count);
   for (std::size_t i = 0; i < count; ++i) std::memcpy(passwords[i].data(), &bytes[i * kiosk::kRecordSize], 8);
   const Clock::time_point sortStart = Clock::now();
@@ -175,7 +177,7 @@ int main(int argc, char** argv) {
   kiosk::PasswordIndex index(data);
 
   // Warm the page cache and check the result once before timing.
-  if (!index.rebuildIndex()) die(index.lastError());
+  if (const platform::Status rebuilt = index.rebuildIndex(); !rebuilt) die(rebuilt.why());
   if (index.recordCount() != kGolfers) die("the index does not hold every golfer");
   referenceRun(files);
 
@@ -185,7 +187,7 @@ int main(int argc, char** argv) {
   files.counts = {};
   for (int round = 0; round < kRounds; ++round) {
     const Clock::time_point start = Clock::now();
-    if (!index.rebuildIndex()) die(index.lastError());
+    if (const platform::Status rebuilt = index.rebuildIndex(); !rebuilt) die(rebuilt.why());
     rebuildMs.push_back(millisecondsSince(start));
     const ReferenceTimes times = referenceRun(files);
     referenceMs.push_back(times.total);

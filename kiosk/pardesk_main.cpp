@@ -3,14 +3,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 #include <unistd.h>
 
-#include "kiosk/navigation/club_settings.h"
+#include "kiosk/data/club_settings.h"
 #include "kiosk/navigation/kiosk_run.h"
-#include "kiosk/records/purge_recovery.h"
+#include "kiosk/data/purge_recovery.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_printer.h"
 #include "platform/posix/posix_programs.h"
@@ -103,16 +104,17 @@ int main(int argc, char** argv) {
     accessKey = *code;
   }
 
-  platform::PosixFileSystem files(".");
+  // The folder by its whole name, so that every message names it plainly.
+  std::error_code unknown;
+  const std::string clubFolder = std::filesystem::current_path(unknown).string();
+  platform::PosixFileSystem files(unknown ? std::string(".") : clubFolder);
   const kiosk::SettingsResult loaded = kiosk::loadSettings(files);
-  if (!loaded.settings) return report(loaded.error);
-  if (!files.lockFolder()) {
-    return report("another kiosk is already running on this club folder (" + files.lastError() + ")");
-  }
+  if (!loaded) return report(loaded.why());
+  if (const platform::Status locked = files.lockFolder(); !locked) return report(locked.why());
   // A purge cut short by a crash or a power cut may have left the golfers
   // under another name; they are put back before the golfer file is opened.
-  if (std::string why; !kiosk::clearPurgeLeftovers(files, why)) {
-    return report("the golfer files of an interrupted purge could not be put in order: " + why);
+  if (const platform::Status cleared = kiosk::clearPurgeLeftovers(files); !cleared) {
+    return report("the golfer files of an interrupted purge could not be put in order: " + cleared.why());
   }
 
   platform::Screen screen;
@@ -129,7 +131,7 @@ int main(int argc, char** argv) {
   kiosk::Console console(machine);
   kiosk::TrapTable traps(accessKey);
   console.setSpecialKeys(&traps);
-  kiosk::KioskState state(console, *loaded.settings, traps);
+  kiosk::KioskState state(console, *loaded, traps);
 
   kiosk::RunEnd end;
   try {

@@ -4,20 +4,21 @@
 #include <string>
 #include <string_view>
 
+#include "platform/result.h"
+
 namespace platform {
 
 class PrinterPort {
  public:
   virtual ~PrinterPort() = default;
-  // Opens the destination for one print-out; false when it is not there.
-  [[nodiscard]] virtual bool begin() = 0;
-  // Sends bytes; false when the printer failed or stopped taking bytes
+  // Opens the destination for one print-out; fails when it is not there.
+  // The reasons are plain words for the prompt rows.
+  virtual Status begin() = 0;
+  // Sends bytes; fails when the printer failed or stopped taking bytes
   // within a bounded wait. After a failure the print-out is abandoned.
-  [[nodiscard]] virtual bool write(std::string_view bytes) = 0;
-  // Ends the print-out; false when the last bytes could not be delivered.
-  [[nodiscard]] virtual bool end() = 0;
-  // A plain description of the last failure, for the prompt rows.
-  virtual std::string lastError() const = 0;
+  virtual Status write(std::string_view bytes) = 0;
+  // Ends the print-out; fails when the last bytes could not be delivered.
+  virtual Status end() = 0;
 };
 
 }  // namespace platform

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "kiosk/console/numbers.h"
+#include "kiosk/data/numbers.h"
 
 namespace kiosk {
 namespace {
@@ -103,12 +103,12 @@ void Console::drawBox(int top, int left, int bottom, int right) {
 }
 
 void Console::drawFrame() {
-  setColour(2);
+  setColour(colour::green);
   drawBox(1, 6, 3, 19);
   drawBox(1, 62, 3, 75);
-  setColour(7);
+  setColour(colour::lightGrey);
   drawBox(1, 20, 3, 61);
-  setColour(11);
+  setColour(colour::lightCyan);
   drawBox(4, 3, 20, 78);
   printLineAt(2, 21, std::string(40, ' '));
 }
@@ -158,7 +158,7 @@ void Console::showClock() {
   char time[16];
   std::snprintf(date, sizeof date, " %02d/%02d/%02d ", now.month % 100, now.day % 100, now.year % 100);
   std::snprintf(time, sizeof time, " %02d:%02d:%02d ", now.hour % 100, now.minute % 100, now.second % 100);
-  setColour(9);
+  setColour(colour::lightBlue);
   printLineAt(2, 8, date);
   printLineAt(2, 64, time);
 }
@@ -173,7 +173,7 @@ void Console::waitKey() {
     idle(true);
   }
   showCursor(true);
-  setColour(11);
+  setColour(colour::lightCyan);
   lastKey_ = key;
 }
 
@@ -207,13 +207,13 @@ std::string Console::readNumberField() { return readField(kNumberCharacters, tru
 void Console::checkLength(int row, int column, std::string_view text, std::size_t maximum) {
   inputTooLong_ = false;
   if (text.size() <= maximum) return;
-  clearRegion(21, 23, 6, 76);
+  clearPromptRows();
   inputTooLong_ = true;
   beep();
-  setColour(13);
+  setColour(colour::lightMagenta);
   printLineAt(23, 12, " Characters EXCEED maximum !  Press any key to continue. ");
   waitKey();
-  setColour(11);
+  setColour(colour::lightCyan);
   printLineAt(23, 1, std::string(79, ' '));
   printLineAt(row, column, std::string(static_cast<std::size_t>(column < 76 ? 76 - column : 0), ' '));
 }
@@ -299,15 +299,15 @@ float Console::promptFloat(std::string_view prompt) {
 }
 
 void Console::showNotice(NoticeCode code) {
-  clearRegion(21, 23, 6, 76);
+  clearPromptRows();
   static const platform::Tune alert = platform::parseMusic("MB L40 o4 ABAB");
   machine_.sound.play(alert);
-  setColour(13);
+  setColour(colour::lightMagenta);
   centreLine(22, kNoticeMessages[static_cast<int>(code) - 1]);
   centreLine(23, " Press any key to continue. ");
   waitKey();
-  setColour(11);
-  clearRegion(22, 23, 6, 76);
+  setColour(colour::lightCyan);
+  clearNoticeRows();
 }
 
 void Console::showProblem(std::string_view message) {
@@ -321,16 +321,16 @@ void Console::showProblem(std::string_view message) {
   std::string_view second = message.substr(first.size());
   while (!second.empty() && second.front() == ' ') second.remove_prefix(1);
   second = second.substr(0, std::min(second.size(), kWidth));
-  clearRegion(21, 23, 6, 76);
+  clearPromptRows();
   beep();
-  setColour(12);
+  setColour(colour::lightRed);
   centreLine(21, " " + printable(first) + " ");
   if (!second.empty()) centreLine(22, " " + printable(second) + " ");
-  setColour(13);
+  setColour(colour::lightMagenta);
   centreLine(23, " Press any key to continue. ");
   waitKey();
-  setColour(11);
-  clearRegion(21, 23, 6, 76);
+  setColour(colour::lightCyan);
+  clearPromptRows();
 }
 
 void Console::beep() { machine_.sound.beep(); }

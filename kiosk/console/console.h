@@ -25,6 +25,22 @@ class SpecialKeys {
   virtual void press(const platform::KeyEvent& event) = 0;
 };
 
+// The PC text colours the screens use, by name; adding blink makes one
+// blink.
+namespace colour {
+inline constexpr int black = 0;
+inline constexpr int green = 2;
+inline constexpr int lightGrey = 7;
+inline constexpr int lightBlue = 9;
+inline constexpr int lightGreen = 10;
+inline constexpr int lightCyan = 11;  // the text colour of every screen
+inline constexpr int lightRed = 12;
+inline constexpr int lightMagenta = 13;
+inline constexpr int yellow = 14;
+inline constexpr int white = 15;
+inline constexpr int blink = 16;
+}  // namespace colour
+
 // The numbered refusals.
 enum class NoticeCode { wrongInformation = 1, noPassword, passwordNotFound, managerOnly, notChangeable, noRecords, noPrinter };
 
@@ -60,6 +76,14 @@ class Console {
   void drawFrame();
   void clearWorkAreas();
   void clearRegion(int firstRow, int lastRow, int leftColumn, int rightColumn);
+  // The prompt rows 21 to 23 inside the frame, where the screens ask and
+  // the notices and problems are told.
+  void clearPromptRows() { clearRegion(kFirstPromptRow, kLastPromptRow, 6, 76); }
+  // The notice rows 22 and 23 of the prompt rows: a numbered notice and
+  // "Press any key to continue."
+  void clearNoticeRows() { clearRegion(kLastPromptRow - 1, kLastPromptRow, 6, 76); }
+  static constexpr int kFirstPromptRow = 21;
+  static constexpr int kLastPromptRow = 23;
 
   // Keys.
   // One key without waiting, upper-cased; empty when none is waiting.

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "kiosk/navigation/kiosk_state.h"
+#include "kiosk/session/kiosk_state.h"
 
 namespace kiosk {
 

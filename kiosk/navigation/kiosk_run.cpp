@@ -1,7 +1,7 @@
 #include "kiosk/navigation/kiosk_run.h"
 
 #include "kiosk/navigation/hand_over.h"
-#include "kiosk/navigation/screens.h"
+#include "kiosk/navigation/menus.h"
 
 namespace kiosk {
 

@@ -1,5 +1,8 @@
-#include "kiosk/console/numbers.h"
-#include "kiosk/navigation/screens.h"
+#include "kiosk/data/numbers.h"
+#include "kiosk/navigation/menus.h"
+#include "kiosk/printing/print_outs.h"
+#include "kiosk/records/record_screens.h"
+#include "kiosk/scoring/correct_records.h"
 
 namespace kiosk {
 namespace {
@@ -19,16 +22,16 @@ void drawManagerMenu(KioskState& state) {
   Console& con = state.console;
   con.clearScreen();
   con.setTextMode();
-  con.setColour(11);
+  con.setColour(colour::lightCyan);
   con.drawFrame();
-  con.setColour(13);
+  con.setColour(colour::lightMagenta);
   con.centreLine(2, "   M A N A G E R ' S    M E N U    ");
-  con.setColour(9);
+  con.setColour(colour::lightBlue);
   con.centreLine(6, "Enter a Selection (1 - 8) ");
   con.centreLine(7, "Or press <Esc> to Quit");
-  con.setColour(14);
+  con.setColour(colour::yellow);
   for (int i = 0; i < 8; ++i) con.printLineAt(9 + i, 20, kChoiceLines[i]);
-  con.setColour(10);
+  con.setColour(colour::lightGreen);
   con.printAt(23, 20, "There are currently");
   con.print(freeNumber(static_cast<long>(state.recordCount)));
   con.printLine("record(s) in the file");
@@ -40,7 +43,7 @@ void managerMenu(KioskState& state) {
   Console& con = state.console;
   for (;;) {
     drawManagerMenu(state);
-    con.setColour(11);
+    con.setColour(colour::lightCyan);
     con.waitKey();
     const KeyString& key = con.lastKey();
     if (key == key::esc) throw EnterWelcomeScreen{};
@@ -69,7 +72,7 @@ void managerMenu(KioskState& state) {
         break;
       case '5':
       case '6':
-        if (state.settings.printerAttached == 'N') {
+        if (state.settings.noPrinter()) {
           con.showNotice(NoticeCode::noPrinter);
         } else if (choice == '5') {
           printGolferList(state);
@@ -81,7 +84,7 @@ void managerMenu(KioskState& state) {
         purgeMarkedRecords(state);
         break;
       default:
-        con.clearRegion(21, 23, 6, 76);
+        con.clearPromptRows();
         con.showNotice(NoticeCode::wrongInformation);
         break;
     }

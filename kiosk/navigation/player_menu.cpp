@@ -1,5 +1,6 @@
-#include "kiosk/console/numbers.h"
-#include "kiosk/navigation/screens.h"
+#include "kiosk/data/numbers.h"
+#include "kiosk/navigation/menus.h"
+#include "kiosk/records/record_screens.h"
 
 namespace kiosk {
 
@@ -8,22 +9,22 @@ void playerMenu(KioskState& state) {
   for (;;) {
     con.clearScreen();
     con.setTextMode();
-    con.setColour(11);
+    con.setColour(colour::lightCyan);
     con.drawFrame();
-    con.setColour(13);
+    con.setColour(colour::lightMagenta);
     con.centreLine(2, "       P L A Y E R ' S   M E N U       ");
-    con.setColour(9);
+    con.setColour(colour::lightBlue);
     con.centreLine(7, " Enter a Selection <1 - 3> ");
     con.centreLine(8, " Or press <Esc> to Quit ");
-    con.setColour(14);
+    con.setColour(colour::yellow);
     con.printLineAt(11, 20, " 1 - View your golf record ");
     con.printLineAt(12, 20, " 2 - Add scores / change your record ");
     con.printLineAt(13, 20, " 3 - Browse thru other player's records ");
-    con.setColour(15);
+    con.setColour(colour::white);
     con.printAt(19, 20, " There are currently");
     con.print(freeNumber(static_cast<long>(state.recordCount)));
     con.printLine("record(s) in the file ");
-    con.setColour(11);
+    con.setColour(colour::lightCyan);
     con.waitKey();
     const KeyString& key = con.lastKey();
     if (key == key::esc) throw EnterWelcomeScreen{};
@@ -39,7 +40,7 @@ void playerMenu(KioskState& state) {
       }
       continue;
     }
-    con.clearRegion(21, 23, 6, 76);
+    con.clearPromptRows();
     con.showNotice(NoticeCode::wrongInformation);
   }
 }

@@ -1,4 +1,4 @@
-#include "kiosk/navigation/screens.h"
+#include "kiosk/navigation/menus.h"
 
 namespace kiosk {
 
@@ -7,15 +7,15 @@ void shutdownScreen(KioskState& state) {
   state.closeAllFiles();
   con.clearScreen();
   con.setTextMode();
-  con.setColour(30);
+  con.setColour(colour::blink + colour::yellow);
   con.centreLine(7, "> > >   W  A  R  N  I  N  G   < < <");
-  con.setColour(25);
+  con.setColour(colour::blink + colour::lightBlue);
   con.centreLine(12, " All  Data  Has  Been  Written  To  Disk ! ");
-  con.setColour(28);
+  con.setColour(colour::blink + colour::lightRed);
   con.centreLine(14, " All  Files  Have  Been  CLOSED ! ");
-  con.setColour(31);
+  con.setColour(colour::blink + colour::white);
   con.centreLine(17, " Please  TURN  OFF  Your  Computer  Now ! ");
-  con.setColour(2);
+  con.setColour(colour::green);
   con.showCursor(false);
 }
 

@@ -1,44 +1,46 @@
 #include <string>
 
 #include "kiosk/navigation/hand_over.h"
-#include "kiosk/navigation/screens.h"
+#include "kiosk/navigation/menus.h"
+#include "kiosk/records/record_screens.h"
+#include "kiosk/session/index_screen.h"
 
 namespace kiosk {
 
 void welcomeScreen(KioskState& state) {
   Console& con = state.console;
   con.clearScreen();
-  con.setColour(0);
+  con.setColour(colour::black);
   refreshIndex(state);
   for (;;) {
     state.traps.rearmCtrlCombinations();
     state.managerMode = false;
     con.clearScreen();
     con.setTextMode();
-    con.setColour(11);
+    con.setColour(colour::lightCyan);
     con.drawFrame();
-    con.setColour(13);
+    con.setColour(colour::lightMagenta);
     con.centreLine(2, " T h e   P A R L O G ");
-    con.setColour(9);
+    con.setColour(colour::lightBlue);
     con.centreLine(6, "Welcome to " + state.settings.clubName);
-    con.setColour(15);
+    con.setColour(colour::white);
     con.centreLine(7, state.settings.clubLine2);
-    con.setColour(14);
+    con.setColour(colour::yellow);
     con.centreLine(11, " NON-REGISTERED Golfers, please press <1> ");
-    con.setColour(10);
+    con.setColour(colour::lightGreen);
     con.centreLine(12, "  REGISTERED Golfers, please press <2> ");
-    con.setColour(13);
+    con.setColour(colour::lightMagenta);
     con.centreLine(14, " Or, press <Esc> to Quit ");
-    con.setColour(12);
+    con.setColour(colour::lightRed);
     con.centreLine(17, "For  EMERGENCY  SHUTDOWN  . . .");
     con.centreLine(18, "Press the  <F10>  Function Key.");
     if (!state.fileProblem.empty()) {
       // The golfer file could not be read: say so where the prompts go.
-      con.setColour(12);
+      con.setColour(colour::lightRed);
       con.centreLine(21, " The golfer file ITEM.001 cannot be used: ");
       con.centreLine(22, " " + state.fileProblem.substr(0, 66) + " ");
     }
-    con.setColour(11);
+    con.setColour(colour::lightCyan);
     con.waitKey();
     const KeyString& key = con.lastKey();
     if (key == key::esc) handOver(state);
@@ -47,7 +49,7 @@ void welcomeScreen(KioskState& state) {
       playerMenu(state);
     }
     if (key == "2") playerMenu(state);
-    con.clearRegion(21, 23, 6, 76);
+    con.clearPromptRows();
     con.showNotice(NoticeCode::wrongInformation);
   }
 }

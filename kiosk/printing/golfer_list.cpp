@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "kiosk/navigation/screens.h"
+#include "kiosk/printing/print_outs.h"
 #include "kiosk/printing/print_out.h"
 
 namespace kiosk {
@@ -23,20 +23,20 @@ std::optional<ListChoice> chooseList(Console& con) {
     con.clearScreen();
     con.clearWorkAreas();
     con.drawFrame();
-    con.setColour(13);
+    con.setColour(colour::lightMagenta);
     con.centreLine(2, kTitle);
-    con.setColour(10);
+    con.setColour(colour::lightGreen);
     con.centreLine(7, " To print the golf list: ");
     con.centreLine(9, "  Press <1> for elite mode  (12 CPI) ");
     con.centreLine(10, "  Press <2> for condensed mode  (17 CPI) ");
-    con.setColour(14);
+    con.setColour(colour::yellow);
     con.centreLine(12, " To print the golf list WITHOUT passwords: ");
     con.centreLine(14, "  Press <3> for elite mode  (12 CPI) ");
     con.centreLine(15, "  Press <4> for condensed mode  (17 CPI) ");
-    con.setColour(9);
+    con.setColour(colour::lightBlue);
     con.centreLine(17, " Otherwise, press <Esc> to Quit ");
     showCautionLines(con, cautionGolferList);
-    con.setColour(11);
+    con.setColour(colour::lightCyan);
     con.waitKey();
     const KeyString& key = con.lastKey();
     if (key == key::esc) return std::nullopt;
@@ -44,7 +44,7 @@ std::optional<ListChoice> chooseList(Console& con) {
     if (key == "2") return ListChoice{true, Pitch::condensed};
     if (key == "3") return ListChoice{false, Pitch::elite};
     if (key == "4") return ListChoice{false, Pitch::condensed};
-    con.clearRegion(21, 23, 6, 76);
+    con.clearPromptRows();
     con.showNotice(NoticeCode::wrongInformation);
   }
 }
@@ -99,9 +99,9 @@ void printGolferList(KioskState& state) {
   if (out.begin()) {
     selectPitch(out, choice->pitch);
     con.clearWorkAreas();
-    con.setColour(14);
+    con.setColour(colour::yellow);
     con.centreLine(2, kTitle);
-    con.setColour(11);
+    con.setColour(colour::lightCyan);
     out.text(state.settings.clubName);
     out.endLine();
     out.text(state.settings.clubLine2);

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "kiosk/navigation/screens.h"
+#include "kiosk/printing/print_outs.h"
 #include "kiosk/printing/print_out.h"
 
 namespace kiosk {
@@ -87,20 +87,20 @@ std::optional<RecordChoice> chooseRecordPrintOut(Console& con, const GolferRecor
   for (;;) {
     con.clearScreen();
     con.drawFrame();
-    con.setColour(11);
+    con.setColour(colour::lightCyan);
     con.centreLine(2, " Record of " + golfer.firstName.trimmed() + " " + golfer.lastName.trimmed() + " ");
-    con.setColour(10);
+    con.setColour(colour::lightGreen);
     con.printLineAt(7, 12, " To print name and hdcp data w/scores & course ratings ");
     con.printLineAt(9, 12, "    Press <1> for elite mode  (12 CPI) ");
     con.printLineAt(10, 12, "    Press <2> for condensed mode  (17 CPI) ");
-    con.setColour(14);
+    con.setColour(colour::yellow);
     con.printLineAt(12, 12, " To print only name and handicap data ");
     con.printLineAt(14, 12, "    Press <3> for elite mode  (12 CPI) ");
     con.printLineAt(15, 12, "    Press <4> for condensed mode  (17 CPI) ");
-    con.setColour(9);
+    con.setColour(colour::lightBlue);
     con.printLineAt(17, 12, " Otherwise, press <Esc> to Quit ");
     showCautionLines(con, cautionGolferRecord);
-    con.setColour(11);
+    con.setColour(colour::lightCyan);
     con.waitKey();
     const KeyString& key = con.lastKey();
     if (key == key::esc) {
@@ -111,7 +111,7 @@ std::optional<RecordChoice> chooseRecordPrintOut(Console& con, const GolferRecor
       const int value = key[0] - '0';
       return RecordChoice{value <= 2, value % 2 == 1 ? Pitch::elite : Pitch::condensed};
     }
-    con.clearRegion(21, 23, 6, 76);
+    con.clearPromptRows();
     con.showNotice(NoticeCode::wrongInformation);
   }
 }

@@ -3,7 +3,7 @@
 // order.
 #include <string>
 
-#include "kiosk/navigation/screens.h"
+#include "kiosk/printing/print_outs.h"
 #include "kiosk/printing/print_out.h"
 
 namespace kiosk {
@@ -16,14 +16,14 @@ bool confirmCards(Console& con) {
   con.clearScreen();
   con.clearWorkAreas();
   con.drawFrame();
-  con.setColour(13);
+  con.setColour(colour::lightMagenta);
   con.centreLine(2, kTitle);
-  con.setColour(10);
+  con.setColour(colour::lightGreen);
   con.centreLine(10, " Press <Enter> to print handicap cards ");
-  con.setColour(9);
+  con.setColour(colour::lightBlue);
   con.centreLine(12, " Press <Esc> to Quit ");
   showCautionLines(con, cautionHandicapCards);
-  con.setColour(11);
+  con.setColour(colour::lightCyan);
   for (;;) {
     con.waitKey();
     if (con.lastKey() == key::esc) return false;
@@ -91,9 +91,9 @@ void printHandicapCards(KioskState& state) {
   if (!confirmCards(con)) return;
 
   con.clearWorkAreas();
-  con.setColour(13);
+  con.setColour(colour::lightMagenta);
   con.centreLine(2, kTitle);
-  con.setColour(11);
+  con.setColour(colour::lightCyan);
   // The printer is opened with the first card: without golfers nothing is
   // sent at all.
   PrinterChannel out(state.machine().printer);

@@ -3,7 +3,7 @@
 namespace kiosk {
 
 void showCautionLines(Console& con, std::string_view secondLine) {
-  con.setColour(12);
+  con.setColour(colour::lightRed);
   con.centreLine(22, cautionLine);
   con.centreLine(23, secondLine);
 }
@@ -18,9 +18,9 @@ GolferWalk printEachGolfer(KioskState& state, PrinterChannel& channel,
   GolferWalk walk;
   const int golfers = state.recordCount;
   for (int k = 1; k <= golfers && !channel.failed(); ++k) {
-    if (!state.index.readIndexedRecord(k, state.recordBuffer)) {
+    if (const platform::Status read = state.index.readIndexedRecord(k, state.recordBuffer); !read) {
       ++walk.unreadable;
-      walk.why = state.index.lastError();
+      walk.why = read.why();
       continue;
     }
     if (quitPrintingRequested(state.console)) break;
@@ -30,8 +30,8 @@ GolferWalk printEachGolfer(KioskState& state, PrinterChannel& channel,
 }
 
 void finishPrintOut(Console& con, PrinterChannel& channel, const GolferWalk& walk) {
-  if (!channel.end()) {
-    con.showProblem("Printing stopped. " + channel.lastError());
+  if (const platform::Status ended = channel.end(); !ended) {
+    con.showProblem("Printing stopped. " + ended.why());
     return;
   }
   reportMissingGolfers(con, walk);

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "kiosk/navigation/kiosk_state.h"
+#include "kiosk/session/kiosk_state.h"
 #include "kiosk/printing/printer_channel.h"
 
 namespace kiosk {

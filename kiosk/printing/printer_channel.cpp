@@ -1,6 +1,6 @@
 #include "kiosk/printing/printer_channel.h"
 
-#include "kiosk/console/numbers.h"
+#include "kiosk/data/numbers.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -20,28 +20,27 @@ PrinterChannel::~PrinterChannel() {
   if (open_) (void)end();
 }
 
-bool PrinterChannel::begin() {
+platform::Status PrinterChannel::begin() {
   if (open_) (void)end();
   column_ = 1;
   failed_ = false;
   error_.clear();
-  if (!port_.begin()) {
-    fail(port_.lastError());
-    return false;
+  if (platform::Status opened = port_.begin(); !opened) {
+    fail(opened.why());
+    return platform::Status::failure(error_);
   }
   open_ = true;
-  return true;
+  return {};
 }
 
-bool PrinterChannel::end() {
+platform::Status PrinterChannel::end() {
   if (!open_) {
     if (!failed_) fail("The print-out was not started.");
-    return false;
+    return platform::Status::failure(error_);
   }
   open_ = false;
-  const bool delivered = port_.end();
-  if (!delivered && !failed_) fail(port_.lastError());
-  return !failed_;
+  if (platform::Status delivered = port_.end(); !delivered && !failed_) fail(delivered.why());
+  return failed_ ? platform::Status::failure(error_) : platform::Status();
 }
 
 void PrinterChannel::text(std::string_view item) {
@@ -124,7 +123,7 @@ void PrinterChannel::send(std::string_view bytes) {
       column_ = 1;
     }
   }
-  if (!port_.write(out)) fail(port_.lastError());
+  if (platform::Status written = port_.write(out); !written) fail(written.why());
 }
 
 void PrinterChannel::fail(std::string reason) {

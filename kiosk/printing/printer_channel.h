@@ -53,9 +53,10 @@ class PrinterChannel {
   PrinterChannel& operator=(const PrinterChannel&) = delete;
 
   // Opens the port for one print-out; the line starts at column 1.
-  [[nodiscard]] bool begin();
-  // Closes the port; false when the print-out failed at any point.
-  [[nodiscard]] bool end();
+  platform::Status begin();
+  // Closes the port; fails, with the first failure's reason, when the
+  // print-out failed at any point.
+  platform::Status end();
 
   // A text item, sent unchanged (control codes are text items too).
   void text(std::string_view item);

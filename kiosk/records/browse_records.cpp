@@ -3,9 +3,11 @@
 // unmark and correct the record shown.
 #include <string>
 
-#include "kiosk/navigation/screens.h"
+#include "kiosk/printing/print_outs.h"
+#include "kiosk/records/record_screens.h"
+#include "kiosk/scoring/correct_records.h"
 #include "kiosk/records/mark_record.h"
-#include "kiosk/records/record_sheet.h"
+#include "kiosk/session/record_sheet.h"
 
 namespace kiosk {
 namespace {
@@ -13,9 +15,9 @@ namespace {
 constexpr const char* kTitle = "     B R O W S E   R E C O R D S     ";
 
 void drawTitle(Console& con) {
-  con.setColour(13);
+  con.setColour(colour::lightMagenta);
   con.centreLine(2, kTitle);
-  con.setColour(11);
+  con.setColour(colour::lightCyan);
 }
 
 // A sign position and the digits, with no trailing blank.
@@ -33,28 +35,28 @@ bool showPosition(KioskState& state, int position) {
     con.showNotice(NoticeCode::passwordNotFound);
     return false;
   }
-  if (!state.index.readIndexedRecord(position, state.recordBuffer)) {
-    con.showProblem("The record could not be read: " + state.index.lastError());
+  if (const platform::Status read = state.index.readIndexedRecord(position, state.recordBuffer); !read) {
+    con.showProblem("The record could not be read: " + read.why());
     return false;
   }
   showRecordSheet(state, state.recordBuffer);
   con.centreLine(4, " Record Number:      ");
-  con.setColour(14);
+  con.setColour(colour::yellow);
   con.centreLine(4, " Record Number: " + signedDigits(position) + " of " + signedDigits(state.recordCount) + " ");
-  con.setColour(11);
+  con.setColour(colour::lightCyan);
   return true;
 }
 
 void showPrompts(KioskState& state) {
   Console& con = state.console;
-  con.clearRegion(21, 23, 6, 76);
-  con.setColour(14);
+  con.clearPromptRows();
+  con.setColour(colour::yellow);
   con.centreLine(21, " Press <PgUp> for Previous or <PgDn> for Next record ");
-  con.setColour(10);
+  con.setColour(colour::lightGreen);
   if (state.managerMode) con.centreLine(22, " Press <P> to Print, <M> to Mark, <U> to Unmark, <C> to Change ");
-  con.setColour(13);
+  con.setColour(colour::lightMagenta);
   con.centreLine(23, " Press <Esc> to quit ");
-  con.setColour(11);
+  con.setColour(colour::lightCyan);
 }
 
 }  // namespace
@@ -77,33 +79,31 @@ void browseRecords(KioskState& state) {
       drawTitle(con);
       browsePosition += key == key::pgDn ? 1 : -1;
     } else if (key == "P") {
-      con.clearRegion(21, 23, 6, 76);
+      con.clearPromptRows();
       if (!state.managerMode) {
         con.showNotice(NoticeCode::managerOnly);
-      } else if (state.settings.printerAttached == 'N') {
+      } else if (state.settings.noPrinter()) {
         con.showNotice(NoticeCode::noPrinter);
       } else {
         printGolferRecord(state);
       }
     } else if (key == "M" || key == "U") {
-      con.clearRegion(21, 23, 6, 76);
+      con.clearPromptRows();
       if (state.managerMode) {
-        markRecord(state);
+        markRecord(state, state.index.entry(browsePosition).recordNumber, key == "M" ? Mark::mark : Mark::unmark);
       } else {
         con.showNotice(NoticeCode::managerOnly);
       }
     } else if (key == "C") {
-      con.clearRegion(21, 23, 6, 76);
+      con.clearPromptRows();
       if (state.managerMode) {
-        const unsigned long rebuildsBefore = state.indexRebuilds;
-        correctRecords(state);
         // A saved correction rebuilt the index: start again from the first.
-        if (state.indexRebuilds != rebuildsBefore) browsePosition = 1;
+        if (correctRecords(state)) browsePosition = 1;
       } else {
         con.showNotice(NoticeCode::managerOnly);
       }
     } else {
-      con.clearRegion(21, 23, 6, 76);
+      con.clearPromptRows();
       con.showNotice(NoticeCode::wrongInformation);
     }
     if (browsePosition > state.recordCount) {

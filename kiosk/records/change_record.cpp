@@ -1,12 +1,16 @@
 // The "C H A N G E   R E C O R D S" dialogue: a golfer logs in by password
 // and changes the password, names, (the manager only) the date, or adds
 // scores; the changes reach the data file only when saved with "S".
+#include <cstdint>
+#include <optional>
 #include <string>
 
-#include "kiosk/navigation/screens.h"
-#include "kiosk/records/record_sheet.h"
-#include "kiosk/records/record_store.h"
+#include "kiosk/records/record_screens.h"
 #include "kiosk/scoring/enter_scores.h"
+#include "kiosk/session/index_screen.h"
+#include "kiosk/session/login.h"
+#include "kiosk/session/record_sheet.h"
+#include "kiosk/session/record_store.h"
 
 namespace kiosk {
 namespace {
@@ -17,41 +21,15 @@ constexpr const char* kTitle = "     C H A N G E   R E C O R D S     ";
 // not yet saved, or back to the caller.
 enum class After { login, leave };
 
-std::string upperCased(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
-// The login; true once the golfer is in the record buffer and on screen,
-// false on an empty password.
-bool login(KioskState& state) {
-  Console& con = state.console;
+// The login, asked again until a golfer is found; the golfer's record
+// number, or nothing on an empty password.
+std::optional<std::int16_t> login(KioskState& state) {
   for (;;) {
-    con.clearWorkAreas();
-    con.setColour(13);
-    con.centreLine(2, kTitle);
-    con.setColour(11);
-    con.locate(5, 7);
-    const std::string password = upperCased(con.promptLine("  Enter  Password : ", LineForm::wholeLine));
-    if (password.empty()) {
-      con.clearRegion(21, 23, 6, 76);
-      con.showNotice(NoticeCode::noPassword);
-      return false;
-    }
-    const LookupResult found = state.index.lookupPassword(password, state.recordBuffer);
-    if (found == LookupResult::notFound) {
-      con.showNotice(NoticeCode::passwordNotFound);
-      continue;
-    }
-    if (found == LookupResult::readFailed) {
-      con.showProblem("The record could not be read: " + state.index.lastError());
-      continue;
-    }
-    con.printLineAt(5, 7, std::string(68, ' '));
+    const Login found = passwordLogin(state, kTitle, "  Enter  Password : ");
+    if (found.result == LoginResult::noPassword) return std::nullopt;
+    if (found.result != LoginResult::found) continue;
     showRecordSheet(state, state.recordBuffer);
-    return true;
+    return found.recordNumber;
   }
 }
 
@@ -60,10 +38,10 @@ bool login(KioskState& state) {
 template <typename ReadField>
 std::string newEntry(Console& con, const char* hint, const char* label, std::size_t maximum, ReadField readField) {
   for (;;) {
-    con.clearRegion(21, 23, 6, 76);
-    con.setColour(14);
+    con.clearPromptRows();
+    con.setColour(colour::yellow);
     con.centreLine(23, hint);
-    con.setColour(11);
+    con.setColour(colour::lightCyan);
     con.printAt(22, 7, label);
     std::string entry = readField();
     if (entry.empty()) return entry;
@@ -74,21 +52,19 @@ std::string newEntry(Console& con, const char* hint, const char* label, std::siz
 
 // The save prompt. A save that fails has been told on the prompt rows and
 // keeps the record on screen with its changes: false then.
-bool savePrompt(KioskState& state) {
+bool savePrompt(KioskState& state, std::int16_t recordNumber) {
   Console& con = state.console;
-  con.clearRegion(21, 23, 6, 76);
-  con.setColour(10);
+  con.clearPromptRows();
+  con.setColour(colour::lightGreen);
   con.centreLine(21, " Press <S> to save this record as shown. ");
-  con.setColour(13);
+  con.setColour(colour::lightMagenta);
   con.centreLine(22, " Press <Esc> to quit without saving changes. ");
-  con.setColour(11);
+  con.setColour(colour::lightCyan);
   con.waitKey();
-  con.clearRegion(21, 23, 6, 76);
+  con.clearPromptRows();
   if (con.lastKey() == key::esc) return true;
   if (con.lastKey() == "S") {
-    // Written to the golfer who logged in: the lookup at the login is the
-    // only one that moves the index position in this dialogue.
-    if (!saveRecordBuffer(state)) return false;
+    if (!saveRecordBuffer(state, recordNumber)) return false;
     refreshIndex(state);
     return true;
   }
@@ -96,34 +72,34 @@ bool savePrompt(KioskState& state) {
   return true;
 }
 
-After fieldMenu(KioskState& state) {
+After fieldMenu(KioskState& state, std::int16_t recordNumber) {
   Console& con = state.console;
   GolferRecord& record = state.recordBuffer;
   for (;;) {
-    con.clearRegion(21, 23, 6, 76);
-    con.setColour(12);
+    con.clearPromptRows();
+    con.setColour(colour::lightRed);
     con.centreLine(23, state.managerMode ? " NOTE - Fields <5> & <6> cannot be changed ! "
                                          : " NOTE - Fields <3>, <5> & <6> cannot be changed ! ");
-    con.setColour(10);
+    con.setColour(colour::lightGreen);
     con.centreLine(22, " Press <Enter> to continue... ");
-    con.setColour(14);
+    con.setColour(colour::yellow);
     con.locate(21, 7);
     const std::string choice =
         con.promptLine(" Enter the number of the field to change or <7> to add scores: ", LineForm::answer);
-    con.setColour(11);
+    con.setColour(colour::lightCyan);
 
     if (choice == "1") {
       const std::string password = newEntry(con, " Maximum characters allowed - 8 ! ", "(1) New Password : ", 8,
                                             [&] { return con.readPasswordField(); });
       if (password.empty()) {
-        con.clearRegion(21, 23, 6, 76);
+        con.clearPromptRows();
         con.showNotice(NoticeCode::noPassword);
         return After::login;
       }
       // Checked without loading the other golfer or moving the index
       // position; the golfer's own password counts as taken too.
       if (state.index.findPassword(password)) {
-        con.clearRegion(21, 23, 6, 76);
+        con.clearPromptRows();
         con.showNotice(NoticeCode::noPassword);
         continue;
       }
@@ -136,7 +112,7 @@ After fieldMenu(KioskState& state) {
                    last ? "(2) New Last Name: " : "(4) New First Name: ", last ? 18 : 12,
                    [&] { return con.readNameField(); });
       if (name.empty()) {
-        con.clearRegion(21, 23, 6, 76);
+        con.clearPromptRows();
         con.showNotice(NoticeCode::wrongInformation);
         return After::login;
       }
@@ -147,14 +123,14 @@ After fieldMenu(KioskState& state) {
       }
       showRecordSheet(state, record);
     } else if (choice == "3") {
-      con.clearRegion(21, 23, 6, 76);
+      con.clearPromptRows();
       if (!state.managerMode) {
         con.showNotice(NoticeCode::managerOnly);
         return After::login;
       }
       std::string date;
       for (;;) {
-        con.clearRegion(21, 23, 6, 76);
+        con.clearPromptRows();
         con.locate(22, 7);
         date = con.promptLine("(3) New Date: ", LineForm::wholeLine);
         con.checkLength(22, 7, date, 10);
@@ -163,12 +139,12 @@ After fieldMenu(KioskState& state) {
       record.startDate.set(date);
       showRecordSheet(state, record);
     } else if (choice == "5" || choice == "6") {
-      con.clearRegion(21, 23, 6, 76);
+      con.clearPromptRows();
       con.showNotice(NoticeCode::notChangeable);
       return After::login;
     } else if (choice == "7") {
       enterScores(state, record);
-    } else if (savePrompt(state)) {
+    } else if (savePrompt(state, recordNumber)) {
       return After::leave;
     }
   }
@@ -177,8 +153,8 @@ After fieldMenu(KioskState& state) {
 }  // namespace
 
 void changeRecord(KioskState& state) {
-  while (login(state)) {
-    if (fieldMenu(state) == After::leave) return;
+  while (const std::optional<std::int16_t> recordNumber = login(state)) {
+    if (fieldMenu(state, *recordNumber) == After::leave) return;
   }
 }
 

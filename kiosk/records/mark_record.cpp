@@ -2,18 +2,17 @@
 
 #include <string>
 
-#include "kiosk/records/record_sheet.h"
-#include "kiosk/records/record_store.h"
+#include "kiosk/session/record_sheet.h"
+#include "kiosk/session/record_store.h"
 
 namespace kiosk {
 
-bool markRecord(KioskState& state) {
+bool markRecord(KioskState& state, std::int16_t recordNumber, Mark change) {
   Console& con = state.console;
   con.printLineAt(22, 1, std::string(79, ' '));
-  const bool mark = con.lastKey() == "M";
-  if (!mark && con.lastKey() != "U") return true;
+  const bool mark = change == Mark::mark;
 
-  con.clearRegion(21, 23, 6, 76);
+  con.clearPromptRows();
   // Until the write has succeeded the buffer keeps the mark the file holds,
   // whichever way the failure message is left.
   struct KeepFileMark {
@@ -25,7 +24,7 @@ bool markRecord(KioskState& state) {
     }
   } guard{state.recordBuffer, state.recordBuffer.deleteMark};
   state.recordBuffer.deleteMark.set(mark ? "*" : " ");
-  if (!saveRecordBuffer(state)) return false;
+  if (!saveRecordBuffer(state, recordNumber)) return false;
   guard.written = true;
   showRecordSheet(state, state.recordBuffer);
   con.centreLine(22, mark ? " Record is now  MARKED  for deletion ! " : " Record is now  UNMARKED  for deletion ! ");

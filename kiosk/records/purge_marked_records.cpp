@@ -14,10 +14,11 @@
 #include <memory>
 #include <string>
 
-#include "kiosk/console/numbers.h"
-#include "kiosk/navigation/screens.h"
-#include "kiosk/records/purge_recovery.h"
-#include "kiosk/records/removed_records.h"
+#include "kiosk/data/numbers.h"
+#include "kiosk/records/record_screens.h"
+#include "kiosk/session/index_screen.h"
+#include "kiosk/data/purge_recovery.h"
+#include "kiosk/data/removed_records.h"
 
 namespace kiosk {
 namespace {
@@ -25,24 +26,30 @@ namespace {
 // Esc leaves (false), Enter goes on (true); other keys are ignored.
 bool warningScreen(Console& con) {
   con.clearWorkAreas();
-  con.setColour(13);
+  con.setColour(colour::lightMagenta);
   con.centreLine(2, "    D E L E T I N G   R E C O R D S    ");
-  con.setColour(12);
+  con.setColour(colour::lightRed);
   con.centreLine(7, " >>> W A R N I N G <<< ");
   con.centreLine(10, "   This procedure searches the GOLF.DAT file  ");
   con.centreLine(11, " removing all records marked for deletion.    ");
   con.centreLine(12, "   These removed records are then added to a  ");
   con.centreLine(13, " sequential file named GOLF.DEL.              ");
-  con.setColour(14);
+  con.setColour(colour::yellow);
   con.centreLine(16, "  Press <Enter> to delete the marked file(s)  ");
-  con.setColour(13);
+  con.setColour(colour::lightMagenta);
   con.centreLine(17, " Press <Esc> to Quit ");
-  con.setColour(11);
+  con.setColour(colour::lightCyan);
   for (;;) {
     con.waitKey();
     if (con.lastKey() == key::esc) return false;
     if (con.lastKey() == key::enter) return true;
   }
+}
+
+// The length of a file just opened.
+platform::Result<std::uint64_t> lengthOf(const platform::Result<std::unique_ptr<platform::RandomFile>>& file) {
+  if (!file) return file.status();
+  return (*file)->size();
 }
 
 class Purge {
@@ -62,7 +69,8 @@ class Purge {
   bool prepare();
   bool copyRecords();
   bool commit();
-  bool fail(const std::string& what);
+  // Stops the purge: what was being done, and the reason when it adds to it.
+  bool fail(const std::string& what, const platform::Status& because = {});
 
   KioskState& state_;
   Console& con_;
@@ -82,17 +90,16 @@ bool Purge::run() { return prepare() && copyRecords() && commit(); }
 // file open and empty.
 bool Purge::prepare() {
   state_.closeAllFiles();
-  std::string why;
-  if (!clearPurgeLeftovers(files_, why)) return fail(why);
+  if (platform::Status cleared = clearPurgeLeftovers(files_); !cleared) return fail(cleared.why());
   // The index is rebuilt rather than trusted: after a failed rebuild it is
   // empty, and a purge over it would write a golfer file of nobody.
-  if (!state_.index.rebuildIndex()) return fail(state_.index.lastError());
+  if (platform::Status rebuilt = state_.index.rebuildIndex(); !rebuilt) return fail(rebuilt.why());
   state_.recordCount = state_.index.recordCount();
 
   {
     auto data = files_.openRandom(kDataFileName);
-    const auto length = data ? data->size() : std::nullopt;
-    if (!length) return fail(std::string("cannot find the length of ") + kDataFileName);
+    const auto length = lengthOf(data);
+    if (!length) return fail(std::string("cannot find the length of ") + kDataFileName, length.status());
     if (*length / kRecordSize > static_cast<std::uint64_t>(state_.recordCount)) {
       return fail(std::string(kDataFileName) + " holds more golfers than the kiosk can sort");
     }
@@ -101,46 +108,48 @@ bool Purge::prepare() {
     // A line cut short by a stop in an earlier append is ended first, so
     // that the next line starts on its own.
     auto removedFile = files_.openRandom(kRemovedRecordsFileName);
-    const auto length = removedFile ? removedFile->size() : std::nullopt;
-    if (!length) return fail(std::string("cannot open ") + kRemovedRecordsFileName);
+    const auto length = lengthOf(removedFile);
+    if (!length) return fail(std::string("cannot open ") + kRemovedRecordsFileName, length.status());
     if (*length > 0) {
       char tail[2] = {'\r', '\n'};
       const std::uint64_t n = *length >= 2 ? 2 : 1;
-      if (!removedFile->readAt(*length - n, std::span<char>(tail + 2 - n, n))) {
-        return fail(std::string("cannot read ") + kRemovedRecordsFileName);
+      if (platform::Status read = (*removedFile)->readAt(*length - n, std::span<char>(tail + 2 - n, n)); !read) {
+        return fail(std::string("cannot read ") + kRemovedRecordsFileName, read);
       }
       removedFileEndsLine_ = *length >= 2 && tail[0] == '\r' && tail[1] == '\n';
     }
   }
-  newFile_ = files_.openRandom(kNewDataFileName);
-  const auto length = newFile_ ? newFile_->size() : std::nullopt;
-  if (!length) return fail(std::string("cannot create ") + kNewDataFileName);
+  auto opened = files_.openRandom(kNewDataFileName);
+  const auto length = lengthOf(opened);
+  if (!length) return fail(std::string("cannot create ") + kNewDataFileName, length.status());
+  newFile_ = std::move(*opened);
   if (*length != 0) return fail(std::string(kNewDataFileName) + " could not be emptied");
   return true;
 }
 
 bool Purge::copyRecords() {
-  con_.setColour(10);
+  con_.setColour(colour::lightGreen);
   con_.printLineAt(10, 24, std::string("Putting 0 records in ") + kRemovedRecordsFileName);
   const int count = state_.recordCount;
   for (int p = 1; p <= count; ++p) {
-    con_.setColour(14);
+    con_.setColour(colour::yellow);
     con_.printLineAt(8, 28, "Checking Record Number: " + freeNumber(static_cast<long>(p)));
     // By position rather than by password, so that two records with one
     // password (written by another tool) are both kept or both removed.
     GolferRecord& record = state_.recordBuffer;
-    if (!state_.index.readIndexedRecord(p, record)) return fail(state_.index.lastError());
+    if (platform::Status read = state_.index.readIndexedRecord(p, record); !read) return fail(read.why());
     if (!record.marked()) {
       const RecordBytes bytes = encodeRecord(record);
       const std::uint64_t offset = static_cast<std::uint64_t>(next_ - 1) * kRecordSize;
-      if (!newFile_->writeAt(offset, std::string_view(bytes.data(), bytes.size()))) {
-        return fail(std::string("cannot write ") + kNewDataFileName);
+      if (platform::Status written = newFile_->writeAt(offset, std::string_view(bytes.data(), bytes.size()));
+          !written) {
+        return fail(std::string("cannot write ") + kNewDataFileName, written);
       }
       ++next_;
     } else {
       removedLines_ += removedRecordLine(record);
       ++removed_;
-      con_.setColour(10);
+      con_.setColour(colour::lightGreen);
       con_.printLineAt(10, 24, "Putting" + freeNumber(static_cast<long>(removed_)) + "record(s) in " +
                                    kRemovedRecordsFileName);
     }
@@ -149,17 +158,19 @@ bool Purge::copyRecords() {
 }
 
 bool Purge::commit() {
-  if (!newFile_->sync()) return fail(std::string("cannot write ") + kNewDataFileName);
+  if (platform::Status flushed = newFile_->sync(); !flushed) {
+    return fail(std::string("cannot write ") + kNewDataFileName, flushed);
+  }
   newFile_.reset();
   if (!removedLines_.empty()) {
     if (!removedFileEndsLine_) removedLines_.insert(0, "\r\n");
-    if (!files_.appendAndSync(kRemovedRecordsFileName, removedLines_)) {
-      return fail(std::string("cannot add the removed records to ") + kRemovedRecordsFileName);
+    if (platform::Status added = files_.appendAndSync(kRemovedRecordsFileName, removedLines_); !added) {
+      return fail(std::string("cannot add the removed records to ") + kRemovedRecordsFileName, added);
     }
   }
   state_.closeAllFiles();
-  if (!files_.rename(kNewDataFileName, kDataFileName)) {
-    return fail(std::string("cannot put ") + kNewDataFileName + " in the place of " + kDataFileName);
+  if (platform::Status renamed = files_.rename(kNewDataFileName, kDataFileName); !renamed) {
+    return fail(std::string("cannot put ") + kNewDataFileName + " in the place of " + kDataFileName, renamed);
   }
   return true;
 }
@@ -169,8 +180,8 @@ void Purge::discard() {
   static_cast<void>(files_.remove(kNewDataFileName));
 }
 
-bool Purge::fail(const std::string& what) {
-  const std::string cause = files_.lastError();
+bool Purge::fail(const std::string& what, const platform::Status& because) {
+  const std::string& cause = because.why();
   problem_ = cause.empty() || what.find(cause) != std::string::npos ? what : what + ": " + cause;
   return false;
 }
@@ -182,7 +193,7 @@ void purgeMarkedRecords(KioskState& state) {
   if (!warningScreen(con)) return;
 
   con.clearWorkAreas();
-  con.setColour(13);
+  con.setColour(colour::lightMagenta);
   con.centreLine(2, "      D E L E T I N G   D A T A      ");
   con.showCursor(false);
 
@@ -196,15 +207,14 @@ void purgeMarkedRecords(KioskState& state) {
   }
 
   con.printLineAt(12, 24, std::string(50, ' '));
-  con.setColour(11);
+  con.setColour(colour::lightCyan);
   con.printLineAt(12, 24, std::string(kDataFileName) + " now contains" + freeNumber(static_cast<long>(purge.kept())) +
                               "record(s)");
-  state.showIndexMessages = true;
-  refreshIndex(state);
+  refreshIndex(state, IndexMessages::shown);
   if (!state.fileProblem.empty()) {
     con.showProblem("The purge is done, but " + std::string(kDataFileName) + " cannot be read: " + state.fileProblem);
   }
-  con.setColour(11);
+  con.setColour(colour::lightCyan);
   con.centreLine(23, " Press any key to continue ... ");
   con.waitKey();
 }

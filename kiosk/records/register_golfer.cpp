@@ -2,8 +2,9 @@
 // password, a last name and a first name, appended once confirmed.
 #include <string>
 
-#include "kiosk/console/numbers.h"
-#include "kiosk/navigation/screens.h"
+#include "kiosk/data/numbers.h"
+#include "kiosk/records/record_screens.h"
+#include "kiosk/session/index_screen.h"
 
 namespace kiosk {
 namespace {
@@ -15,23 +16,23 @@ constexpr int kLastCardNumber = 32767;
 
 void drawTitle(Console& con) {
   con.clearWorkAreas();
-  con.setColour(13);
+  con.setColour(colour::lightMagenta);
   con.centreLine(2, kTitle);
-  con.setColour(11);
+  con.setColour(colour::lightCyan);
 }
 
 // The first screen: Enter goes on, Esc leaves to the welcome screen.
 void firstScreen(Console& con) {
   drawTitle(con);
-  con.setColour(9);
+  con.setColour(colour::lightBlue);
   con.centreLine(8, " Press <Enter> to add a record ");
   con.centreLine(9, " Press <Esc> to Quit ");
-  con.setColour(10);
+  con.setColour(colour::lightGreen);
   con.centreLine(12, " The information you are about to provide will be used ");
   con.centreLine(13, " to establish a record for you in our golfers database. ");
-  con.setColour(12);
+  con.setColour(colour::lightRed);
   con.centreLine(16, " By the way, have you paid your dues lately ??? ");
-  con.setColour(11);
+  con.setColour(colour::lightCyan);
   for (;;) {
     con.waitKey();
     if (con.lastKey() == key::esc) throw EnterWelcomeScreen{};
@@ -44,10 +45,10 @@ void firstScreen(Console& con) {
 std::string nameEntry(Console& con, int row, int column, const char* label, const char* hint1, const char* hint2,
                       std::size_t maximum, int clearTo) {
   for (;;) {
-    con.setColour(14);
+    con.setColour(colour::yellow);
     con.printLineAt(22, 10, hint1);
     con.printLineAt(23, 10, hint2);
-    con.setColour(11);
+    con.setColour(colour::lightCyan);
     con.printAt(row, column, label);
     std::string entry = con.readNameField();
     if (entry.empty()) {
@@ -69,11 +70,11 @@ bool form(KioskState& state) {
 
   std::string password;
   for (;;) {
-    con.setColour(14);
+    con.setColour(colour::yellow);
     con.printLineAt(21, 10, " Enter any combination of characters for your special password. ");
     con.printLineAt(22, 10, " Please remember this - you will not be allowed back into the ");
     con.printLineAt(23, 10, " system without a password.  Maximum characters allowed - 8 ! ");
-    con.setColour(11);
+    con.setColour(colour::lightCyan);
     con.printAt(5, 7, " Enter Password : ");
     password = con.readPasswordField();
     if (password.empty()) {
@@ -122,24 +123,20 @@ bool form(KioskState& state) {
   }
   record.cardNumber = static_cast<std::int16_t>(cardNumber);
   con.printLineAt(7, 7, " (5) Card Number: " + freeNumber(static_cast<long>(cardNumber)));
-  for (int k = 1; k <= kScoreSlots; ++k) {
-    state.scoreTable.score(k) = 0;
-    state.scoreTable.rating(k) = Float32::of(0.0f);
-  }
 
-  con.clearRegion(21, 23, 6, 76);
+  con.clearPromptRows();
   con.locate(22, 7);
-  con.setColour(11);
+  con.setColour(colour::lightCyan);
   const std::string answer = con.promptLine(" Is the above information correct (Y or N) ", LineForm::answer);
   if (answer != "Y" && answer != "N" && answer != "y" && answer != "n") {
-    con.clearRegion(21, 23, 6, 76);
+    con.clearPromptRows();
     con.showNotice(NoticeCode::wrongInformation);
     return false;
   }
   if (answer == "N" || answer == "n") return false;
-  con.clearRegion(21, 23, 6, 76);
+  con.clearPromptRows();
 
-  storeScoreTable(state.scoreTable, record);
+  storeScoreTable(ScoreTable{}, record);
   record.handicap = Float32::of(0.0f);
   record.totalScores = 0;
   record.deleteMark.set(" ");
@@ -149,19 +146,21 @@ bool form(KioskState& state) {
   // The record reaches the disk before anything says it is stored, and only
   // a stored record enters the index.
   const int recordNumber = state.recordCount + 1;
-  if (!state.dataFile.isOpen() || !state.dataFile.writeRecord(recordNumber, record)) {
-    const std::string why = state.dataFile.isOpen() ? state.dataFile.lastError() : "the golfer file is not open";
-    con.showProblem("The new record could not be stored, nothing was saved: " + why);
+  const platform::Status stored = state.dataFile.isOpen()
+                                      ? state.dataFile.writeRecord(recordNumber, record)
+                                      : platform::Status::failure("the golfer file is not open");
+  if (!stored) {
+    con.showProblem("The new record could not be stored, nothing was saved: " + stored.why());
     return false;
   }
   state.recordCount = static_cast<std::int16_t>(recordNumber);
-  const bool indexed = state.index.appendEntry(state.recordCount, record.password);
+  const bool indexed = state.index.appendEntry(state.recordCount, record.password).ok();
 
-  con.setColour(10);
+  con.setColour(colour::lightGreen);
   con.centreLine(13, " The information you have just provided has been ");
   con.centreLine(14, " entered into the golfers database for future use. ");
   con.centreLine(16, " Press any key to continue. ");
-  con.setColour(11);
+  con.setColour(colour::lightCyan);
   con.waitKey();
   if (indexed) state.index.sortIndex();
   refreshIndex(state);

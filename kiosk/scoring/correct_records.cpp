@@ -6,11 +6,13 @@
 #include <string>
 #include <string_view>
 
-#include "kiosk/console/numbers.h"
-#include "kiosk/navigation/screens.h"
-#include "kiosk/records/record_sheet.h"
-#include "kiosk/records/record_store.h"
-#include "kiosk/scoring/handicap.h"
+#include "kiosk/data/handicap.h"
+#include "kiosk/data/numbers.h"
+#include "kiosk/scoring/correct_records.h"
+#include "kiosk/session/index_screen.h"
+#include "kiosk/session/login.h"
+#include "kiosk/session/record_sheet.h"
+#include "kiosk/session/record_store.h"
 
 namespace kiosk {
 namespace {
@@ -23,17 +25,10 @@ constexpr const char* kScoresTitle = "      C O R R E C T   S C O R E S      ";
 constexpr const char* kRatingsTitle = "    C O R R E C T   R A T I N G S    ";
 constexpr const char* kRatingEntryTitle = "    C O R R E C T   R A T I N G S     ";
 
-std::string upperCased(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
 void drawTitle(Console& con, const char* title) {
-  con.setColour(13);
+  con.setColour(colour::lightMagenta);
   con.centreLine(2, title);
-  con.setColour(11);
+  con.setColour(colour::lightCyan);
 }
 
 // A fresh screen of the correction pass: the frame, the title and the
@@ -41,7 +36,7 @@ void drawTitle(Console& con, const char* title) {
 void passScreen(KioskState& state, const char* title) {
   Console& con = state.console;
   con.clearScreen();
-  con.clearRegion(21, 23, 6, 76);
+  con.clearPromptRows();
   con.drawFrame();
   drawTitle(con, title);
   showRecordSheet(state, state.recordBuffer);
@@ -51,14 +46,14 @@ void passScreen(KioskState& state, const char* title) {
 bool firstScreen(Console& con) {
   con.clearWorkAreas();
   drawTitle(con, kTitle);
-  con.setColour(14);
+  con.setColour(colour::yellow);
   con.centreLine(8, " Press <Enter> to correct records ");
   con.centreLine(9, " Press <Esc> to Quit ");
-  con.setColour(10);
+  con.setColour(colour::lightGreen);
   con.centreLine(12, " You must review both the score(s) and the ");
   con.centreLine(13, " course rating(s), and make any necessary ");
   con.centreLine(14, " changes before returning to the main menu. ");
-  con.setColour(11);
+  con.setColour(colour::lightCyan);
   for (;;) {
     con.waitKey();
     if (con.lastKey() == key::esc) {
@@ -69,30 +64,14 @@ bool firstScreen(Console& con) {
   }
 }
 
-// True once the golfer is in the record buffer and on screen.
-bool login(KioskState& state) {
-  Console& con = state.console;
-  con.clearWorkAreas();
-  drawTitle(con, kTitle);
-  con.locate(5, 7);
-  const std::string password = upperCased(con.promptLine(" (1)      Password : ", LineForm::wholeLine));
-  if (password.empty()) {
-    con.showNotice(NoticeCode::noPassword);
-    return false;
-  }
-  const LookupResult found = state.index.lookupPassword(password, state.recordBuffer);
-  if (found == LookupResult::notFound) {
-    con.showNotice(NoticeCode::passwordNotFound);
-    return false;
-  }
-  if (found == LookupResult::readFailed) {
-    con.showProblem("The record could not be read: " + state.index.lastError());
-    return false;
-  }
-  con.printLineAt(5, 7, std::string(68, ' '));
-  con.clearWorkAreas();
+// The golfer's record number once the golfer is in the record buffer and
+// on screen.
+std::optional<std::int16_t> login(KioskState& state) {
+  const Login found = passwordLogin(state, kTitle, " (1)      Password : ");
+  if (found.result != LoginResult::found) return std::nullopt;
+  state.console.clearWorkAreas();
   showRecordSheet(state, state.recordBuffer);
-  return true;
+  return found.recordNumber;
 }
 
 // Asks which slot to correct until the answer is empty (no correction) or
@@ -102,15 +81,15 @@ std::optional<int> slotNumber(KioskState& state, const char* title, const char* 
   Console& con = state.console;
   for (;;) {
     passScreen(state, title);
-    con.setColour(12);
+    con.setColour(colour::lightRed);
     con.printLineAt(21, 7, hint);
-    con.setColour(11);
+    con.setColour(colour::lightCyan);
     con.locate(22, 1);
     const std::string answer = con.promptLine(prompt, form);
     if (answer.empty()) return std::nullopt;
     const std::optional<std::int16_t> slot = toInt16(valueOf(answer));
     if (slot && *slot >= 1 && *slot <= kScoreSlots) return *slot;
-    con.clearRegion(21, 23, 6, 76);
+    con.clearPromptRows();
     con.showNotice(NoticeCode::wrongInformation);
   }
 }
@@ -129,7 +108,7 @@ bool confirmed(Console& con, std::string_view prompt, const std::string& value) 
   const std::string answer = con.promptLine("      Is this correct (Y or N) ", LineForm::answer);
   if (answer == "Y" || answer == "y") return true;
   if (answer != "N" && answer != "n") {
-    con.clearRegion(21, 23, 6, 76);
+    con.clearPromptRows();
     con.showNotice(NoticeCode::wrongInformation);
   }
   return false;
@@ -140,7 +119,7 @@ bool confirmed(Console& con, std::string_view prompt, const std::string& value) 
 void correctionPass(KioskState& state) {
   Console& con = state.console;
   GolferRecord& record = state.recordBuffer;
-  ScoreTable& table = state.scoreTable;
+  ScoreTable table;
   loadScoreTable(record, table);
 
   if (const auto k = slotNumber(state, kScoresTitle, " If no correction of score, press  <Enter> ",
@@ -169,38 +148,37 @@ void correctionPass(KioskState& state) {
     }
   }
 
-  state.scoreCount = record.totalScores;
   // A golfer without scores has no handicap to recompute: the pass is
   // dropped.
-  if (state.scoreCount < 1) return;
-  record.handicap = Float32::of(computeHandicap(table, state.scoreCount));
-  record.totalScores = state.scoreCount;
+  if (record.totalScores < 1) return;
+  record.handicap = Float32::of(computeHandicap(table, record.totalScores));
   storeScoreTable(table, record);
 }
 
-// The record menu of one golfer; returns after a save or Esc.
-void recordMenu(KioskState& state) {
+// The record menu of one golfer; returns after Esc (false) or a save
+// (true).
+bool recordMenu(KioskState& state, std::int16_t recordNumber) {
   Console& con = state.console;
   for (;;) {
-    con.clearRegion(21, 23, 6, 76);
+    con.clearPromptRows();
     con.drawFrame();
     drawTitle(con, kMenuTitle);
     showRecordSheet(state, state.recordBuffer);
-    con.setColour(10);
+    con.setColour(colour::lightGreen);
     con.printLineAt(21, 7, "Press <S> to save this record as shown.");
-    con.setColour(13);
+    con.setColour(colour::lightMagenta);
     con.printLineAt(22, 7, "Press <Esc> to quit without saving changes.");
-    con.setColour(10);
+    con.setColour(colour::lightGreen);
     con.printLineAt(23, 7, "Press any other key to make correction (s) ");
-    con.setColour(11);
+    con.setColour(colour::lightCyan);
     con.waitKey();
-    con.clearRegion(21, 23, 6, 76);
-    if (con.lastKey() == key::esc) return;
+    con.clearPromptRows();
+    if (con.lastKey() == key::esc) return false;
     if (con.lastKey() == "S") {
       // A failed save has been told; the record stays on screen, unsaved.
-      if (!saveRecordBuffer(state)) continue;
+      if (!saveRecordBuffer(state, recordNumber)) continue;
       refreshIndex(state);
-      return;
+      return true;
     }
     correctionPass(state);
   }
@@ -208,10 +186,14 @@ void recordMenu(KioskState& state) {
 
 }  // namespace
 
-void correctRecords(KioskState& state) {
+bool correctRecords(KioskState& state) {
+  bool saved = false;
   while (firstScreen(state.console)) {
-    if (login(state)) recordMenu(state);
+    if (const std::optional<std::int16_t> recordNumber = login(state)) {
+      if (recordMenu(state, *recordNumber)) saved = true;
+    }
   }
+  return saved;
 }
 
 }  // namespace kiosk

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "kiosk/console/numbers.h"
-#include "kiosk/records/record_sheet.h"
-#include "kiosk/scoring/handicap.h"
+#include "kiosk/data/numbers.h"
+#include "kiosk/session/record_sheet.h"
+#include "kiosk/data/handicap.h"
 
 namespace kiosk {
 namespace {
@@ -24,7 +24,7 @@ struct Ranges {
 };
 
 Ranges rangesFor(const ClubSettings& settings) {
-  if (settings.nineHoleCourse == "9") return Ranges{28, 68, 26.0f, 44.0f};
+  if (settings.nineHoles()) return Ranges{28, 68, 26.0f, 44.0f};
   return Ranges{54, 134, 64.0f, 84.0f};
 }
 
@@ -46,13 +46,13 @@ void shiftSlots(ScoreTable& table) {
 }
 
 // Asks for the score until one in range is typed; it goes into slot 1.
-void scorePrompt(KioskState& state, GolferRecord& record, const Ranges& ranges) {
+void scorePrompt(KioskState& state, GolferRecord& record, ScoreTable& table, const Ranges& ranges) {
   Console& con = state.console;
   for (;;) {
-    con.clearRegion(21, 23, 6, 76);
-    con.setColour(10);
+    con.clearPromptRows();
+    con.setColour(colour::lightGreen);
     con.printLineAt(23, 10, " Input adjusted score after correcting for handicap. ");
-    con.setColour(11);
+    con.setColour(colour::lightCyan);
     con.printAt(22, 31, " Score: ");
     const std::string entry = con.readNumberField();
     if (entry.empty()) {
@@ -63,20 +63,20 @@ void scorePrompt(KioskState& state, GolferRecord& record, const Ranges& ranges) 
     const std::optional<std::int16_t> score = toInt16(valueOf(entry));
     if (!score) continue;
     record.newScore = *score;
-    state.scoreTable.score(1) = *score;
+    table.score(1) = *score;
     if (*score >= ranges.lowestScore && *score <= ranges.highestScore) return;
   }
 }
 
 // Asks for the course rating until one in range is typed; it goes into
 // slot 1.
-void ratingPrompt(KioskState& state, GolferRecord& record, const Ranges& ranges) {
+void ratingPrompt(KioskState& state, GolferRecord& record, ScoreTable& table, const Ranges& ranges) {
   Console& con = state.console;
   for (;;) {
-    con.clearRegion(21, 23, 6, 76);
-    con.setColour(10);
+    con.clearPromptRows();
+    con.setColour(colour::lightGreen);
     con.printLineAt(23, 15, " Input new course rating or default value: " + state.settings.defaultRating);
-    con.setColour(11);
+    con.setColour(colour::lightCyan);
     con.printAt(22, 31, " Course Rating: ");
     const std::string entry = con.readNumberField();
     if (entry.empty()) {
@@ -86,7 +86,7 @@ void ratingPrompt(KioskState& state, GolferRecord& record, const Ranges& ranges)
     const std::optional<float> rating = toFloat32(valueOf(entry));
     if (!rating) continue;
     record.newRating = Float32::of(*rating);
-    state.scoreTable.rating(1) = Float32::of(*rating);
+    table.rating(1) = Float32::of(*rating);
     if (*rating >= ranges.lowestRating && *rating <= ranges.highestRating) return;
   }
 }
@@ -109,40 +109,40 @@ Answer anotherScoreQuestion(Console& con) {
 
 void enterScores(KioskState& state, GolferRecord& record) {
   Console& con = state.console;
-  ScoreTable& table = state.scoreTable;
+  ScoreTable table;
   const Ranges ranges = rangesFor(state.settings);
   for (;;) {
     // (Re)starts from the record, which undoes an abandoned score.
     loadScoreTable(record, table);
-    state.scoreCount = record.totalScores;
+    std::int16_t scoreCount = record.totalScores;
     for (;;) {
       shiftSlots(table);
-      scorePrompt(state, record, ranges);
+      scorePrompt(state, record, table, ranges);
       con.printLineAt(22, 31, " Score: " + freeNumber(static_cast<long>(table.score(1))));
-      ratingPrompt(state, record, ranges);
+      ratingPrompt(state, record, table, ranges);
       con.printLineAt(22, 31, " Course Rating: " + freeNumber(table.rating(1).value()));
-      con.clearRegion(21, 23, 6, 76);
+      con.clearPromptRows();
 
       const Answer answer = anotherScoreQuestion(con);
       if (answer == Answer::abandon) break;
 
       // The count stops at the 16-bit limit rather than wrapping round.
-      if (state.scoreCount < INT16_MAX) ++state.scoreCount;
-      record.handicap = Float32::of(computeHandicap(table, state.scoreCount));
-      con.setColour(11);
+      if (scoreCount < INT16_MAX) ++scoreCount;
+      record.handicap = Float32::of(computeHandicap(table, scoreCount));
+      con.setColour(colour::lightCyan);
       con.printLineAt(19, 7, formatPicture("Current Handicap is: ##.##", record.handicap.value()));
-      record.totalScores = state.scoreCount;
+      record.totalScores = scoreCount;
       con.printLineAt(19, 43, "Total Scores are: " + freeNumber(static_cast<long>(record.totalScores)));
-      con.clearRegion(21, 23, 6, 76);
+      con.clearPromptRows();
       con.centreLine(23, " Press any key to Continue. ");
       con.waitKey();
       storeScoreTable(table, record);
 
       con.clearScreen();
       con.drawFrame();
-      con.setColour(13);
+      con.setColour(colour::lightMagenta);
       con.centreLine(2, kChangeTitle);
-      con.setColour(11);
+      con.setColour(colour::lightCyan);
       showRecordSheet(state, record);
       if (answer == Answer::done) return;
     }

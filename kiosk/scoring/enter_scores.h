@@ -2,7 +2,7 @@
 // changed, one pair at a time, with the handicap recomputed after each.
 #pragma once
 
-#include "kiosk/navigation/kiosk_state.h"
+#include "kiosk/session/kiosk_state.h"
 
 namespace kiosk {
 

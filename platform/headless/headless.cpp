@@ -36,27 +36,23 @@ void HeadlessKeyboard::waitForInput(std::optional<std::chrono::milliseconds>) {
   }
 }
 
-bool HeadlessPrinter::begin() {
+Status HeadlessPrinter::begin() {
   ++printOuts;
-  if (!available) {
-    error_ = "the printer cannot be opened";
-    return false;
-  }
-  return true;
+  if (!available) return Status::failure("the printer cannot be opened");
+  return {};
 }
 
-bool HeadlessPrinter::write(std::string_view data) {
+Status HeadlessPrinter::write(std::string_view data) {
   if (failAfterBytes >= 0 && static_cast<long>(bytes.size() + data.size()) > failAfterBytes) {
     const auto limit = static_cast<std::size_t>(failAfterBytes);
     if (bytes.size() < limit) bytes.append(data.substr(0, limit - bytes.size()));
-    error_ = "the printer stopped taking bytes";
-    return false;
+    return Status::failure("the printer stopped taking bytes");
   }
   bytes.append(data);
-  return true;
+  return {};
 }
 
-bool HeadlessPrinter::end() { return true; }
+Status HeadlessPrinter::end() { return {}; }
 
 std::string HeadlessPrograms::startInPlace(const std::string& name) {
   started.push_back(name);

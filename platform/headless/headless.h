@@ -61,18 +61,14 @@ class HeadlessSound : public Sound {
 
 class HeadlessPrinter : public PrinterPort {
  public:
-  bool begin() override;
-  bool write(std::string_view bytes) override;
-  bool end() override;
-  std::string lastError() const override { return error_; }
+  Status begin() override;
+  Status write(std::string_view bytes) override;
+  Status end() override;
 
   std::string bytes;          // everything printed
   bool available = true;      // false: the destination cannot be opened
   long failAfterBytes = -1;   // >= 0: the printer stops taking bytes after this many
   int printOuts = 0;          // print-outs begun
-
- private:
-  std::string error_;
 };
 
 class HeadlessPrograms : public ProgramStarter {

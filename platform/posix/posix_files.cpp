@@ -11,62 +11,60 @@
 namespace platform {
 namespace {
 
+// The failure of what was done to name, with the system's reason.
+Status failed(const std::string& what, const std::string& name) {
+  return Status::failure(what + " " + name + ": " + std::strerror(errno));
+}
+
 class PosixRandomFile : public RandomFile {
  public:
-  PosixRandomFile(int fd, std::string* lastError) : fd_(fd), lastError_(lastError) {}
+  explicit PosixRandomFile(int fd) : fd_(fd) {}
   ~PosixRandomFile() override { ::close(fd_); }
 
-  std::optional<std::uint64_t> size() override {
+  Result<std::uint64_t> size() override {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) return error("cannot read the file size");
     return static_cast<std::uint64_t>(st.st_size);
   }
 
-  bool readAt(std::uint64_t offset, std::span<char> out) override {
+  Status readAt(std::uint64_t offset, std::span<char> out) override {
     std::size_t done = 0;
     while (done < out.size()) {
       const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         if (n == 0) errno = 0;
-        error("cannot read the file");
-        return false;
+        return error("cannot read the file");
       }
       done += static_cast<std::size_t>(n);
     }
-    return true;
+    return {};
   }
 
-  bool writeAt(std::uint64_t offset, std::string_view bytes) override {
+  Status writeAt(std::uint64_t offset, std::string_view bytes) override {
     std::size_t done = 0;
     while (done < bytes.size()) {
       const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         if (n == 0) errno = ENOSPC;
-        error("cannot write the file");
-        return false;
+        return error("cannot write the file");
       }
       done += static_cast<std::size_t>(n);
     }
-    return true;
+    return {};
   }
 
-  bool sync() override {
-    if (::fdatasync(fd_) != 0) {
-      error("cannot flush the file to the disk");
-      return false;
-    }
-    return true;
+  Status sync() override {
+    if (::fdatasync(fd_) != 0) return error("cannot flush the file to the disk");
+    return {};
   }
 
  private:
-  std::nullopt_t error(const char* what) {
-    *lastError_ = std::string(what) + (errno ? std::string(": ") + std::strerror(errno) : std::string());
-    return std::nullopt;
+  static Status error(const char* what) {
+    return Status::failure(std::string(what) + (errno ? std::string(": ") + std::strerror(errno) : std::string()));
   }
   int fd_;
-  std::string* lastError_;
 };
 
 }  // namespace
@@ -79,34 +77,21 @@ PosixFileSystem::~PosixFileSystem() {
 
 std::string PosixFileSystem::path(const std::string& name) const { return folder_ + "/" + name; }
 
-bool PosixFileSystem::fail(const std::string& what, const std::string& name) {
-  lastError_ = what + " " + name + ": " + std::strerror(errno);
-  return false;
-}
-
-std::unique_ptr<RandomFile> PosixFileSystem::openRandom(const std::string& name) {
+Result<std::unique_ptr<RandomFile>> PosixFileSystem::openRandom(const std::string& name) {
   const int fd = ::open(path(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    fail("cannot open", name);
-    return nullptr;
-  }
-  return std::make_unique<PosixRandomFile>(fd, &lastError_);
+  if (fd < 0) return failed("cannot open", name);
+  return std::unique_ptr<RandomFile>(std::make_unique<PosixRandomFile>(fd));
 }
 
-std::optional<std::string> PosixFileSystem::readAll(const std::string& name) {
+Result<std::string> PosixFileSystem::readAll(const std::string& name) {
   // Non-blocking, so that a pipe or device in a file's place cannot stall
   // the caller; only regular files are read.
   const int fd = ::open(path(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    fail("cannot open", name);
-    return std::nullopt;
-  }
+  if (fd < 0) return failed("cannot open", name);
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    errno = EINVAL;
-    lastError_ = name + " is not a regular file";
-    return std::nullopt;
+    return Status::failure(name + " is not a regular file");
   }
   std::string content;
   char buffer[65536];
@@ -114,9 +99,9 @@ std::optional<std::string> PosixFileSystem::readAll(const std::string& name) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      fail("cannot read", name);
+      Status why = failed("cannot read", name);
       ::close(fd);
-      return std::nullopt;
+      return why;
     }
     if (n == 0) break;
     content.append(buffer, static_cast<std::size_t>(n));
@@ -125,37 +110,37 @@ std::optional<std::string> PosixFileSystem::readAll(const std::string& name) {
   return content;
 }
 
-bool PosixFileSystem::appendAndSync(const std::string& name, std::string_view bytes) {
+Status PosixFileSystem::appendAndSync(const std::string& name, std::string_view bytes) {
   const int fd = ::open(path(name).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return fail("cannot open", name);
+  if (fd < 0) return failed("cannot open", name);
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       if (n == 0) errno = ENOSPC;
-      fail("cannot write", name);
+      Status why = failed("cannot write", name);
       ::close(fd);
-      return false;
+      return why;
     }
     done += static_cast<std::size_t>(n);
   }
   if (::fdatasync(fd) != 0) {
-    fail("cannot flush", name);
+    Status why = failed("cannot flush", name);
     ::close(fd);
-    return false;
+    return why;
   }
-  if (::close(fd) != 0) return fail("cannot close", name);
+  if (::close(fd) != 0) return failed("cannot close", name);
   return syncFolder();
 }
 
-bool PosixFileSystem::rename(const std::string& from, const std::string& to) {
-  if (::rename(path(from).c_str(), path(to).c_str()) != 0) return fail("cannot rename", from + " to " + to);
+Status PosixFileSystem::rename(const std::string& from, const std::string& to) {
+  if (::rename(path(from).c_str(), path(to).c_str()) != 0) return failed("cannot rename", from + " to " + to);
   return syncFolder();
 }
 
-bool PosixFileSystem::remove(const std::string& name) {
-  if (::unlink(path(name).c_str()) != 0 && errno != ENOENT) return fail("cannot remove", name);
+Status PosixFileSystem::remove(const std::string& name) {
+  if (::unlink(path(name).c_str()) != 0 && errno != ENOENT) return failed("cannot remove", name);
   return syncFolder();
 }
 
@@ -164,30 +149,28 @@ bool PosixFileSystem::exists(const std::string& name) {
   return ::stat(path(name).c_str(), &st) == 0;
 }
 
-bool PosixFileSystem::lockFolder() {
-  if (lockFd_ >= 0) return true;
+Status PosixFileSystem::lockFolder() {
+  if (lockFd_ >= 0) return {};
   const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return fail("cannot open the club folder", folder_);
+  if (fd < 0) return failed("cannot open the club folder", folder_);
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EWOULDBLOCK) {
-      lastError_ = "another kiosk is already running on the club folder " + folder_;
-    } else {
-      fail("cannot lock the club folder", folder_);
-    }
+    Status why = errno == EWOULDBLOCK
+                     ? Status::failure("another kiosk is already running on the club folder " + folder_)
+                     : failed("cannot lock the club folder", folder_);
     ::close(fd);
-    return false;
+    return why;
   }
   lockFd_ = fd;
-  return true;
+  return {};
 }
 
-bool PosixFileSystem::syncFolder() {
+Status PosixFileSystem::syncFolder() {
   const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return fail("cannot open the club folder", folder_);
+  if (fd < 0) return failed("cannot open the club folder", folder_);
   const int rc = ::fsync(fd);
   ::close(fd);
-  if (rc != 0) return fail("cannot flush the club folder", folder_);
-  return true;
+  if (rc != 0) return failed("cannot flush the club folder", folder_);
+  return {};
 }
 
 }  // namespace platform

@@ -13,22 +13,19 @@ class PosixFileSystem : public FileSystem {
   explicit PosixFileSystem(std::string folder = ".");
   ~PosixFileSystem() override;
 
-  std::unique_ptr<RandomFile> openRandom(const std::string& name) override;
-  std::optional<std::string> readAll(const std::string& name) override;
-  bool appendAndSync(const std::string& name, std::string_view bytes) override;
-  bool rename(const std::string& from, const std::string& to) override;
-  bool remove(const std::string& name) override;
+  Result<std::unique_ptr<RandomFile>> openRandom(const std::string& name) override;
+  Result<std::string> readAll(const std::string& name) override;
+  Status appendAndSync(const std::string& name, std::string_view bytes) override;
+  Status rename(const std::string& from, const std::string& to) override;
+  Status remove(const std::string& name) override;
   bool exists(const std::string& name) override;
-  bool lockFolder() override;
-  std::string lastError() const override { return lastError_; }
+  Status lockFolder() override;
 
  private:
   std::string path(const std::string& name) const;
-  bool fail(const std::string& what, const std::string& name);
-  bool syncFolder();
+  Status syncFolder();
 
   std::string folder_;
-  std::string lastError_;
   int lockFd_ = -1;
 };
 

@@ -161,12 +161,12 @@ bool PosixPrinterPort::fail(std::string reason) {
   return false;
 }
 
-bool PosixPrinterPort::begin() {
+Status PosixPrinterPort::begin() {
   if (fd_ >= 0 || child_ >= 0) (void)end();
   reapStrays();
   failed_ = false;
   error_.clear();
-  return isCommand() ? startCommand() : openFile();
+  return outcome(isCommand() ? startCommand() : openFile());
 }
 
 bool PosixPrinterPort::openFile() {
@@ -235,7 +235,9 @@ bool PosixPrinterPort::startCommand() {
   return true;
 }
 
-bool PosixPrinterPort::write(std::string_view bytes) {
+Status PosixPrinterPort::write(std::string_view bytes) { return outcome(send(bytes)); }
+
+bool PosixPrinterPort::send(std::string_view bytes) {
   if (failed_) return false;
   if (fd_ < 0) return fail("The printer was not opened.");
   const SigpipeBlocked guard;
@@ -306,7 +308,9 @@ bool PosixPrinterPort::finishCommand(bool abandon) {
   return fail("The printer command failed" + detail);
 }
 
-bool PosixPrinterPort::end() {
+Status PosixPrinterPort::end() { return outcome(finish()); }
+
+bool PosixPrinterPort::finish() {
   if (child_ >= 0 || (isCommand() && fd_ >= 0)) {
     const bool finished = finishCommand(failed_);
     return finished && !failed_;

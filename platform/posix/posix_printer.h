@@ -50,10 +50,9 @@ class PosixPrinterPort : public PrinterPort {
   PosixPrinterPort(const PosixPrinterPort&) = delete;
   PosixPrinterPort& operator=(const PosixPrinterPort&) = delete;
 
-  bool begin() override;
-  bool write(std::string_view bytes) override;
-  bool end() override;
-  std::string lastError() const override { return error_; }
+  Status begin() override;
+  Status write(std::string_view bytes) override;
+  Status end() override;
 
   const std::string& destination() const { return destination_; }
 
@@ -61,12 +60,16 @@ class PosixPrinterPort : public PrinterPort {
   bool isCommand() const { return !destination_.empty() && destination_.front() == '|'; }
   std::string name() const;
   bool openFile();
+  bool send(std::string_view bytes);
+  bool finish();
   bool startCommand();
   // Closes the input of the command, waits for it within the limit and
   // turns its end into a result; false with the reason set when it failed.
   // An abandoned command is killed at once.
   bool finishCommand(bool abandon);
   bool fail(std::string reason);
+  // The outcome of a step: its failure carries the reason kept.
+  Status outcome(bool done) const { return done ? Status() : Status::failure(error_); }
   void closeAll();
 
   std::string destination_;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,18 +12,38 @@
 #include <string>
 
 #include "kiosk/navigation/kiosk_run.h"
-#include "kiosk/records/record_files.h"
+#include "kiosk/data/record_files.h"
 #include "platform/headless/headless.h"
 
 namespace kiosk::testing {
 
+// The folder of this test process's club folders: made afresh for each
+// run, so that suites can run at the same time, and removed at the end.
+inline const std::filesystem::path& testRoot() {
+  struct Root {
+    Root() {
+      std::string pattern = (std::filesystem::temp_directory_path() / "pardesk-tests-XXXXXX").string();
+      if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot create the test folder " << pattern;
+      path = pattern;
+    }
+    ~Root() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+    std::filesystem::path path;
+  };
+  static const Root root;
+  return root.path;
+}
+
+// An empty club folder named after the test running.
 inline std::filesystem::path freshFolder() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string name = std::string(info->test_suite_name()) + "." + info->name();
   for (char& c : name) {
     if (c == '/') c = '_';
   }
-  const auto folder = std::filesystem::temp_directory_path() / "pardesk-tests" / name;
+  const auto folder = testRoot() / name;
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   return folder;

@@ -56,16 +56,16 @@ TEST_F(PosixPrinterTest, AFileReceivesEachPrintOutAppended) {
   { std::ofstream(spool, std::ios::binary) << "before\r\n"; }
   PosixPrinterPort port(spool, stall);
   for (const std::string& text : {std::string("first\r\n"), std::string("\x1b@\x00\xff", 4)}) {
-    ASSERT_TRUE(port.begin()) << port.lastError();
+    ASSERT_EQ(port.begin().why(), "");
     ASSERT_TRUE(port.write(text));
-    ASSERT_TRUE(port.end()) << port.lastError();
+    ASSERT_EQ(port.end().why(), "");
   }
   EXPECT_EQ(contents(spool), "before\r\nfirst\r\n" + std::string("\x1b@\x00\xff", 4));
 }
 
 TEST_F(PosixPrinterTest, AMissingSpoolFileIsCreated) {
   PosixPrinterPort port(path("new-spool"), stall);
-  ASSERT_TRUE(port.begin()) << port.lastError();
+  ASSERT_EQ(port.begin().why(), "");
   ASSERT_TRUE(port.write("abc"));
   ASSERT_TRUE(port.end());
   EXPECT_EQ(contents(path("new-spool")), "abc");
@@ -83,8 +83,11 @@ TEST_F(PosixPrinterTest, DestinationsThatCannotBeOpenedGiveAPlainReason) {
   };
   for (const auto& c : cases) {
     PosixPrinterPort port(c.destination, stall);
-    EXPECT_FALSE(port.begin());
-    EXPECT_EQ(port.lastError(), c.error);
+    {
+      const platform::Status failed = port.begin();
+      EXPECT_FALSE(failed);
+      EXPECT_EQ(failed.why(), c.error);
+    }
     EXPECT_FALSE(port.write("x"));
     EXPECT_FALSE(port.end());
     EXPECT_FALSE(fs::exists(path("missing")));
@@ -96,8 +99,11 @@ TEST_F(PosixPrinterTest, ADeviceWithNobodyReadingIsNotThere) {
   const std::string fifo = path("lp");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   PosixPrinterPort port(fifo, stall);
-  EXPECT_FALSE(port.begin());
-  EXPECT_EQ(port.lastError(), "The printer could not be opened: " + fifo + ": No such device or address");
+  {
+    const platform::Status failed = port.begin();
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(failed.why(), "The printer could not be opened: " + fifo + ": No such device or address");
+  }
 }
 
 TEST_F(PosixPrinterTest, ADeviceThatStopsTakingBytesFailsWithinTheLimit) {
@@ -106,9 +112,12 @@ TEST_F(PosixPrinterTest, ADeviceThatStopsTakingBytesFailsWithinTheLimit) {
   const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // opened, never read
   ASSERT_GE(reader, 0);
   PosixPrinterPort port(fifo, stall);
-  ASSERT_TRUE(port.begin()) << port.lastError();
-  EXPECT_FALSE(port.write(std::string(1 << 20, 'x')));
-  EXPECT_EQ(port.lastError(), "The printer took no bytes for 0.2 seconds: " + fifo);
+  ASSERT_EQ(port.begin().why(), "");
+  {
+    const platform::Status failed = port.write(std::string(1 << 20, 'x'));
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(failed.why(), "The printer took no bytes for 0.2 seconds: " + fifo);
+  }
   EXPECT_FALSE(port.write("more"));
   EXPECT_FALSE(port.end());
   close(reader);
@@ -121,10 +130,10 @@ TEST_F(PosixPrinterTest, ACommandReceivesTheBytesOnItsInput) {
   // More than the pipe holds, so the writes wait for the command to read.
   std::string text;
   for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i) + "\r\n";
-  ASSERT_TRUE(port.begin()) << port.lastError();
-  ASSERT_TRUE(port.write(text)) << port.lastError();
+  ASSERT_EQ(port.begin().why(), "");
+  ASSERT_EQ(port.write(text).why(), "");
   ASSERT_TRUE(port.write("\x1b@"));
-  ASSERT_TRUE(port.end()) << port.lastError();
+  ASSERT_EQ(port.end().why(), "");
   EXPECT_EQ(contents(out), text + "\x1b@");
 }
 
@@ -135,10 +144,10 @@ TEST_F(PosixPrinterTest, ACommandsOutputStaysOffTheScreen) {
   testing::internal::CaptureStderr();
   ASSERT_TRUE(port.begin());
   ASSERT_TRUE(port.write("abc"));
-  const bool ended = port.end();
+  const platform::Status ended = port.end();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_TRUE(ended) << port.lastError();
+  EXPECT_TRUE(ended) << ended.why();
 }
 
 TEST_F(PosixPrinterTest, ACommandThatFailsFailsTheEnd) {
@@ -153,20 +162,24 @@ TEST_F(PosixPrinterTest, ACommandThatFailsFailsTheEnd) {
   };
   for (const auto& c : cases) {
     PosixPrinterPort port(c.command, stall);
-    ASSERT_TRUE(port.begin()) << port.lastError();
+    ASSERT_EQ(port.begin().why(), "");
     EXPECT_TRUE(port.write("abc"));
-    EXPECT_FALSE(port.end());
-    EXPECT_EQ(port.lastError(), c.error);
+    {
+      const platform::Status failed = port.end();
+      EXPECT_FALSE(failed);
+      EXPECT_EQ(failed.why(), c.error);
+    }
   }
 }
 
 TEST_F(PosixPrinterTest, ACommandThatDoesNotExistFails) {
   PosixPrinterPort port("|pardesk-no-such-command", stall);
-  ASSERT_TRUE(port.begin()) << port.lastError();
+  ASSERT_EQ(port.begin().why(), "");
   (void)port.write(std::string(100000, 'x'));
-  EXPECT_FALSE(port.end());
-  EXPECT_NE(port.lastError().find("exit status 127"), std::string::npos) << port.lastError();
-  EXPECT_NE(port.lastError().find("not found"), std::string::npos) << port.lastError();
+  const platform::Status ended = port.end();
+  EXPECT_FALSE(ended);
+  EXPECT_NE(ended.why().find("exit status 127"), std::string::npos) << ended.why();
+  EXPECT_NE(ended.why().find("not found"), std::string::npos) << ended.why();
 }
 
 TEST_F(PosixPrinterTest, ACommandThatStopsReadingFailsWithoutSigpipe) {
@@ -185,13 +198,16 @@ TEST_F(PosixPrinterTest, ACommandThatStopsReadingFailsWithoutSigpipe) {
   };
   for (const auto& c : cases) {
     PosixPrinterPort port(c.command, stall);
-    ASSERT_TRUE(port.begin()) << port.lastError();
-    bool delivered = true;
+    ASSERT_EQ(port.begin().why(), "");
+    platform::Status delivered;
     for (int i = 0; i < 100 && delivered; ++i) delivered = port.write(std::string(10000, 'x'));
     EXPECT_FALSE(delivered);
-    EXPECT_EQ(port.lastError(), c.error);
-    EXPECT_FALSE(port.end());
-    EXPECT_EQ(port.lastError(), c.error);
+    EXPECT_EQ(delivered.why(), c.error);
+    {
+      const platform::Status failed = port.end();
+      EXPECT_FALSE(failed);
+      EXPECT_EQ(failed.why(), c.error);
+    }
   }
   sigset_t pending;
   sigpending(&pending);
@@ -204,9 +220,12 @@ TEST_F(PosixPrinterTest, ACommandThatStopsReadingFailsWithoutSigpipe) {
 
 TEST_F(PosixPrinterTest, ACommandThatNeverReadsIsStoppedWithinTheLimit) {
   PosixPrinterPort port("|sleep 30", stall);
-  ASSERT_TRUE(port.begin()) << port.lastError();
-  EXPECT_FALSE(port.write(std::string(1 << 20, 'x')));
-  EXPECT_EQ(port.lastError(), "The printer command took no bytes for 0.2 seconds: sleep 30");
+  ASSERT_EQ(port.begin().why(), "");
+  {
+    const platform::Status failed = port.write(std::string(1 << 20, 'x'));
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(failed.why(), "The printer command took no bytes for 0.2 seconds: sleep 30");
+  }
   EXPECT_FALSE(port.end());
   EXPECT_LT(elapsed(), noHang);
 }
@@ -215,10 +234,13 @@ TEST_F(PosixPrinterTest, ACommandThatDoesNotFinishIsStoppedWithinTheLimit) {
   // The bytes fit in the pipe, but the command never ends; its children go
   // with it.
   PosixPrinterPort port("|sleep 30 & sleep 30", stall);
-  ASSERT_TRUE(port.begin()) << port.lastError();
+  ASSERT_EQ(port.begin().why(), "");
   EXPECT_TRUE(port.write("abc"));
-  EXPECT_FALSE(port.end());
-  EXPECT_EQ(port.lastError(), "The printer command did not finish within 0.2 seconds: sleep 30 & sleep 30");
+  {
+    const platform::Status failed = port.end();
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(failed.why(), "The printer command did not finish within 0.2 seconds: sleep 30 & sleep 30");
+  }
   EXPECT_LT(elapsed(), noHang);
 }
 

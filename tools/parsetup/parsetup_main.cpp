@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "kiosk/navigation/club_settings.h"
+#include "kiosk/data/club_settings.h"
 #include "platform/posix/posix_files.h"
 
 namespace {
@@ -302,7 +302,7 @@ int fail(const std::string& message, int code) {
 }
 
 int writeSettings(platform::PosixFileSystem& files, const std::string& folder, const kiosk::ClubSettings& settings) {
-  const std::string error = kiosk::saveSettings(files, settings);
+  const std::string error = kiosk::saveSettings(files, settings).why();
   if (!error.empty()) return fail(error + " in " + folder, kExitFailed);
   std::printf("Wrote %s:\n", filePath(folder).c_str());
   show(settings);
@@ -313,9 +313,9 @@ int runShow(const std::string& folder) {
   if (!isFolder(folder)) return fail("no club folder " + folder, kExitFailed);
   platform::PosixFileSystem files(folder);
   const kiosk::SettingsResult loaded = kiosk::loadSettings(files);
-  if (!loaded.settings) return fail(loaded.error + " (in " + folder + ")", kExitFailed);
+  if (!loaded) return fail(loaded.why() + " (in " + folder + ")", kExitFailed);
   std::printf("Settings in %s:\n", filePath(folder).c_str());
-  show(*loaded.settings);
+  show(*loaded);
   return 0;
 }
 
@@ -328,7 +328,7 @@ int runDemo(const std::string& folder) {
   platform::PosixFileSystem files(folder);
   if (files.exists(kiosk::settingsFileName)) {
     const kiosk::SettingsResult loaded = kiosk::loadSettings(files);
-    if (loaded.settings && *loaded.settings == demoSettings()) {
+    if (loaded && *loaded == demoSettings()) {
       std::printf("%s already holds the demo settings.\n", filePath(folder).c_str());
       return 0;
     }
@@ -349,14 +349,14 @@ int runWrite(const Options& o) {
   bool fromFile = false;
   if (files.exists(kiosk::settingsFileName)) {
     const kiosk::SettingsResult loaded = kiosk::loadSettings(files);
-    if (loaded.settings) {
-      settings = *loaded.settings;
+    if (loaded) {
+      settings = *loaded;
       fromFile = true;
     } else if (o.clubName && o.clubLine2 && o.defaultRating) {
       std::fprintf(stderr, "parsetup: replacing the unreadable %s: %s\n", filePath(folder).c_str(),
-                   loaded.error.c_str());
+                   loaded.why().c_str());
     } else {
-      return fail(loaded.error + " (in " + folder +
+      return fail(loaded.why() + " (in " + folder +
                       "); give --club-name, --club-line2 and --default-rating to replace it",
                   kExitFailed);
     }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kiosk/navigation/special_keys.h"
+#include "kiosk/console/special_keys.h"
 #include "kiosk/kiosk_fixture.h"
 
 namespace kiosk {

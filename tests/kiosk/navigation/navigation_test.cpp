@@ -47,13 +47,20 @@ TEST(WelcomeScreen, OtherKeysGiveNoticeOne) {
 }
 
 TEST(WelcomeScreen, RefusedKeysRedrawItWithoutRebuildingTheIndex) {
+  // The reads of the golfer file by the one index rebuild at the start.
+  KioskFixture opened;
+  opened.writeGolfers({testing::golfer("ACE")});
+  opened.run();
+  const int oneRebuild = opened.files.probe.reads;
+  ASSERT_GT(oneRebuild, 0);
   for (const platform::KeyEvent& key : {keys::character('3'), keys::character('a'), keys::function(1)}) {
     KioskFixture k;
+    k.writeGolfers({testing::golfer("ACE")});
     k.pc.press(key);
     k.pc.type("x");  // dismisses notice 1
     k.run();
     EXPECT_EQ(k.pc.sound.tunes.size(), 1u) << int(key.makeCode);
-    EXPECT_EQ(k.state.indexRebuilds, 1u) << int(key.makeCode);
+    EXPECT_EQ(k.files.probe.reads, oneRebuild) << int(key.makeCode);
     EXPECT_EQ(k.columnOf(2, " T h e   P A R L O G "), 30) << int(key.makeCode);
   }
 }

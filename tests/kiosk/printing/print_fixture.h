@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "kiosk/kiosk_fixture.h"
-#include "kiosk/navigation/screens.h"
+#include "kiosk/printing/print_outs.h"
+#include "kiosk/session/index_screen.h"
 #include "kiosk/printing/printer_channel.h"
 
 namespace kiosk::testing {

@@ -1,6 +1,6 @@
 #include "kiosk/printing/printer_channel.h"
 
-#include "kiosk/console/numbers.h"
+#include "kiosk/data/numbers.h"
 
 #include <gtest/gtest.h>
 
@@ -205,9 +205,11 @@ TEST(PrinterChannelFailure, APrinterThatIsNotThereFailsTheBeginning) {
   platform::HeadlessPrinter printer;
   printer.available = false;
   PrinterChannel channel(printer);
-  EXPECT_FALSE(channel.begin());
+  const platform::Status opened = channel.begin();
+  EXPECT_FALSE(opened);
   EXPECT_TRUE(channel.failed());
-  EXPECT_EQ(channel.lastError(), printer.lastError());
+  EXPECT_EQ(channel.lastError(), "the printer cannot be opened");
+  EXPECT_EQ(opened.why(), channel.lastError());
   channel.text("lost");
   EXPECT_FALSE(channel.end());
   EXPECT_EQ(printer.bytes, "");
@@ -242,19 +244,18 @@ TEST(PrinterChannelFailure, AfterTheFirstFailureNothingMoreIsSent) {
 // Records the calls; the end can be made to fail.
 class RecordingPort : public platform::PrinterPort {
  public:
-  bool begin() override {
+  platform::Status begin() override {
     ++begins;
-    return true;
+    return {};
   }
-  bool write(std::string_view data) override {
+  platform::Status write(std::string_view data) override {
     bytes.append(data);
-    return true;
+    return {};
   }
-  bool end() override {
+  platform::Status end() override {
     ++ends;
-    return endSucceeds;
+    return endSucceeds ? platform::Status() : platform::Status::failure("The printer could not finish.");
   }
-  std::string lastError() const override { return "The printer could not finish."; }
 
   int begins = 0;
   int ends = 0;

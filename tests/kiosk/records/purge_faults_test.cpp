@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "kiosk/kiosk_fixture.h"
-#include "kiosk/records/removed_records.h"
+#include "kiosk/data/removed_records.h"
 
 namespace kiosk {
 namespace {
@@ -40,18 +40,17 @@ class FaultyFiles : public platform::FileSystem {
   // disk (which a power cut could then leave renamed but incomplete).
   std::vector<std::string> renamedUnflushed;
 
-  std::unique_ptr<platform::RandomFile> openRandom(const std::string& name) override {
+  platform::Result<std::unique_ptr<platform::RandomFile>> openRandom(const std::string& name) override {
     if (faultAt("open " + name)) {
       crashIfCrashing();
-      error_ = "cannot open " + name + ": No space left on device";
-      return nullptr;
+      return refuse("cannot open " + name + ": No space left on device");
     }
     auto file = real_.openRandom(name);
-    if (!file) return nullptr;
-    return std::make_unique<File>(std::move(file), name, *this);
+    if (!file) return file.status();
+    return std::unique_ptr<platform::RandomFile>(std::make_unique<File>(std::move(*file), name, *this));
   }
-  std::optional<std::string> readAll(const std::string& name) override { return real_.readAll(name); }
-  bool appendAndSync(const std::string& name, std::string_view bytes) override {
+  platform::Result<std::string> readAll(const std::string& name) override { return real_.readAll(name); }
+  platform::Status appendAndSync(const std::string& name, std::string_view bytes) override {
     if (faultAt("append " + name)) {
       if (fault == Fault::crash) {
         static_cast<void>(real_.appendAndSync(name, bytes.substr(0, bytes.size() / 2)));
@@ -61,7 +60,7 @@ class FaultyFiles : public platform::FileSystem {
     }
     return real_.appendAndSync(name, bytes);
   }
-  bool rename(const std::string& from, const std::string& to) override {
+  platform::Status rename(const std::string& from, const std::string& to) override {
     if (faultAt("rename " + from + " " + to)) {
       crashIfCrashing();
       return refuse("cannot rename " + from + " to " + to + ": Permission denied");
@@ -69,7 +68,7 @@ class FaultyFiles : public platform::FileSystem {
     if (unflushed_.count(from) != 0) renamedUnflushed.push_back(from);
     return real_.rename(from, to);
   }
-  bool remove(const std::string& name) override {
+  platform::Status remove(const std::string& name) override {
     if (faultAt("remove " + name)) {
       crashIfCrashing();
       return refuse("cannot remove " + name + ": Permission denied");
@@ -77,17 +76,16 @@ class FaultyFiles : public platform::FileSystem {
     return real_.remove(name);
   }
   bool exists(const std::string& name) override { return real_.exists(name); }
-  bool lockFolder() override { return real_.lockFolder(); }
-  std::string lastError() const override { return error_.empty() ? real_.lastError() : error_; }
+  platform::Status lockFolder() override { return real_.lockFolder(); }
 
  private:
   class File : public platform::RandomFile {
    public:
     File(std::unique_ptr<platform::RandomFile> real, std::string name, FaultyFiles& files)
         : real_(std::move(real)), name_(std::move(name)), files_(files) {}
-    std::optional<std::uint64_t> size() override { return real_->size(); }
-    bool readAt(std::uint64_t offset, std::span<char> out) override { return real_->readAt(offset, out); }
-    bool writeAt(std::uint64_t offset, std::string_view bytes) override {
+    platform::Result<std::uint64_t> size() override { return real_->size(); }
+    platform::Status readAt(std::uint64_t offset, std::span<char> out) override { return real_->readAt(offset, out); }
+    platform::Status writeAt(std::uint64_t offset, std::string_view bytes) override {
       if (files_.faultAt("write " + name_)) {
         if (files_.fault == Fault::crash) {
           static_cast<void>(real_->writeAt(offset, bytes.substr(0, bytes.size() / 2)));
@@ -98,14 +96,14 @@ class FaultyFiles : public platform::FileSystem {
       files_.unflushed_.insert(name_);
       return real_->writeAt(offset, bytes);
     }
-    bool sync() override {
+    platform::Status sync() override {
       if (files_.faultAt("sync " + name_)) {
         files_.crashIfCrashing();
         return files_.refuse("cannot flush the file to the disk: Input/output error");
       }
-      if (!real_->sync()) return false;
+      if (platform::Status flushed = real_->sync(); !flushed) return flushed;
       files_.unflushed_.erase(name_);
-      return true;
+      return {};
     }
 
    private:
@@ -121,13 +119,9 @@ class FaultyFiles : public platform::FileSystem {
   void crashIfCrashing() const {
     if (fault == Fault::crash) throw SimulatedCrash{};
   }
-  bool refuse(std::string why) {
-    error_ = std::move(why);
-    return false;
-  }
+  static platform::Status refuse(std::string why) { return platform::Status::failure(std::move(why)); }
 
   platform::PosixFileSystem real_;
-  std::string error_;
   std::set<std::string> unflushed_;
 };
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "kiosk/kiosk_fixture.h"
-#include "kiosk/records/removed_records.h"
+#include "kiosk/data/removed_records.h"
 
 namespace kiosk {
 namespace {

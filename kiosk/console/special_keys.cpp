@@ -1,0 +1,82 @@
+#include "kiosk/console/special_keys.h"
+
+#include "platform/pc_keys.h"
+
+namespace kiosk {
+namespace {
+
+constexpr std::uint8_t kF10 = 68;
+constexpr std::uint8_t kScrollLock = 70;
+constexpr std::uint8_t kKeypadIns = 82;
+constexpr std::uint8_t kKeypadDel = 83;
+
+}  // namespace
+
+std::optional<std::uint8_t> accessKeyScanCode(const char* setting) {
+  if (setting == nullptr || setting[0] == '\0' || setting[1] != '\0') return std::nullopt;
+  const char letter = setting[0];
+  if (!((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z'))) return std::nullopt;
+  return platform::keys::makeCodeOf(static_cast<std::uint8_t>(letter));
+}
+
+TrapTable::TrapTable(std::uint8_t managerAccessKey)
+    : traps_{{
+          {std::nullopt, kF10, TrapAction::shutdown},
+          {0x0C, managerAccessKey, TrapAction::managerMenu},
+          {0x4C, managerAccessKey, TrapAction::managerMenu},
+          {0x2C, managerAccessKey, TrapAction::managerMenu},
+          {0x6C, managerAccessKey, TrapAction::managerMenu},
+          {0x04, kScrollLock, TrapAction::welcomeScreen},
+          {0x0C, kKeypadIns, TrapAction::welcomeScreen},
+          {0x0C, kKeypadDel, TrapAction::welcomeScreen},
+      }} {}
+
+std::optional<std::size_t> TrapTable::match(const platform::KeyEvent& event) const {
+  for (std::size_t i = 0; i < kTraps; ++i) {
+    const Trap& t = traps_[i];
+    if (event.makeCode != t.scanCode) continue;
+    if (!t.shiftByte || *t.shiftByte == event.trapShiftByte()) return i;
+  }
+  return std::nullopt;
+}
+
+bool TrapTable::isSpecial(const platform::KeyEvent& event) const { return match(event).has_value(); }
+
+void TrapTable::press(const platform::KeyEvent& event) {
+  const auto i = match(event);
+  if (!i) return;
+  Trap& t = traps_[*i];
+  if (t.held) {
+    t.pending = true;
+    return;
+  }
+  t.held = true;
+  t.pending = false;
+  run(t.action);
+}
+
+void TrapTable::rearmCtrlCombinations() {
+  for (std::size_t i = 1; i < kTraps; ++i) {
+    Trap& t = traps_[i];
+    t.held = false;
+    if (t.pending) {
+      t.pending = false;
+      t.held = true;
+      run(t.action);
+    }
+  }
+}
+
+void TrapTable::run(TrapAction action) {
+  switch (action) {
+    case TrapAction::shutdown:
+      throw ShutdownKiosk{};
+    case TrapAction::managerMenu:
+      throw EnterManagerMenu{};
+    case TrapAction::welcomeScreen:
+      break;
+  }
+  throw EnterWelcomeScreen{};
+}
+
+}  // namespace kiosk

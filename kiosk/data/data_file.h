@@ -1,0 +1,60 @@
+// The golfer data file ITEM.001: consecutive 183-byte golfer records, no
+// header, record n (counted from 1) at byte (n - 1) x 183. It is the
+// program's one data channel, kept open between index rebuilds.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "kiosk/data/golfer_record.h"
+#include "platform/files.h"
+#include "platform/result.h"
+
+namespace kiosk {
+
+inline constexpr const char* kDataFileName = "ITEM.001";
+
+class DataFile {
+ public:
+  // The record count is a 16-bit value: a file holding more records than
+  // this counts as holding this many, and the records beyond it are never
+  // read, written or overwritten.
+  static constexpr int kMaxRecords = 32767;
+
+  // The file is not opened until open().
+  explicit DataFile(platform::FileSystem& files, std::string name = kDataFileName);
+
+  // Closes the file if open and opens it afresh (created empty when missing),
+  // counting its records from its length: a trailing partial record is not
+  // counted, and the next record appended overwrites it.
+  platform::Status open();
+  void close();
+  bool isOpen() const { return file_ != nullptr; }
+  const std::string& name() const { return name_; }
+
+  std::int16_t recordCount() const { return recordCount_; }
+
+  // Reads record n, 1 <= n <= recordCount(). On failure the record is left
+  // untouched.
+  platform::Status readRecord(int n, GolferRecord& record);
+  // Reads the bytes of count records from record first on in one read;
+  // out.size() must be count x 183.
+  platform::Status readRecords(int first, int count, std::span<char> out);
+  // Writes the record whole as record n, in one write, and flushes it to the
+  // disk before returning. n = recordCount() + 1 appends a record and raises
+  // recordCount(); any n outside 1 to recordCount() + 1, or beyond the 16-bit
+  // count, is refused. When only the flush fails, the failure is reported and
+  // the count not raised, though the bytes may have reached the file.
+  platform::Status writeRecord(int n, const GolferRecord& record);
+
+ private:
+
+  platform::FileSystem& files_;
+  std::string name_;
+  std::unique_ptr<platform::RandomFile> file_;
+  std::int16_t recordCount_ = 0;
+};
+
+}  // namespace kiosk

@@ -1,0 +1,145 @@
+#include "kiosk/data/password_index.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace kiosk {
+namespace {
+
+// Records read per call while rebuilding: a few large reads, not one per
+// record, for a file of up to 32,767 records (6 MB).
+constexpr int kChunkRecords = 8192;
+
+std::uint64_t keyOf(const char* password) {
+  std::uint64_t key = 0;
+  for (int i = 0; i < 8; ++i) key = (key << 8) | static_cast<unsigned char>(password[i]);
+  return key;
+}
+
+FixedText<8> passwordOf(std::uint64_t key) {
+  FixedText<8> password;
+  for (int i = 7; i >= 0; --i) {
+    password.bytes[static_cast<std::size_t>(i)] = static_cast<char>(key & 0xFF);
+    key >>= 8;
+  }
+  return password;
+}
+
+// Byte by byte by unsigned value; a string that is the start of a longer
+// one comes first.
+int compareText(std::string_view a, std::string_view b) {
+  const int common = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
+  if (common != 0) return common;
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+}  // namespace
+
+platform::Status PasswordIndex::rebuildIndex() {
+  slots_.clear();
+  if (platform::Status opened = data_.open(); !opened) return opened;
+  const int count = data_.recordCount();
+  slots_.reserve(static_cast<std::size_t>(count));
+  std::vector<char> chunk(static_cast<std::size_t>(std::min(count, kChunkRecords)) * kRecordSize);
+  for (int first = 1; first <= count; first += kChunkRecords) {
+    const int n = std::min(kChunkRecords, count - first + 1);
+    const std::span<char> bytes(chunk.data(), static_cast<std::size_t>(n) * kRecordSize);
+    if (platform::Status read = data_.readRecords(first, n, bytes); !read) {
+      slots_.clear();
+      data_.close();
+      return read;
+    }
+    for (int i = 0; i < n; ++i) {
+      // The password is the first field of a record.
+      const char* password = bytes.data() + static_cast<std::size_t>(i) * kRecordSize;
+      slots_.push_back(Slot{keyOf(password), static_cast<std::int16_t>(first + i)});
+    }
+  }
+  sortIndex();
+  return {};
+}
+
+void PasswordIndex::sortIndex() {
+  const std::size_t n = slots_.size();
+  for (std::size_t gap = n / 2; gap > 0; gap /= 2) {
+    std::size_t limit = n - gap;
+    for (;;) {
+      std::size_t lastSwap = 0;  // 1-based row of the last exchange
+      for (std::size_t row = 0; row < limit; ++row) {
+        if (slots_[row].key > slots_[row + gap].key) {
+          std::swap(slots_[row], slots_[row + gap]);
+          lastSwap = row + 1;
+        }
+      }
+      if (lastSwap == 0) break;
+      limit = lastSwap;
+    }
+  }
+}
+
+std::optional<int> PasswordIndex::search(std::string_view text, int& lastProbe) const {
+  int low = 1;
+  int high = static_cast<int>(slots_.size());
+  while (low <= high) {
+    const int middle = (low + high) / 2;
+    lastProbe = middle;
+    const FixedText<8> candidate = passwordOf(slots_[static_cast<std::size_t>(middle - 1)].key);
+    const int order = compareText(text, candidate.trimmed());
+    if (order == 0) return middle;
+    if (order > 0) {
+      low = middle + 1;
+    } else {
+      high = middle - 1;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<int> PasswordIndex::findPassword(std::string_view text) const {
+  int probe = 0;
+  return search(text, probe);
+}
+
+Lookup PasswordIndex::lookupPassword(std::string_view text, GolferRecord& record) {
+  int probe = indexPosition_;
+  const std::optional<int> match = search(text, probe);
+  indexPosition_ = static_cast<std::int16_t>(probe);
+  if (!match) return {LookupResult::notFound, {}};
+  const int recordNumber = slots_[static_cast<std::size_t>(*match - 1)].recordNumber;
+  if (platform::Status read = data_.readRecord(recordNumber, record); !read) {
+    return {LookupResult::readFailed, read.why()};
+  }
+  return {LookupResult::found, {}};
+}
+
+platform::Status PasswordIndex::readIndexedRecord(int position, GolferRecord& record) {
+  if (position < 1 || position > recordCount()) {
+    return platform::Status::failure("position " + std::to_string(position) + " is not in the index of " +
+                                     std::to_string(recordCount()) + " entries");
+  }
+  if (platform::Status read = data_.readRecord(slots_[static_cast<std::size_t>(position - 1)].recordNumber, record);
+      !read) {
+    return read;
+  }
+  indexPosition_ = static_cast<std::int16_t>(position);
+  return {};
+}
+
+platform::Status PasswordIndex::appendEntry(std::int16_t recordNumber, const FixedText<8>& password) {
+  if (slots_.size() >= static_cast<std::size_t>(DataFile::kMaxRecords)) {
+    return platform::Status::failure("the index is full: it holds " + std::to_string(DataFile::kMaxRecords) +
+                                     " entries");
+  }
+  slots_.push_back(Slot{keyOf(password.bytes.data()), recordNumber});
+  return {};
+}
+
+IndexEntry PasswordIndex::entry(int position) const {
+  if (position < 1 || position > recordCount()) return IndexEntry{};
+  const Slot& slot = slots_[static_cast<std::size_t>(position - 1)];
+  return IndexEntry{slot.recordNumber, passwordOf(slot.key)};
+}
+
+}  // namespace kiosk

@@ -1,0 +1,94 @@
+// The password index: one entry per record of the data file, sorted by
+// password, through which every screen finds its golfers.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kiosk/data/data_file.h"
+#include "kiosk/data/golfer_record.h"
+
+namespace kiosk {
+
+struct IndexEntry {
+  std::int16_t recordNumber = 0;  // counted from 1
+  FixedText<8> password;           // exactly as stored in the record
+  bool operator==(const IndexEntry&) const = default;
+};
+
+enum class LookupResult { found, notFound, readFailed };
+
+// A lookup reads as its result; why tells what could not be read.
+struct Lookup {
+  LookupResult result = LookupResult::notFound;
+  std::string why;
+  operator LookupResult() const { return result; }  // NOLINT: compared as its result
+};
+
+// Positions are counted from 1. The index grows with the data file, up to
+// the 16-bit record count of DataFile.
+class PasswordIndex {
+ public:
+  explicit PasswordIndex(DataFile& data) : data_(data) {}
+
+  // Reopens the data file, counts its records and builds the sorted index
+  // from them, reading the file in a few large reads. On failure the index
+  // is left empty and the data file closed, so that nothing is written on
+  // the strength of a partial index.
+  platform::Status rebuildIndex();
+
+  // Shell sort of positions 1 to recordCount() by password, comparing the
+  // 8 stored bytes by unsigned value. Equal passwords are never exchanged
+  // with each other directly, yet may change order through other moves.
+  void sortIndex();
+
+  // Binary search for text, compared exactly as passed against each probed
+  // entry's password without its trailing blanks; on a match reads that one
+  // record into record and sets indexPosition() to the match. Otherwise the
+  // record is left untouched and indexPosition() holds the last position
+  // probed (unchanged when the index is empty). The search agrees with the
+  // sort for passwords of bytes from the blank up, which is all the entry
+  // screens allow; a byte below the blank (written by another tool) can hide
+  // a password that is a prefix of it, which readIndexedRecord still reaches.
+  Lookup lookupPassword(std::string_view text, GolferRecord& record);
+  // The same search, without reading and without moving indexPosition():
+  // the matching position, if any. For checks of a password being taken.
+  std::optional<int> findPassword(std::string_view text) const;
+  // Reads the record of the entry at position into record and sets
+  // indexPosition() to it. Unlike a lookup by the entry's password, this
+  // reaches every entry even when passwords are not unique.
+  platform::Status readIndexedRecord(int position, GolferRecord& record);
+
+  // Adds an entry after the last one (unsorted until sortIndex()); refused
+  // once the index holds DataFile::kMaxRecords entries.
+  platform::Status appendEntry(std::int16_t recordNumber, const FixedText<8>& password);
+
+  // The number of entries, which after rebuildIndex() is the number of
+  // records in the data file.
+  std::int16_t recordCount() const { return static_cast<std::int16_t>(slots_.size()); }
+  std::int16_t indexPosition() const { return indexPosition_; }
+  // The entry at position, 1 <= position <= recordCount(); an entry of
+  // record number 0 for any other position.
+  IndexEntry entry(int position) const;
+
+  DataFile& dataFile() { return data_; }
+
+ private:
+  // An entry with its password held as a big-endian number, so that one
+  // integer comparison gives the unsigned byte-by-byte order.
+  struct Slot {
+    std::uint64_t key;
+    std::int16_t recordNumber;
+  };
+  // Position of the match, or nothing; lastProbe receives the last probe.
+  std::optional<int> search(std::string_view text, int& lastProbe) const;
+
+  DataFile& data_;
+  std::vector<Slot> slots_;
+  std::int16_t indexPosition_ = 0;
+};
+
+}  // namespace kiosk

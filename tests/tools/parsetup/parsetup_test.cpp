@@ -1,0 +1,211 @@
+// Runs the built parsetup program, which sits beside this test binary.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "kiosk/data/club_settings.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class Parsetup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string name = (fs::temp_directory_path() / "parsetup_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(name.data()), nullptr);
+    root_ = name;
+    program_ = fs::read_symlink("/proc/self/exe").parent_path() / "parsetup";
+    ASSERT_TRUE(fs::exists(program_)) << program_;
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  Outcome run(std::vector<std::string> args) {
+    const std::string outPath = (root_ / "stdout").string(), errPath = (root_ / "stderr").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    args.insert(args.begin(), program_.string());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    Outcome result;
+    pid_t pid = 0;
+    const int rc = ::posix_spawn(&pid, program_.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return result;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = readFile(outPath);
+    result.err = readFile(errPath);
+    return result;
+  }
+
+  kiosk::ClubSettings decoded(const fs::path& folder) {
+    const kiosk::SettingsResult result = kiosk::decodeSettings(readFile(folder / "ITEM.003"));
+    EXPECT_TRUE(result) << result.why();
+    return (result ? *result : kiosk::ClubSettings{});
+  }
+
+  fs::path root_;
+  fs::path program_;
+};
+
+TEST_F(Parsetup, DemoCreatesTheFolderAndSettingsTheKioskCanRead) {
+  const fs::path club = root_ / "clubs" / "demo";
+  Outcome r = run({"--demo", club.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const kiosk::ClubSettings s = decoded(club);
+  EXPECT_FALSE(s.clubName.empty());
+  EXPECT_TRUE(s.noPrinter());
+  EXPECT_FALSE(s.runNext1);
+  EXPECT_FALSE(s.runNext2);
+  EXPECT_FALSE(fs::exists(club / "ITEM.003.new"));
+
+  // Again on the same folder: nothing to do.
+  r = run({"--demo", club.string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+
+  // A club's own settings are not replaced by the demo ones.
+  ASSERT_EQ(run({"--club-name", "REAL CLUB", club.string()}).status, 0);
+  const std::string before = readFile(club / "ITEM.003");
+  r = run({"--demo", club.string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("already exists; --demo does not replace"), std::string::npos) << r.err;
+  EXPECT_EQ(readFile(club / "ITEM.003"), before);
+}
+
+TEST_F(Parsetup, WritesThenShowsTheSettings) {
+  const std::string club = root_.string();
+  Outcome r = run({"--club-name", "Caf\xc3\xa9 \"Lakes\", North", "--club-line2=  Since 1921  ", "--default-rating",
+               "70.3", "--printer", "y", "--next1", "no", "--next2", "YES", "--holes", "9", club});
+  ASSERT_EQ(r.status, 0) << r.err;
+  kiosk::ClubSettings expected;
+  expected.clubName = "Caf\x82 \"Lakes\", North";  // code page 437
+  expected.clubLine2 = "  Since 1921  ";
+  expected.defaultRating = "70.3";
+  expected.printerAttached = 'Y';
+  expected.runNext1 = false;
+  expected.runNext2 = true;
+  expected.nineHoleCourse = "9";
+  EXPECT_EQ(decoded(root_), expected);
+
+  r = run({"--show", club});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Settings in " + club + "/ITEM.003:\n" +
+                       "club-name: \"Caf\xc3\xa9 \"Lakes\", North\"\n"
+                       "club-line2: \"  Since 1921  \"\n"
+                       "default-rating: \"70.3\"\n"
+                       "printer: Y (printing allowed)\n"
+                       "next1: no\n"
+                       "next2: yes\n"
+                       "holes: \"9\" (nine-hole score and rating ranges)\n"
+                       "Leaving the welcome screen starts PARNEXT2.\n");
+
+  // A change keeps every setting not given.
+  r = run({"--printer", "N", club});
+  ASSERT_EQ(r.status, 0) << r.err;
+  expected.printerAttached = 'N';
+  EXPECT_EQ(decoded(root_), expected);
+}
+
+TEST_F(Parsetup, RefusesWhatItCannotStoreAndLeavesTheFile) {
+  const std::string club = root_.string();
+  ASSERT_EQ(run({"--demo", club}).status, 0);
+  const std::string before = readFile(root_ / "ITEM.003");
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"--club-name", "\xc3\xb1" "and\xc3\xba"}, "--club-name \"\xc3\xb1" "and\xc3\xba\" cannot be stored"},
+      {{"--club-name", "\xe2\x82\xac"}, "holds a character that code page 437 has not"},
+      {{"--club-line2", "\xff"}, "--club-line2 cannot be stored: it is not UTF-8 text"},
+      {{"--default-rating", "7\t1"}, "--default-rating cannot hold control characters"},
+      {{"--club-name", std::string(70, 'A')}, "--club-name is 70 characters long; at most 69"},
+      {{"--club-line2", std::string(81, 'A')}, "at most 80"},
+      {{"--default-rating", std::string(24, '7')}, "at most 23"},
+      {{"--printer", "maybe"}, "--printer takes Y or N"},
+      {{"--next1", "1"}, "--next1 takes yes or no"},
+      {{"--holes", "09"}, "--holes takes 9 or 18"},
+      {{"--printer"}, "--printer needs a value"},
+      {{"--colour", "red"}, "unknown option --colour"},
+      {{"--show", "--printer", "Y"}, "--show takes no setting options"},
+      {{}, "nothing to do"},
+  };
+  for (const auto& c : cases) {
+    // The folder first, so that a missing value is not taken from it.
+    std::vector<std::string> args = {club};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome r = run(args);
+    EXPECT_EQ(r.status, 2) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.rfind("parsetup: ", 0), 0u) << r.err;
+  }
+  EXPECT_EQ(readFile(root_ / "ITEM.003"), before);
+}
+
+TEST_F(Parsetup, TellsAMissingOrUnreadableFile) {
+  const std::string club = root_.string();
+  Outcome r = run({"--show", club});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("ITEM.003 is missing"), std::string::npos) << r.err;
+
+  r = run({"--printer", "Y", club});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("a new ITEM.003 needs --club-name, --club-line2 and --default-rating"), std::string::npos);
+  EXPECT_FALSE(fs::exists(root_ / "ITEM.003"));
+
+  r = run({"--show", (root_ / "nowhere").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("no club folder"), std::string::npos) << r.err;
+
+  std::ofstream(root_ / "ITEM.003", std::ios::binary) << "half,a,file";
+  r = run({"--show", club});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("ends in the middle of group 1"), std::string::npos) << r.err;
+  r = run({"--printer", "Y", club});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("give --club-name, --club-line2 and --default-rating to replace it"), std::string::npos);
+
+  r = run({"--club-name", "A", "--club-line2", "B", "--default-rating", "70", club});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("replacing the unreadable"), std::string::npos) << r.err;
+  EXPECT_EQ(decoded(root_).clubName, "A");
+}
+
+TEST_F(Parsetup, HelpAndVersion) {
+  Outcome r = run({"--help"});
+  EXPECT_EQ(r.status, 0);
+  for (const char* option : {"--club-name", "--club-line2", "--default-rating", "--printer", "--next1", "--next2",
+                             "--holes", "--show", "--demo", "--version"}) {
+    EXPECT_NE(r.out.find(option), std::string::npos) << option;
+  }
+  r = run({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, std::string("parsetup ") + PARDESK_VERSION + "\n");
+}
+
+}  // namespace
