@@ -48,7 +48,13 @@ kiosk_pid() {
   done
   fail "pardesk is not running"
 }
-journal_has() { grep -qF -- "$1" "$journal" || fail "the journal has no line with: $1 (it has: $(cat "$journal"))"; }
+journal_has() {  # waits up to 5 s for the line
+  for _ in $(seq 1 50); do
+    grep -qF -- "$1" "$journal" && return 0
+    sleep 0.1
+  done
+  fail "the journal has no line with: $1 (it has: $(cat "$journal"))"
+}
 
 # A start-up error: no settings in the club folder.
 start_service PARDESK_CLUB="$CLUB" PARDESK_SCREEN=text

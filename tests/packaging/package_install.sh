@@ -36,7 +36,7 @@ trap cleanup EXIT
 # The package, built as the README says.
 deb=$(sh "$source_dir/scripts/build-package.sh" "$work/build") || fail "the package could not be built"
 lintian_out=$(lintian --fail-on error "$deb" 2>&1) || fail "lintian finds errors: $lintian_out"
-echo "package: $deb built; lintian: no errors ($(echo "$lintian_out" | grep -c '^W:' || true) warnings)"
+echo "package: $deb built; lintian: no errors ($(echo "$lintian_out" | grep -c '^W:' || true) warnings) ($((SECONDS - started)) s)"
 
 # A fresh minimal root of this machine's Debian, from the mirror apt uses.
 suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
@@ -55,6 +55,7 @@ if [ ! -s "$image" ]; then
 else
   tar -C "$root" -xf "$image"
 fi
+echo "package: fresh $suite root ready ($((SECONDS - started)) s)"
 mount --bind /dev "$root/dev" 2>/dev/null || skip "this machine does not allow mounts (bind-mounting /dev into the root)"
 mount --bind /dev/pts "$root/dev/pts"
 mount -t proc proc "$root/proc"
