@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
-#include <string_view>
 #include <utility>
 
 #include "banner/banner.h"
+#include "platform/command_line.h"
 #include "platform/posix/posix_programs.h"
 #include "platform/posix/system_clock.h"
 #include "platform/screen.h"
@@ -16,9 +16,14 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: parshow [--help | --version]\n"
+    "Usage: parshow [-C DIR]\n"
     "Shows the PARLOG banner until a key is pressed, then starts PARDESK in its\n"
-    "place. PARDESK is looked for in the current folder, then beside parshow.\n"
+    "place, on the same club folder. PARDESK is looked for in the club folder,\n"
+    "then beside parshow.\n"
+    "\n"
+    "  -C DIR      run on the club folder DIR (default: the current folder)\n"
+    "  -h, --help  show this help\n"
+    "  --version   show the version\n"
     "\n"
     "Environment:\n"
     "  PARSHOW_STATS=FILE  on leaving, write the bytes sent to the terminal and\n"
@@ -35,18 +40,11 @@ bool writeStats(const char* path, unsigned long long bytes, unsigned long long s
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (arg == "--version") {
-      std::printf("parshow %s\n", PARDESK_VERSION);
-      return 0;
-    }
-    std::fprintf(stderr, "parshow: unknown argument '%s'\nTry 'parshow --help'.\n", argv[i]);
-    return 2;
+  const platform::CommandLine line = platform::readCommandLine(argc, argv);
+  if (const auto exit = platform::answerCommandLine(line, "parshow", kUsage)) return *exit;
+  if (const platform::Status entered = platform::enterClubFolder(line.folder); !entered) {
+    std::fprintf(stderr, "parshow: %s\n", entered.why().c_str());
+    return 1;
   }
 
   platform::Screen screen;

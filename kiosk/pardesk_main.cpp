@@ -2,16 +2,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
-#include <string_view>
-
-#include <unistd.h>
 
 #include "kiosk/data/club_settings.h"
-#include "kiosk/navigation/kiosk_run.h"
 #include "kiosk/data/purge_recovery.h"
+#include "kiosk/navigation/kiosk_run.h"
+#include "platform/command_line.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_printer.h"
 #include "platform/posix/posix_programs.h"
@@ -24,9 +21,10 @@ constexpr const char* kUsage =
     "Usage: pardesk [-C DIR]\n"
     "The golf handicap kiosk, run on the club folder DIR (default: the current folder),\n"
     "which holds ITEM.003 (the club settings, written with parsetup) and the golfer files.\n"
+    "The banner and the kiosk hand over to each other in the club folder.\n"
     "\n"
     "  -C DIR      run on the club folder DIR\n"
-    "  --help      show this help\n"
+    "  -h, --help  show this help\n"
     "  --version   show the version\n"
     "\n"
     "Environment:\n"
@@ -71,28 +69,10 @@ class HandOver : public platform::ProgramStarter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string folder;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (arg == "--version") {
-      std::printf("pardesk %s\n", PARDESK_VERSION);
-      return 0;
-    }
-    if (arg == "-C" && i + 1 < argc) {
-      folder = argv[++i];
-    } else if (arg.rfind("-C", 0) == 0 && arg.size() > 2) {
-      folder = std::string(arg.substr(2));
-    } else {
-      std::fprintf(stderr, "pardesk: unknown argument '%s'\n%s", argv[i], kUsage);
-      return 2;
-    }
-  }
-  if (!folder.empty() && ::chdir(folder.c_str()) != 0) {
-    return report("cannot use the club folder " + folder + ": " + std::strerror(errno));
+  const platform::CommandLine line = platform::readCommandLine(argc, argv);
+  if (const auto exit = platform::answerCommandLine(line, "pardesk", kUsage)) return *exit;
+  if (const platform::Status entered = platform::enterClubFolder(line.folder); !entered) {
+    return report(entered.why());
   }
 
   std::uint8_t accessKey = 0;

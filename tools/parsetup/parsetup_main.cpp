@@ -12,12 +12,13 @@
 #include <vector>
 
 #include "kiosk/data/club_settings.h"
+#include "platform/command_line.h"
 #include "platform/posix/posix_files.h"
 
 namespace {
 
 constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
+constexpr int kExitUsage = platform::kExitUsage;
 
 // How long each text may be and still fit where the kiosk shows it: the
 // welcome line "Welcome to " and the name on one 80-column row, the second
@@ -32,7 +33,7 @@ const char* const kUsage =
     "       (the club folder can also be given as -C DIR)\n"
     "       parsetup --show [DIR]              show the settings stored in DIR/ITEM.003\n"
     "       parsetup --demo DIR                create DIR and a demo club's settings in it\n"
-    "       parsetup --help | --version\n"
+    "       parsetup -h | --help | --version\n"
     "\n"
     "Setting options (a new file needs the first three; the others default as shown;\n"
     "an existing file keeps every setting not given):\n"
@@ -227,7 +228,7 @@ std::optional<Refusal> parse(int argc, char** argv, Options& o) {
   ::opterr = 0;
   std::string text;
   for (;;) {
-    const int c = ::getopt_long(argc, argv, ":C:", longOptions, nullptr);
+    const int c = ::getopt_long(argc, argv, ":C:h", longOptions, nullptr);
     if (c == -1) break;
     const std::string arg = ::optarg ? ::optarg : "";
     std::optional<Refusal> refusal;
@@ -267,9 +268,12 @@ std::optional<Refusal> parse(int argc, char** argv, Options& o) {
         if (arg != "9" && arg != "18") refusal = Refusal{"--holes takes 9 or 18, not \"" + arg + "\"", kExitUsage};
         o.holes = arg;
         break;
+      case 'h':
       case kHelp: std::fputs(kUsage, stdout); return Refusal{"", 0};
       case kVersion: std::printf("parsetup %s\n", PARDESK_VERSION); return Refusal{"", 0};
-      case ':': return Refusal{offendingOption(argv) + " needs a value", kExitUsage};
+      case ':':
+        if (::optopt == 'C') return Refusal{"-C needs a folder", kExitUsage};
+        return Refusal{offendingOption(argv) + " needs a value", kExitUsage};
       default: return Refusal{"unknown option " + offendingOption(argv), kExitUsage};
     }
     if (refusal) return refusal;
@@ -382,6 +386,10 @@ int main(int argc, char** argv) {
   Options options;
   if (const auto refusal = parse(argc, argv, options)) {
     if (refusal->code == 0) return 0;
+    if (refusal->code == kExitUsage) {
+      std::fprintf(stderr, "parsetup: %s\nTry 'parsetup --help'.\n", refusal->message.c_str());
+      return kExitUsage;
+    }
     return fail(refusal->message, refusal->code);
   }
   if (options.show) return runShow(options.folder.value_or("."));

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <random>
 
+#include "kiosk/data/record_files.h"
 #include "platform/posix/posix_files.h"
 
 namespace kiosk {
@@ -281,9 +282,9 @@ TEST_F(SettingsFolder, SaveReplacesTheFileWhole) {
 }
 
 // Files whose writes fail, as on a full disk.
-class FullDisk : public platform::FileSystem {
+class FullDisk : public testing::ForwardingFiles {
  public:
-  explicit FullDisk(const std::string& folder) : real_(folder) {}
+  using ForwardingFiles::ForwardingFiles;
   platform::Result<std::unique_ptr<platform::RandomFile>> openRandom(const std::string& name) override {
     class Full : public platform::RandomFile {
      public:
@@ -304,17 +305,6 @@ class FullDisk : public platform::FileSystem {
     if (!real) return real.status();
     return std::unique_ptr<platform::RandomFile>(std::make_unique<Full>(std::move(*real)));
   }
-  platform::Result<std::string> readAll(const std::string& name) override { return real_.readAll(name); }
-  platform::Status appendAndSync(const std::string& name, std::string_view bytes) override {
-    return real_.appendAndSync(name, bytes);
-  }
-  platform::Status rename(const std::string& from, const std::string& to) override { return real_.rename(from, to); }
-  platform::Status remove(const std::string& name) override { return real_.remove(name); }
-  bool exists(const std::string& name) override { return real_.exists(name); }
-  platform::Status lockFolder() override { return real_.lockFolder(); }
-
- private:
-  platform::PosixFileSystem real_;
 };
 
 TEST_F(SettingsFolder, SaveThatFailsLeavesTheOldFile) {

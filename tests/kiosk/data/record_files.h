@@ -59,17 +59,14 @@ struct FileProbe {
   bool failSync = false;
 };
 
-class ProbedFiles : public platform::FileSystem {
+// The files of a club folder with every operation passed on to the real
+// ones; a test's file system overrides the operations it makes fail.
+class ForwardingFiles : public platform::FileSystem {
  public:
-  explicit ProbedFiles(const std::string& folder) : real_(folder) {}
-
-  FileProbe probe;
+  explicit ForwardingFiles(const std::string& folder) : real_(folder) {}
 
   platform::Result<std::unique_ptr<platform::RandomFile>> openRandom(const std::string& name) override {
-    if (probe.failOpen) return platform::Status::failure("cannot open " + name + ": Permission denied");
-    auto file = real_.openRandom(name);
-    if (!file) return file.status();
-    return std::unique_ptr<platform::RandomFile>(std::make_unique<ProbedFile>(std::move(*file), probe));
+    return real_.openRandom(name);
   }
   platform::Result<std::string> readAll(const std::string& name) override { return real_.readAll(name); }
   platform::Status appendAndSync(const std::string& name, std::string_view bytes) override {
@@ -79,6 +76,23 @@ class ProbedFiles : public platform::FileSystem {
   platform::Status remove(const std::string& name) override { return real_.remove(name); }
   bool exists(const std::string& name) override { return real_.exists(name); }
   platform::Status lockFolder() override { return real_.lockFolder(); }
+
+ protected:
+  platform::PosixFileSystem real_;
+};
+
+class ProbedFiles : public ForwardingFiles {
+ public:
+  using ForwardingFiles::ForwardingFiles;
+
+  FileProbe probe;
+
+  platform::Result<std::unique_ptr<platform::RandomFile>> openRandom(const std::string& name) override {
+    if (probe.failOpen) return platform::Status::failure("cannot open " + name + ": Permission denied");
+    auto file = real_.openRandom(name);
+    if (!file) return file.status();
+    return std::unique_ptr<platform::RandomFile>(std::make_unique<ProbedFile>(std::move(*file), probe));
+  }
 
  private:
   class ProbedFile : public platform::RandomFile {
@@ -107,8 +121,6 @@ class ProbedFiles : public platform::FileSystem {
     std::unique_ptr<platform::RandomFile> real_;
     FileProbe& probe_;
   };
-
-  platform::PosixFileSystem real_;
 };
 
 // A registered golfer with no scores yet.

@@ -26,11 +26,11 @@ struct SimulatedCrash {};
 // opened, a write, a flush, an append, a rename or a remove) fails: it is
 // refused, or the program crashes there. A crashing write or append gets
 // half of its bytes to the disk first.
-class FaultyFiles : public platform::FileSystem {
+class FaultyFiles : public testing::ForwardingFiles {
  public:
   enum class Fault { refuse, crash };
 
-  explicit FaultyFiles(const std::string& folder) : real_(folder) {}
+  using ForwardingFiles::ForwardingFiles;
 
   int failAt = 0;  // 1-based; 0: nothing fails
   Fault fault = Fault::refuse;
@@ -49,7 +49,6 @@ class FaultyFiles : public platform::FileSystem {
     if (!file) return file.status();
     return std::unique_ptr<platform::RandomFile>(std::make_unique<File>(std::move(*file), name, *this));
   }
-  platform::Result<std::string> readAll(const std::string& name) override { return real_.readAll(name); }
   platform::Status appendAndSync(const std::string& name, std::string_view bytes) override {
     if (faultAt("append " + name)) {
       if (fault == Fault::crash) {
@@ -75,8 +74,6 @@ class FaultyFiles : public platform::FileSystem {
     }
     return real_.remove(name);
   }
-  bool exists(const std::string& name) override { return real_.exists(name); }
-  platform::Status lockFolder() override { return real_.lockFolder(); }
 
  private:
   class File : public platform::RandomFile {
@@ -121,7 +118,6 @@ class FaultyFiles : public platform::FileSystem {
   }
   static platform::Status refuse(std::string why) { return platform::Status::failure(std::move(why)); }
 
-  platform::PosixFileSystem real_;
   std::set<std::string> unflushed_;
 };
 

@@ -82,7 +82,7 @@ TEST(Registration, SixthGolferGetsCardSeven) {
   k.pc.type("x");
   k.run();
   EXPECT_EQ(k.storedRecord(6).cardNumber, 7);
-  EXPECT_EQ(k.state.recordCount, 6);
+  EXPECT_EQ(k.columnOf(19, " There are currently 6 record(s) in the file "), 20);
 }
 
 TEST(Registration, PartialRecordAtTheEndIsOverwritten) {

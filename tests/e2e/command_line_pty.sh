@@ -1,0 +1,55 @@
+# The command line the three programs share, through the real programs:
+# -h and --help, --version, -C DIR with its value missing, unknown
+# arguments, and the club folder kept from the banner to the kiosk.
+source "$(dirname "$0")/pty_lib.sh" "$@"
+
+for program in pardesk parshow parsetup; do
+  for help in -h --help; do
+    out=$("$BUILD_DIR/$program" "$help") || fail "$program $help exited with $?"
+    echo "$out" | grep -q "^Usage: $program" || fail "$program $help shows no usage: $out"
+    echo "$out" | grep -q -- "-C DIR" || fail "$program $help does not name -C DIR"
+  done
+  "$BUILD_DIR/$program" --version | grep -q "^$program " || fail "$program --version"
+
+  # Usage errors: a message naming what is wrong, exit status 2.
+  while IFS='|' read -r args message; do
+    set +e
+    err=$("$BUILD_DIR/$program" $args 2>&1 >/dev/null </dev/null)
+    status=$?
+    set -e
+    [ "$status" = 2 ] || fail "$program $args exited with $status, not 2"
+    echo "$err" | grep -q "^$program: .*$message" || fail "$program $args said: $err"
+  done <<'CASES'
+-C|-C needs a folder
+--no-such-option|--no-such-option
+CASES
+done
+
+# A club folder that is not there is told, before anything is drawn.
+set +e
+err=$("$BUILD_DIR/pardesk" -C "$CLUB/nowhere" 2>&1 </dev/null)
+status=$?
+set -e
+[ "$status" = 1 ] && echo "$err" | grep -q "cannot use the club folder $CLUB/nowhere" || fail "a missing folder: $status $err"
+
+# The banner started elsewhere with -C hands over to the kiosk on that
+# club folder, and the kiosk back to the banner on it.
+"$BUILD_DIR/parsetup" -C "$CLUB" --club-name "Birch Hollow" --club-line2 "Est. 1931" --default-rating 71 >/dev/null
+start_in_pty sh -c 'cd / && exec "$1" -C "$2"' sh "$BUILD_DIR/parshow" "$CLUB"
+wait_for "Press a key to continue"
+type_text q
+wait_for "Welcome to Birch Hollow"
+
+# A second kiosk on the folder is refused in one plain sentence that names
+# the folder.
+if second=$(cd / && "$BUILD_DIR/pardesk" -C "$CLUB" 2>&1 </dev/null); then fail "a second kiosk started"; fi
+[ "$second" = "pardesk: another kiosk is already running on the club folder $CLUB" ] || fail "second kiosk: $second"
+
+press Escape
+wait_for "Press a key to continue"
+type_text q
+wait_for "Welcome to Birch Hollow"
+press F10
+status=$(wait_for_exit)
+[ "$status" = 0 ] || fail "F10 ended the kiosk with status $status"
+echo "ok: -h, --help, --version, -C and usage errors of the three programs; the club folder kept across hand-overs"
