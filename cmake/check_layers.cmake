@@ -15,9 +15,14 @@ set(rules
   "kiosk/navigation|kiosk/navigation kiosk/records kiosk/printing kiosk/scoring kiosk/session kiosk/console kiosk/data platform"
   "kiosk|kiosk/navigation kiosk/session kiosk/console kiosk/data platform"
   "tools/parsetup|kiosk/data platform"
+  "tools/parprint/stream|tools/parprint/stream platform"
+  "tools/parprint|tools/parprint platform"
   "bench|kiosk/data platform"
+  "bench/terminal|bench/terminal kiosk/navigation kiosk/session kiosk/console kiosk/data banner platform"
+  "bench/parprint|kiosk/printing kiosk/session kiosk/console kiosk/data platform"
   "tests/kiosk/data|kiosk/data platform"
   "tests/tools/parsetup|kiosk/data platform"
+  "tests/tools/parprint|tools/parprint platform"
 )
 
 set(violations "")

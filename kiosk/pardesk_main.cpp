@@ -121,8 +121,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (end.shutdown) {
-    terminal.present();
-    terminal.stop();
+    terminal.stopLeavingScreen();
     std::puts("PARDESK shut down: all data has been written to disk and all files are closed.");
     return 0;
   }

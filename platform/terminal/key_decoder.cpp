@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "platform/pc_keys.h"
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 
 namespace platform {
 namespace {
@@ -101,6 +101,14 @@ KeyEvent altByte(std::uint8_t b) {
   return ev;
 }
 
+// A control character with the eighth bit set: Alt held with the key that
+// gives the control character.
+KeyEvent eightBitAlt(char32_t ch) {
+  const auto control = static_cast<std::uint8_t>(ch - 0x80);
+  if (control == 0x1B) return keys::escape(keys::kAlt);
+  return altByte(control);
+}
+
 // A single byte outside any sequence.
 KeyEvent plainByte(std::uint8_t b) {
   switch (b) {
@@ -185,7 +193,7 @@ std::optional<KeyEvent> textKey(int key, int shifted, int base, std::uint8_t mod
     if (key >= 'a' && key <= 'z' && shiftHeld != ((mods & shift::kCapsLock) != 0)) produced = key - 'a' + 'A';
   }
   const std::optional<std::uint8_t> byte = cp437::fromUnicode(static_cast<char32_t>(produced));
-  if (!byte) return std::nullopt;
+  if (!byte || *byte < 0x20 || *byte == 0x7F) return std::nullopt;
   KeyEvent ev = keys::character(*byte, locks);
   ev.shiftState = mods;
   if (const std::uint8_t make = keys::makeCodeOf(positionChar); make != 0) {
@@ -280,6 +288,9 @@ void KeyDecoder::decode(bool settle) {
 KeyDecoder::Step KeyDecoder::step(std::size_t pos, bool settle) {
   const auto b = static_cast<std::uint8_t>(pending_[pos]);
   if (b == 0x1B) return escapeSequence(pos, settle);
+  // A terminal that sends Alt as the eighth bit (stock xterm) in a locale
+  // that is not UTF-8; such a byte never starts a UTF-8 character.
+  if (b >= 0x80 && b <= 0x9F) return {true, 1, eightBitAlt(b)};
   if (b >= 0x80) return utf8(pos, settle);
   return {true, 1, plainByte(b)};
 }
@@ -414,6 +425,9 @@ KeyDecoder::Step KeyDecoder::utf8(std::size_t pos, bool settle) {
   }
   static constexpr std::array<char32_t, 5> kSmallest{0, 0, 0x80, 0x800, 0x10000};
   if (cp < kSmallest[length] || cp > 0x10FFFF) return {true, length, std::nullopt};
+  // The same terminal in a UTF-8 locale sends the eighth-bit character as
+  // UTF-8: Ctrl+Alt+G arrives as U+0087.
+  if (cp <= 0x9F) return {true, length, eightBitAlt(cp)};
   const std::optional<std::uint8_t> byte = cp437::fromUnicode(cp);
   if (!byte) return {true, length, std::nullopt};
   return {true, length, keys::character(*byte)};
@@ -442,6 +456,13 @@ void KeyDecoder::controlSequence(char prefix, std::string_view params, char fina
         key = kittyKey(q, mods);
       } else {
         key = tildeKey(p[0].value[0], mods);
+        // Without the kitty protocol the keypad's Ins and Del arrive as the
+        // grey ones; with Ctrl and Alt held they count as the keypad's, so
+        // that the combinations only the keypad has can still be pressed.
+        const int n = p[0].value[0];
+        if (!kittyFlags_ && (n == 2 || n == 3) && (mods & keys::kCtrl) && (mods & keys::kAlt)) {
+          key = keys::navigation(n == 2 ? Nav::Ins : Nav::Del, mods, false);
+        }
       }
       return;
     case 'R':

@@ -1,7 +1,8 @@
 // Turns the bytes a terminal sends for key presses into PC key events.
 //
 // Understands the xterm, VT220 and Linux-console sequences, Alt sent as an
-// ESC prefix, xterm's modifyOtherKeys form and the kitty keyboard protocol,
+// ESC prefix or as the eighth bit, xterm's modifyOtherKeys form and the kitty
+// keyboard protocol,
 // and picks out the terminal's answers to the kitty flags query and to the
 // primary device attributes request. Pure: bytes and the time they arrived
 // in, events out; nothing here reads a terminal or a clock.

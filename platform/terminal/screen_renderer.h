@@ -3,6 +3,8 @@
 // Pure: it writes nothing itself, so it can be driven without a terminal.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -31,10 +33,24 @@ class ScreenRenderer {
   // The attribute sequence that selects a screen colour (0-15, +16 blinks)
   // on a black background.
   std::string colourSequence(int colour) const;
+  // The shortest attribute sequence from one colour to another (from -1:
+  // from an unknown state); empty when they are the same.
+  std::string colourChange(int from, int to) const;
 
  private:
+  using Row = std::array<Cell, Screen::kColumns>;
+
   void showEnlargeMessage(std::string& out, int windowRows, int windowColumns);
+  // The shortest sequence that puts the cursor at a window position.
+  std::string cheapestMove(int row, int column) const;
   void moveTo(std::string& out, int row, int column);
+  // Brings the cursor to a cell of the row, by a move or by writing the
+  // unchanged cells before it again, whichever is shorter.
+  void reach(std::string& out, const Row& row, int windowRow, int windowColumn, int left);
+  // Erases the changed blanks from column c (0-based) on where an erase is
+  // shorter than writing them; the number of cells done, 0 when not.
+  int eraseBlanks(std::string& out, const Row& row, Row& shown, int c, int windowRow, int windowColumn);
+  void advanceCursor(std::uint8_t ch, int windowColumns);
   void setCursorShown(std::string& out, bool shown);
 
   bool linuxConsole_;
@@ -45,7 +61,7 @@ class ScreenRenderer {
   Screen::Cells frame_{};
   int colour_ = -1;        // colour the terminal is set to; -1 unknown
   int cursorRow_ = 0;      // the terminal's cursor, in window positions; 0 unknown
-  int cursorColumn_ = 0;
+  int cursorColumn_ = 0;   // (each on its own)
   int cursorShown_ = -1;   // 1 shown, 0 hidden, -1 unknown
 };
 

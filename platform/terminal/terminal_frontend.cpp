@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <thread>
 
 #include "platform/terminal/key_decoder.h"
@@ -73,12 +74,13 @@ std::size_t writeLiteral(const char (&text)[N]) {
   return writeRaw(STDOUT_FILENO, text, N - 1);
 }
 
-// Puts the terminal back as it was; only the first caller does anything.
-std::size_t restoreTerminal() {
+// Puts the terminal back as it was, sending `leaving` to undo the output
+// modes; only the first caller does anything.
+std::size_t restoreTerminal(std::string_view leaving = kLeaveModes) {
   if (!g_active.exchange(false)) return 0;
   std::size_t written = writeLiteral(kCancel);
   if (g_kittyPushed.exchange(false)) written += writeLiteral(kPopKitty);
-  written += writeLiteral(kLeaveModes);
+  written += writeRaw(STDOUT_FILENO, leaving.data(), leaving.size());
   ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved);
   return written;
 }
@@ -328,12 +330,28 @@ bool TerminalFrontend::start(std::string* error) {
   return true;
 }
 
-void TerminalFrontend::stop() {
+void TerminalFrontend::stop() { stopSending(kLeaveModes); }
+
+void TerminalFrontend::stopLeavingScreen() {
+  Impl& d = *impl_;
+  if (!d.started) return;
+  // Back on the normal screen, the whole screen drawn again there; then the
+  // cursor goes to the start of the line below it (scrolling the terminal
+  // if the screen fills the window).
+  std::string leaving = "\x1b[0m\x1b[?1049l";
+  d.renderer.invalidate();
+  leaving += d.renderer.render(d.screen, d.rows, d.columns);
+  const int bottom = std::max(d.rows - Screen::kRows, 0) / 2 + std::min(d.rows, Screen::kRows);
+  leaving += "\x1b[0m\x1b[" + std::to_string(bottom) + "H\r\n\x1b[?25h\x1b[?7h";
+  stopSending(leaving);
+}
+
+void TerminalFrontend::stopSending(std::string_view leaving) {
   Impl& d = *impl_;
   if (!d.started) return;
   sigset_t previousMask;
   blockSignals(&previousMask);
-  d.written += restoreTerminal();
+  d.written += restoreTerminal(leaving);
   for (std::size_t i = 0; i < kSignalCount; ++i) ::sigaction(kSignals[i], &g_previous[i], nullptr);
   g_wakeFd.store(-1);
   g_redraw.store(false);

@@ -33,6 +33,10 @@ class TerminalFrontend : public Keyboard {
   // again when the program continues), at exit(), and must be called before
   // another program is started in place of this one.
   void stop();
+  // Restores the terminal as stop() does, but leaves the current screen on
+  // the terminal's normal screen, in its colours, with the cursor on the
+  // line below it: for a last screen that must stay after the program ends.
+  void stopLeavingScreen();
   // Restores the terminal, then writes the message on standard error, so an
   // error report stays readable after the program ends.
   void reportError(std::string_view message);
@@ -52,6 +56,8 @@ class TerminalFrontend : public Keyboard {
   std::uint64_t bytesWritten() const;
 
  private:
+  void stopSending(std::string_view leaving);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

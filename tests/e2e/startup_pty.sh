@@ -72,5 +72,9 @@ for word in Written CLOSED TURN Computer; do
 done
 grep -q "all data has been written to disk" "$CLUB/output" || fail "no shutdown line after the terminal was restored"
 cmp -s "$CLUB/stty.before" "$CLUB/stty.after" || fail "the terminal settings were not restored"
-tail -c 300 "$CLUB/output" | grep -q $'\e\[?1049l' || fail "the alternate screen was not left"
+python3 - "$CLUB/output" <<'PY' || fail "the alternate screen was not left"
+import sys
+out = open(sys.argv[1], "rb").read()
+sys.exit(0 if out.rfind(b"\x1b[?1049l") > out.rfind(b"\x1b[?1049h") else 1)
+PY
 echo "ok: start-up errors, the running clock, the shutdown and the terminal restored"

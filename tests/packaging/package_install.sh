@@ -77,8 +77,12 @@ for file in /usr/bin/pardesk /usr/bin/parshow /usr/bin/parsetup /usr/libexec/par
 done
 ls "$root"/{usr/,}lib/systemd/system/pardesk-kiosk.service >/dev/null 2>&1 || fail "the kiosk's unit is missing"
 in_root dpkg-query -W -f='${Conffiles}' pardesk | grep -q /etc/default/pardesk || fail "/etc/default/pardesk is not a conffile"
-[ "$(in_root pardesk --version)" = "pardesk $(sed -n '1s/^pardesk (\([^)]*\)).*/\1/p' "$source_dir/packaging/changelog")" ] ||
-  fail "pardesk --version: $(in_root pardesk --version 2>&1)"
+# Every program runs: its libraries came with it.
+version=$(sed -n '1s/^pardesk (\([^)]*\)).*/\1/p' "$source_dir/packaging/changelog")
+for program in $(in_root dpkg -L pardesk | grep '^/usr/bin/'); do
+  [ "$(in_root "$program" --version 2>&1)" = "${program##*/} $version" ] ||
+    fail "$program --version: $(in_root "$program" --version 2>&1)"
+done
 
 # The user and the club folder.
 IFS=: read -r _ _ uid _ _ home shell < <(in_root getent passwd pardesk) || fail "there is no user pardesk"

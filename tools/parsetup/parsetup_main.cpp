@@ -2,17 +2,16 @@
 // folder. Exit codes: 0 done, 1 the file could not be read or written, 2 the
 // command line was wrong or held a value that cannot be stored.
 #include <getopt.h>
-#include <iconv.h>
 
-#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "kiosk/data/club_settings.h"
 #include "platform/command_line.h"
+#include "platform/cp437.h"
 #include "platform/posix/posix_files.h"
 
 namespace {
@@ -97,35 +96,10 @@ std::string lower(std::string text) {
   return text;
 }
 
-// Converts between UTF-8 and code page 437 with the C library's converter.
-std::optional<std::string> convert(const std::string& text, const char* to, const char* from) {
-  const iconv_t cd = ::iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-  std::string out;
-  std::vector<char> in(text.begin(), text.end());
-  char* inPtr = in.data();
-  std::size_t inLeft = in.size();
-  char buffer[256];
-  bool ok = true;
-  while (inLeft > 0) {
-    char* outPtr = buffer;
-    std::size_t outLeft = sizeof buffer;
-    const std::size_t rc = ::iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-    out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
-    if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) {
-      ok = false;
-      break;
-    }
-  }
-  ::iconv_close(cd);
-  if (!ok) return std::nullopt;
-  return out;
-}
-
 // The text as it will be stored, or why it cannot be.
 std::optional<Refusal> toStoredText(const std::string& option, const std::string& utf8, std::size_t maxLength,
                                     std::string& out) {
-  const auto cp437 = convert(utf8, "IBM437", "UTF-8");
+  const std::optional<std::string> cp437 = platform::cp437::fromUtf8(utf8).bytes;
   if (!cp437) {
     return Refusal{option + " cannot be stored: it is not UTF-8 text or holds a character that code page 437 has not",
                    kExitUsage};
@@ -137,9 +111,8 @@ std::optional<Refusal> toStoredText(const std::string& option, const std::string
                      kExitUsage};
     }
     if (code > 255 - kiosk::settingsOffset) {
-      const auto glyph = convert(std::string(1, static_cast<char>(code)), "UTF-8", "IBM437");
       return Refusal{option + " \"" + utf8 + "\" cannot be stored: its character " + std::to_string(i + 1) + " (" +
-                         glyph.value_or("?") + ") is not one that ITEM.003 can hold",
+                         platform::cp437::toUtf8(cp437->substr(i, 1)) + ") is not one that ITEM.003 can hold",
                      kExitUsage};
     }
   }
@@ -165,7 +138,7 @@ std::string forDisplay(const std::string& plain) {
     } else if (code < 128) {
       shown += c;
     } else {
-      shown += convert(std::string(1, c), "UTF-8", "IBM437").value_or("?");
+      platform::cp437::appendGlyph(shown, static_cast<std::uint8_t>(code));
     }
   }
   return shown;

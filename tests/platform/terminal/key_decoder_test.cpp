@@ -27,8 +27,10 @@ struct Case {
   Expect key;
 };
 
-std::vector<KeyEvent> decodeAll(std::string_view bytes) {
+// With `kitty`, the terminal has first answered the kitty flags query.
+std::vector<KeyEvent> decodeAll(std::string_view bytes, bool kitty = false) {
   KeyDecoder decoder;
+  if (kitty) decoder.feed("\x1b[?0u", Time{0});
   decoder.feed(bytes, Time{0});
   decoder.expire(Time{1000});
   std::vector<KeyEvent> out;
@@ -36,9 +38,9 @@ std::vector<KeyEvent> decodeAll(std::string_view bytes) {
   return out;
 }
 
-void expectOneKey(const Case& c) {
+void expectOneKey(const Case& c, bool kitty = false) {
   SCOPED_TRACE(c.name);
-  const std::vector<KeyEvent> keys = decodeAll(c.bytes);
+  const std::vector<KeyEvent> keys = decodeAll(c.bytes, kitty);
   ASSERT_EQ(keys.size(), 1u);
   const KeyEvent& k = keys[0];
   EXPECT_EQ(k.makeCode, c.key.make);
@@ -104,7 +106,10 @@ TEST(KeyDecoder, XtermAndTmuxSequences) {
       {"PgUp", "\x1b[5~", {0x49, 0x80, 0, 73}},
       {"PgDn", "\x1b[6~", {0x51, 0x80, 0, 81}},
       {"Ctrl+PgDn", "\x1b[6;5~", {0x51, 0x84, 0, 0x76}},
-      {"Ctrl+Alt+grey Del: no keystroke, grey", "\x1b[3;7~", {0x53, 0x8C, 0, 0, false}},
+      {"Ctrl+Del stays grey", "\x1b[3;5~", {0x53, 0x84, 0, 0x93}},
+      {"Ctrl+Alt+Del counts as the keypad's", "\x1b[3;7~", {0x53, 0x0C, 0, 0, false}},
+      {"Ctrl+Alt+Ins counts as the keypad's", "\x1b[2;7~", {0x52, 0x0C, 0, 0, false}},
+      {"Ctrl+Alt+Del with Alt as ESC prefix", "\x1b\x1b[3;5~", {0x53, 0x0C, 0, 0, false}},
       {"Shift+Tab", "\x1b[Z", {0x0F, 0x02, 0, 0x0F}},
       {"keypad 5, Num Lock off", "\x1b[E", {0x4C, 0x00, 0, 0, false}},
       {"modifyOtherKeys Ctrl+Tab", "\x1b[27;5;9~", {0x0F, 0x04, 0, 0x94}},
@@ -152,6 +157,23 @@ TEST(KeyDecoder, AltAsEscPrefix) {
   for (const Case& c : cases) expectOneKey(c);
 }
 
+// Stock xterm sets the eighth bit for Alt: in UTF-8 the character U+0080
+// plus the control code, in other locales the byte itself.
+TEST(KeyDecoder, AltAsTheEighthBit) {
+  const Case cases[] = {
+      {"Ctrl+Alt+G as U+0087", "\xc2\x87", {0x22, 0x0C, 0, 0x22}},
+      {"Ctrl+Alt+A as U+0081", "\xc2\x81", {0x1E, 0x0C, 0, 0x1E}},
+      {"Ctrl+Alt+Z as U+009A", "\xc2\x9a", {0x2C, 0x0C, 0, 0x2C}},
+      {"Ctrl+Alt+G as the byte 0x87", "\x87", {0x22, 0x0C, 0, 0x22}},
+      {"Alt+Enter as U+008D", "\xc2\x8d", {0x1C, 0x08, 0, 0x1C}},
+      {"Alt+Tab as U+0089", "\xc2\x89", {0x0F, 0x08, 0, 0xA5}},
+      {"Alt+Esc as U+009B", "\xc2\x9b", {0x01, 0x08, 0, 0x01}},
+      {"Ctrl+Alt+2 as U+0080", "\xc2\x80", {0x03, 0x0C, 0, 0x79}},
+      {"U+00A0 is still the no-break space", "\xc2\xa0", {0x00, 0x00, 0xFF, 0x00}},
+  };
+  for (const Case& c : cases) expectOneKey(c);
+}
+
 TEST(KeyDecoder, KittyProtocolKeysWithModifiersAndLocks) {
   const Case cases[] = {
       {"Esc", "\x1b[27u", {0x01, 0x00, 27, 0x01}},
@@ -187,7 +209,7 @@ TEST(KeyDecoder, KittyProtocolKeysWithModifiersAndLocks) {
       {"Ctrl+Pause is Break too", "\x1b[57362;5u", {0x46, 0x04, 0, 0}},
       {"Ctrl+Scroll Lock with Num Lock", "\x1b[57359;133u", {0x46, 0x24, 0, 0}},
   };
-  for (const Case& c : cases) expectOneKey(c);
+  for (const Case& c : cases) expectOneKey(c, true);
 }
 
 TEST(KeyDecoder, KittyKeypadKeysAreNotGrey) {
@@ -206,7 +228,7 @@ TEST(KeyDecoder, KittyKeypadKeysAreNotGrey) {
       {"keypad slash is grey", "\x1b[57410u", {0x35, 0x80, '/', 0x35}},
       {"keypad Enter is grey", "\x1b[57414u", {0x1C, 0x80, 13, 0x1C}},
   };
-  for (const Case& c : cases) expectOneKey(c);
+  for (const Case& c : cases) expectOneKey(c, true);
 }
 
 TEST(KeyDecoder, InputWithoutAPcKeyIsDropped) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 
 namespace platform {
 namespace {
@@ -89,6 +89,10 @@ class FakeTerminal {
     return std::find(symbols.begin(), symbols.end(), ch) != symbols.end();
   }
 
+  std::size_t index(int row, int column) const { return static_cast<std::size_t>((row - 1) * columns_ + column - 1); }
+  // An erased cell: blank, in the background set now.
+  Glyph erased() const { return Glyph{' ', pen_.foreground, pen_.bold, pen_.blink, pen_.background}; }
+
   void put(char32_t ch) {
     ++cellsWritten_;
     Glyph g = pen_;
@@ -127,9 +131,35 @@ class FakeTerminal {
         ASSERT_TRUE(row_ >= 1 && row_ <= rows_ && column_ >= 1 && column_ <= columns_);
         break;
       case 'C': column_ = std::min(columns_, column_ + arg(0, 1)); break;
+      case 'D': column_ = std::max(1, column_ - arg(0, 1)); break;
+      case 'A': row_ = std::max(1, row_ - arg(0, 1)); break;
+      case 'B': row_ = std::min(rows_, row_ + arg(0, 1)); break;
+      case 'E':
+        row_ = std::min(rows_, row_ + arg(0, 1));
+        column_ = 1;
+        break;
+      case 'F':
+        row_ = std::max(1, row_ - arg(0, 1));
+        column_ = 1;
+        break;
+      case 'G':
+        column_ = arg(0, 1);
+        ASSERT_TRUE(column_ >= 1 && column_ <= columns_);
+        break;
+      case 'd':
+        row_ = arg(0, 1);
+        ASSERT_TRUE(row_ >= 1 && row_ <= rows_);
+        break;
       case 'J':
         ASSERT_EQ(arg(0, 0), 2);
-        for (Glyph& g : grid_) g = Glyph{' ', pen_.foreground, pen_.bold, pen_.blink, pen_.background};
+        for (Glyph& g : grid_) g = erased();
+        break;
+      case 'K':  // to the end of the line; the cursor stays
+        ASSERT_EQ(arg(0, 0), 0);
+        for (int c = column_; c <= columns_; ++c) grid_[index(row_, c)] = erased();
+        break;
+      case 'X':  // n cells from the cursor on; the cursor stays
+        for (int c = column_; c < column_ + arg(0, 1) && c <= columns_; ++c) grid_[index(row_, c)] = erased();
         break;
       case 'm':
         for (std::size_t n = 0; n < p.size(); ++n) {
@@ -138,8 +168,12 @@ class FakeTerminal {
             pen_ = Glyph{};
           } else if (code == 1) {
             pen_.bold = true;
+          } else if (code == 22) {
+            pen_.bold = false;
           } else if (code == 5) {
             pen_.blink = true;
+          } else if (code == 25) {
+            pen_.blink = false;
           } else if ((code >= 30 && code <= 37) || (code >= 90 && code <= 97)) {
             pen_.foreground = code;
           } else if (code == 40) {
@@ -230,6 +264,18 @@ TEST(ScreenRenderer, SendsOnlyTheCellsThatChanged) {
   screen.locate(20, 1);
   screen.write(" ");  // a blank in another colour looks the same
   term.apply(renderer.render(screen, 25, 80));
+  // The two changed cells, and the unchanged "TH" between them, which is
+  // shorter to send again than a move over it.
+  EXPECT_EQ(term.cellsWritten(), 4);
+  expectShows(term, screen, 0, 0);
+
+  term.resetCount();
+  screen.setColour(7);
+  screen.locate(5, 10);
+  screen.write("M");
+  screen.locate(5, 30);
+  screen.write("!");  // far apart: only these two are sent
+  term.apply(renderer.render(screen, 25, 80));
   EXPECT_EQ(term.cellsWritten(), 2);
   expectShows(term, screen, 0, 0);
 }
@@ -277,6 +323,58 @@ TEST(ScreenRenderer, ColourSequences) {
   for (const Row& row : rows) {
     EXPECT_EQ(aixterm.colourSequence(row.colour), row.aixterm) << row.colour;
     EXPECT_EQ(linuxConsole.colourSequence(row.colour), row.linuxConsole) << row.colour;
+  }
+}
+
+TEST(ScreenRenderer, ColourChangesSendOnlyWhatDiffers) {
+  struct Row {
+    int from;
+    int to;
+    const char* aixterm;
+    const char* linuxConsole;
+  };
+  const Row rows[] = {
+      {7, 7, "", ""},
+      {7, 12, "\x1b[91m", "\x1b[1;31m"},
+      {12, 4, "\x1b[31m", "\x1b[22m"},
+      {12, 28, "\x1b[5m", "\x1b[5m"},
+      {28, 7, "\x1b[37;25m", "\x1b[0;37;40m"},  // afresh is shorter there
+      {2, 25, "\x1b[94;5m", "\x1b[1;34;5m"},
+      {-1, 7, "\x1b[0;37;40m", "\x1b[0;37;40m"},
+      {-1, 30, "\x1b[0;93;40;5m", "\x1b[0;1;33;40;5m"},
+  };
+  const ScreenRenderer aixterm(false);
+  const ScreenRenderer linuxConsole(true);
+  for (const Row& row : rows) {
+    EXPECT_EQ(aixterm.colourChange(row.from, row.to), row.aixterm) << row.from << " to " << row.to;
+    EXPECT_EQ(linuxConsole.colourChange(row.from, row.to), row.linuxConsole) << row.from << " to " << row.to;
+  }
+}
+
+// Screens that replace each other as the kiosk's do: whole areas cleared,
+// text in new places and colours; every frame replayed must show the model,
+// on a larger window and on the Linux console too.
+TEST(ScreenRenderer, ScreensReplacingEachOtherMatchTheModel) {
+  std::mt19937 random(5);
+  for (const bool linuxConsole : {false, true}) {
+    Screen screen;
+    ScreenRenderer renderer(linuxConsole);
+    FakeTerminal term(30, 90);
+    for (int frame = 0; frame < 60; ++frame) {
+      screen.setColour(static_cast<int>(random() % 32));
+      if (frame % 3 == 0) screen.clear();
+      const int lines = static_cast<int>(random() % 12);
+      for (int l = 0; l < lines; ++l) {
+        screen.setColour(static_cast<int>(random() % 32));
+        screen.locate(static_cast<int>(random() % 25) + 1, static_cast<int>(random() % 60) + 1);
+        std::string text(random() % 30 + 1, ' ');
+        for (char& ch : text) ch = random() % 4 == 0 ? ' ' : static_cast<char>('a' + random() % 26);
+        screen.write(text);
+      }
+      screen.showCursor(frame % 2 == 0);
+      term.apply(renderer.render(screen, 30, 90));
+      ASSERT_NO_FATAL_FAILURE(expectShows(term, screen, 2, 5)) << "frame " << frame << " console " << linuxConsole;
+    }
   }
 }
 

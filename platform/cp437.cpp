@@ -1,6 +1,8 @@
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 
 #include <array>
+#include <string>
+#include <utility>
 
 namespace platform::cp437 {
 namespace {
@@ -60,12 +62,72 @@ void appendUtf8(std::string& out, char32_t ch) {
 
 void appendGlyph(std::string& out, std::uint8_t byte) { appendUtf8(out, toUnicode(byte)); }
 
+std::string toUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (char b : bytes) appendGlyph(out, static_cast<std::uint8_t>(b));
+  return out;
+}
+
 std::optional<std::uint8_t> fromUnicode(char32_t ch) {
-  if (ch >= 0x20 && ch < 0x7F) return static_cast<std::uint8_t>(ch);
+  if (ch < 0x80) return static_cast<std::uint8_t>(ch);
   for (std::size_t i = 0; i < kHigh.size(); ++i) {
     if (kHigh[i] == ch) return static_cast<std::uint8_t>(0x80 + i);
   }
   return std::nullopt;
+}
+
+std::optional<std::uint8_t> glyphByte(char32_t ch) {
+  if (ch == 0x2302) return 0x7F;
+  if (ch >= 0x20 && ch < 0x7F) return static_cast<std::uint8_t>(ch);
+  for (std::size_t i = 1; i < kLow.size(); ++i) {
+    if (kLow[i] == ch) return static_cast<std::uint8_t>(i);
+  }
+  if (ch < 0x80) return std::nullopt;
+  return fromUnicode(ch);
+}
+
+std::optional<char32_t> nextUtf8(std::string_view text, std::size_t& pos) {
+  const auto lead = static_cast<std::uint8_t>(text[pos++]);
+  if (lead < 0x80) return lead;
+  std::size_t length = 0;
+  char32_t cp = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    cp = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    cp = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    cp = lead & 0x07;
+  } else {
+    return std::nullopt;
+  }
+  const std::size_t start = pos - 1;
+  for (std::size_t k = 1; k < length; ++k) {
+    if (start + k >= text.size()) return std::nullopt;
+    const auto c = static_cast<std::uint8_t>(text[start + k]);
+    if ((c & 0xC0) != 0x80) return std::nullopt;
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  static constexpr std::array<char32_t, 5> kSmallest{0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kSmallest[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+  pos = start + length;
+  return cp;
+}
+
+Encoded fromUtf8(std::string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  std::size_t pos = 0;
+  for (std::size_t n = 1; pos < text.size(); ++n) {
+    const std::optional<char32_t> ch = nextUtf8(text, pos);
+    const std::optional<std::uint8_t> byte = ch ? fromUnicode(*ch) : std::nullopt;
+    if (!byte) return Encoded{std::nullopt, n};
+    bytes.push_back(static_cast<char>(*byte));
+  }
+  return Encoded{std::move(bytes), 0};
 }
 
 }  // namespace platform::cp437
