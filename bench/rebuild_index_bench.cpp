@@ -52,7 +52,10 @@ class CountingFiles : public platform::FileSystem {
   platform::Status rename(const std::string& from, const std::string& to) override { return real_.rename(from, to); }
   platform::Status remove(const std::string& name) override { return real_.remove(name); }
   bool exists(const std::string& name) override { return real_.exists(name); }
-  platform::Status lockFolder() override { return real_.lockFolder(); }
+  platform::Result<platform::FileIdentity> identity(const std::string& name) override { return real_.identity(name); }
+  platform::Result<std::unique_ptr<platform::LockFile>> openLockFile(const std::string& name) override {
+    return real_.openLockFile(name);
+  }
 
  private:
   class CountingFile : public platform::RandomFile {
@@ -60,6 +63,7 @@ class CountingFiles : public platform::FileSystem {
     CountingFile(std::unique_ptr<platform::RandomFile> real, Counts& counts)
         : real_(std::move(real)), counts_(counts) {}
     platform::Result<std::uint64_t> size() override { return real_->size(); }
+    platform::Result<platform::FileIdentity> identity() override { return real_->identity(); }
     platform::Status readAt(std::uint64_t offset, std::span<char> out) override {
       ++counts_.reads;
       counts_.bytesRead += out.size();

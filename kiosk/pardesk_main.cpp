@@ -1,12 +1,14 @@
 // PARDESK: the golf handicap kiosk.
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "kiosk/data/club_settings.h"
-#include "kiosk/data/purge_recovery.h"
+#include "kiosk/data/shared_writes.h"
 #include "kiosk/navigation/kiosk_run.h"
 #include "platform/command_line.h"
 #include "platform/posix/posix_files.h"
@@ -90,11 +92,17 @@ int main(int argc, char** argv) {
   platform::PosixFileSystem files(unknown ? std::string(".") : clubFolder);
   const kiosk::SettingsResult loaded = kiosk::loadSettings(files);
   if (!loaded) return report(loaded.why());
-  if (const platform::Status locked = files.lockFolder(); !locked) return report(locked.why());
-  // A purge cut short by a crash or a power cut may have left the golfers
-  // under another name; they are put back before the golfer file is opened.
-  if (const platform::Status cleared = kiosk::clearPurgeLeftovers(files); !cleared) {
-    return report("the golfer files of an interrupted purge could not be put in order: " + cleared.why());
+  // Other kiosks may run on the folder. A purge cut short by a crash or a
+  // power cut may have left the golfers under another name; they are put
+  // back before the golfer file is opened.
+  kiosk::ClubLocks folderLocks(files);
+  const auto wait = [](int attempt) {
+    if (attempt == 10) std::fputs("pardesk: waiting for another program to finish with the golfer file\n", stderr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return attempt < 600;
+  };
+  if (const platform::Status joined = kiosk::joinClubFolder(folderLocks, files, wait); !joined) {
+    return report("cannot join the club folder " + clubFolder + ": " + joined.why());
   }
 
   platform::Screen screen;

@@ -13,6 +13,14 @@
 
 namespace platform {
 
+// Which file a name stood for when asked: a file put in a name's place by a
+// rename has another identity.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 // A file opened for random access, reading and writing.
 class RandomFile {
  public:
@@ -24,6 +32,23 @@ class RandomFile {
   virtual Status writeAt(std::uint64_t offset, std::string_view bytes) = 0;
   // Flushes what was written to the disk.
   virtual Status sync() = 0;
+  // The file this handle is open on.
+  virtual Result<FileIdentity> identity() = 0;
+};
+
+enum class LockMode { shared, exclusive };
+
+// Record locks on single bytes of one file, held by this open of the file:
+// they are released by unlock(), by closing, and by the system when the
+// program dies. Locks of two opens conflict even within one program.
+class LockFile {
+ public:
+  virtual ~LockFile() = default;
+  // Takes the lock on byte slot without waiting, or changes the mode of the
+  // one this open holds there: true when taken, false when another holds a
+  // conflicting one.
+  virtual Result<bool> tryLock(int slot, LockMode mode) = 0;
+  virtual void unlock(int slot) = 0;
 };
 
 class FileSystem {
@@ -40,9 +65,10 @@ class FileSystem {
   // Removes a file; removing a missing file succeeds.
   virtual Status remove(const std::string& name) = 0;
   virtual bool exists(const std::string& name) = 0;
-  // Holds the club folder for this program's run, so that a second kiosk on
-  // the same folder is refused; fails when another holds it.
-  virtual Status lockFolder() = 0;
+  // The file a name stands for now; fails when it is missing.
+  virtual Result<FileIdentity> identity(const std::string& name) = 0;
+  // Opens a file for record locks, created empty when missing.
+  virtual Result<std::unique_ptr<LockFile>> openLockFile(const std::string& name) = 0;
 };
 
 }  // namespace platform

@@ -91,6 +91,8 @@ class Console {
   // Waits for one key with the date and time running in the header band.
   void waitKey();
   const KeyString& lastKey() const { return lastKey_; }
+  // The date and time in the header band, as now.
+  void showClock();
   // Sleeps until a key may be waiting; no longer than the next clock second.
   void idle(bool untilNextSecond);
 
@@ -126,7 +128,6 @@ class Console {
   std::optional<platform::KeyEvent> nextEvent();
   std::string readField(std::string_view accepted, bool beepOnRefusal);
   std::string readLine();
-  void showClock();
 
   platform::Machine& machine_;
   SpecialKeys* specialKeys_ = nullptr;

@@ -26,13 +26,25 @@ platform::Status DataFile::open() {
   const auto size = (*file)->size();
   if (!size) return fail("cannot find the length of " + name_, size.status());
   const std::uint64_t whole = *size / kRecordSize;
+  const auto identity = (*file)->identity();
+  if (!identity) return fail("cannot identify " + name_, identity.status());
+  identity_ = *identity;
   recordCount_ = static_cast<std::int16_t>(std::min<std::uint64_t>(whole, kMaxRecords));
   file_ = std::move(*file);
   return {};
 }
 
+platform::Status DataFile::recount() {
+  if (!file_) return fail(name_ + " is not open");
+  const auto size = file_->size();
+  if (!size) return fail("cannot find the length of " + name_, size.status());
+  recordCount_ = static_cast<std::int16_t>(std::min<std::uint64_t>(*size / kRecordSize, kMaxRecords));
+  return {};
+}
+
 void DataFile::close() {
   file_.reset();
+  identity_.reset();
   recordCount_ = 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -35,6 +36,14 @@ class DataFile {
   const std::string& name() const { return name_; }
 
   std::int16_t recordCount() const { return recordCount_; }
+  // Counts the records again from the file's length now, which other kiosks
+  // may have raised since open().
+  platform::Status recount();
+  // The file opened; empty when not open.
+  const std::optional<platform::FileIdentity>& identity() const { return identity_; }
+  // The file the name stands for now: another after a purge at another
+  // kiosk put a new file in its place.
+  platform::Result<platform::FileIdentity> identityOnDisk() { return files_.identity(name_); }
 
   // Reads record n, 1 <= n <= recordCount(). On failure the record is left
   // untouched.
@@ -55,6 +64,7 @@ class DataFile {
   std::string name_;
   std::unique_ptr<platform::RandomFile> file_;
   std::int16_t recordCount_ = 0;
+  std::optional<platform::FileIdentity> identity_;
 };
 
 }  // namespace kiosk

@@ -108,9 +108,7 @@ Lookup PasswordIndex::lookupPassword(std::string_view text, GolferRecord& record
   indexPosition_ = static_cast<std::int16_t>(probe);
   if (!match) return {LookupResult::notFound, {}};
   const int recordNumber = slots_[static_cast<std::size_t>(*match - 1)].recordNumber;
-  if (platform::Status read = data_.readRecord(recordNumber, record); !read) {
-    return {LookupResult::readFailed, read.why()};
-  }
+  if (platform::Status read = readOpened(recordNumber, record); !read) return {LookupResult::readFailed, read.why()};
   return {LookupResult::found, {}};
 }
 
@@ -119,8 +117,7 @@ platform::Status PasswordIndex::readIndexedRecord(int position, GolferRecord& re
     return platform::Status::failure("position " + std::to_string(position) + " is not in the index of " +
                                      std::to_string(recordCount()) + " entries");
   }
-  if (platform::Status read = data_.readRecord(slots_[static_cast<std::size_t>(position - 1)].recordNumber, record);
-      !read) {
+  if (platform::Status read = readOpened(slots_[static_cast<std::size_t>(position - 1)].recordNumber, record); !read) {
     return read;
   }
   indexPosition_ = static_cast<std::int16_t>(position);
@@ -140,6 +137,14 @@ IndexEntry PasswordIndex::entry(int position) const {
   if (position < 1 || position > recordCount()) return IndexEntry{};
   const Slot& slot = slots_[static_cast<std::size_t>(position - 1)];
   return IndexEntry{slot.recordNumber, passwordOf(slot.key)};
+}
+
+platform::Status PasswordIndex::readOpened(int recordNumber, GolferRecord& record) {
+  RecordBytes bytes{};
+  if (platform::Status read = data_.readRecords(recordNumber, 1, bytes); !read) return read;
+  record = decodeRecord(bytes);
+  opened_ = OpenedRecord{recordNumber, bytes, data_.identity()};
+  return {};
 }
 
 }  // namespace kiosk

@@ -21,6 +21,14 @@ struct IndexEntry {
 
 enum class LookupResult { found, notFound, readFailed };
 
+// The record last read for a screen, as it was in the file: a save writes
+// over it only while the file still holds these bytes there.
+struct OpenedRecord {
+  int recordNumber = 0;  // 0: none
+  RecordBytes bytes{};
+  std::optional<platform::FileIdentity> file;
+};
+
 // A lookup reads as its result; why tells what could not be read.
 struct Lookup {
   LookupResult result = LookupResult::notFound;
@@ -75,6 +83,10 @@ class PasswordIndex {
   IndexEntry entry(int position) const;
 
   DataFile& dataFile() { return data_; }
+  // Set by every lookup that finds a golfer and every indexed read; kept
+  // across rebuilds, so that a save after a rebuild still checks against
+  // what the screen showed.
+  OpenedRecord& opened() { return opened_; }
 
  private:
   // An entry with its password held as a big-endian number, so that one
@@ -85,8 +97,10 @@ class PasswordIndex {
   };
   // Position of the match, or nothing; lastProbe receives the last probe.
   std::optional<int> search(std::string_view text, int& lastProbe) const;
+  platform::Status readOpened(int recordNumber, GolferRecord& record);
 
   DataFile& data_;
+  OpenedRecord opened_;
   std::vector<Slot> slots_;
   std::int16_t indexPosition_ = 0;
 };

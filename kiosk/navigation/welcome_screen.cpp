@@ -44,6 +44,9 @@ void welcomeScreen(KioskState& state) {
     con.waitKey();
     const KeyString& key = con.lastKey();
     if (key == key::esc) handOver(state);
+    // The welcome screen may have waited for hours while golfers registered
+    // at other kiosks: they are found from here on.
+    if (key == "1" || key == "2") rereadGolferFile(state);
     if (key == "1") {
       registerGolfer(state);
       playerMenu(state);

@@ -8,6 +8,7 @@
 #include "kiosk/scoring/correct_records.h"
 #include "kiosk/records/mark_record.h"
 #include "kiosk/session/record_sheet.h"
+#include "kiosk/session/shared_folder.h"
 
 namespace kiosk {
 namespace {
@@ -62,6 +63,7 @@ void showPrompts(KioskState& state) {
 }  // namespace
 
 void browseRecords(KioskState& state) {
+  const WritingDialogue dialogue(state);
   Console& con = state.console;
   con.clearWorkAreas();
   drawTitle(con);

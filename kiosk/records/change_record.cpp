@@ -11,6 +11,7 @@
 #include "kiosk/session/login.h"
 #include "kiosk/session/record_sheet.h"
 #include "kiosk/session/record_store.h"
+#include "kiosk/session/shared_folder.h"
 
 namespace kiosk {
 namespace {
@@ -153,6 +154,7 @@ After fieldMenu(KioskState& state, std::int16_t recordNumber) {
 }  // namespace
 
 void changeRecord(KioskState& state) {
+  const WritingDialogue dialogue(state);
   while (const std::optional<std::int16_t> recordNumber = login(state)) {
     if (fieldMenu(state, *recordNumber) == After::leave) return;
   }

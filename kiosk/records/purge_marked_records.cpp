@@ -19,6 +19,7 @@
 #include "kiosk/session/index_screen.h"
 #include "kiosk/data/purge_recovery.h"
 #include "kiosk/data/removed_records.h"
+#include "kiosk/session/shared_folder.h"
 
 namespace kiosk {
 namespace {
@@ -186,11 +187,45 @@ bool Purge::fail(const std::string& what, const platform::Status& because) {
   return false;
 }
 
+// Takes the purge's locks in turn (see club_locks.h): false, told, when
+// one cannot be had or the wait was given up.
+bool lockForPurge(KioskState& state) {
+  using platform::LockMode;
+  struct Step {
+    ClubLock lock;
+    const char* waitingLine;
+  };
+  static constexpr Step kSteps[] = {
+      {ClubLock::purge, "Another kiosk is purging the golfer file: please wait."},
+      {ClubLock::dialogues, "The purge is waiting for the other kiosks"},
+      {ClubLock::records, "Waiting for another program to finish with the golfer file ..."},
+  };
+  for (const Step& step : kSteps) {
+    const LockResult lock = takeLockWaiting(state, step.lock, LockMode::exclusive, step.waitingLine);
+    if (lock == LockState::taken) continue;
+    const std::string why = lock.why;
+    for (const Step& held : kSteps) state.locks.release(held.lock);
+    state.console.showProblem(lock == LockState::busy ? std::string("The purge was not started: the wait was given up.")
+                                                      : "The purge could not be started: " + why);
+    return false;
+  }
+  return true;
+}
+
+void releasePurgeLocks(KioskState& state) {
+  for (ClubLock lock : {ClubLock::records, ClubLock::dialogues, ClubLock::purge}) state.locks.release(lock);
+}
+
 }  // namespace
 
 void purgeMarkedRecords(KioskState& state) {
   Console& con = state.console;
   if (!warningScreen(con)) return;
+  if (!lockForPurge(state)) return;
+  struct Release {
+    KioskState& state;
+    ~Release() { releasePurgeLocks(state); }
+  } release{state};
 
   con.clearWorkAreas();
   con.setColour(colour::lightMagenta);
@@ -201,6 +236,7 @@ void purgeMarkedRecords(KioskState& state) {
   if (!purge.run()) {
     purge.discard();
     if (!state.dataFile.isOpen()) refreshIndex(state);
+    releasePurgeLocks(state);
     con.showCursor(true);
     con.showProblem("The purge was stopped and no golfer was removed: " + purge.problem());
     return;
@@ -211,6 +247,7 @@ void purgeMarkedRecords(KioskState& state) {
   con.printLineAt(12, 24, std::string(kDataFileName) + " now contains" + freeNumber(static_cast<long>(purge.kept())) +
                               "record(s)");
   refreshIndex(state, IndexMessages::shown);
+  releasePurgeLocks(state);
   if (!state.fileProblem.empty()) {
     con.showProblem("The purge is done, but " + std::string(kDataFileName) + " cannot be read: " + state.fileProblem);
   }

@@ -3,8 +3,10 @@
 #include <string>
 
 #include "kiosk/data/numbers.h"
+#include "kiosk/data/shared_writes.h"
 #include "kiosk/records/record_screens.h"
 #include "kiosk/session/index_screen.h"
+#include "kiosk/session/shared_folder.h"
 
 namespace kiosk {
 namespace {
@@ -144,17 +146,40 @@ bool form(KioskState& state) {
   record.newRating = Float32::of(0.0f);
 
   // The record reaches the disk before anything says it is stored, and only
-  // a stored record enters the index.
-  const int recordNumber = state.recordCount + 1;
-  const platform::Status stored = state.dataFile.isOpen()
-                                      ? state.dataFile.writeRecord(recordNumber, record)
-                                      : platform::Status::failure("the golfer file is not open");
-  if (!stored) {
-    con.showProblem("The new record could not be stored, nothing was saved: " + stored.why());
+  // a stored record enters the index. The password is checked again, and
+  // the record appended, under the records lock against the file as it is
+  // now, which other kiosks may have added to.
+  const LockResult lock = takeLockWaiting(state, ClubLock::records, platform::LockMode::exclusive, kWaitingForWrites);
+  if (lock != LockState::taken) {
+    con.showProblem(lock == LockState::busy
+                        ? "The new record was not stored: the wait for the golfer file was given up."
+                        : "The new record could not be stored, nothing was saved: " + lock.why);
     return false;
   }
-  state.recordCount = static_cast<std::int16_t>(recordNumber);
-  const bool indexed = state.index.appendEntry(state.recordCount, record.password).ok();
+  std::string why;
+  AppendOutcome outcome;
+  {
+    HeldLock held(state.locks, ClubLock::records);
+    outcome = appendGolfer(state.index, record, why);
+    state.recordCount = state.index.recordCount();
+  }
+  switch (outcome) {
+    case AppendOutcome::stored:
+      break;
+    case AppendOutcome::passwordTaken:
+      con.showProblem("This password has just been taken at another kiosk: nothing was saved. Please choose another.");
+      return false;
+    case AppendOutcome::full:
+      con.showProblem("The golfer file is full: no more golfers can be registered.");
+      throw EnterWelcomeScreen{};
+    case AppendOutcome::failed:
+      con.showProblem("The new record could not be stored, nothing was saved: " + why);
+      return false;
+  }
+  if (record.cardNumber != cardNumber) {
+    // Golfers registered at another kiosk meanwhile took the number shown.
+    con.printLineAt(7, 7, " (5) Card Number: " + freeNumber(static_cast<long>(record.cardNumber)));
+  }
 
   con.setColour(colour::lightGreen);
   con.centreLine(13, " The information you have just provided has been ");
@@ -162,7 +187,6 @@ bool form(KioskState& state) {
   con.centreLine(16, " Press any key to continue. ");
   con.setColour(colour::lightCyan);
   con.waitKey();
-  if (indexed) state.index.sortIndex();
   refreshIndex(state);
   return true;
 }
@@ -170,6 +194,7 @@ bool form(KioskState& state) {
 }  // namespace
 
 void registerGolfer(KioskState& state) {
+  const WritingDialogue dialogue(state);
   for (;;) {
     firstScreen(state.console);
     if (form(state)) break;

@@ -13,6 +13,7 @@
 #include "kiosk/session/login.h"
 #include "kiosk/session/record_sheet.h"
 #include "kiosk/session/record_store.h"
+#include "kiosk/session/shared_folder.h"
 
 namespace kiosk {
 namespace {
@@ -187,6 +188,7 @@ bool recordMenu(KioskState& state, std::int16_t recordNumber) {
 }  // namespace
 
 bool correctRecords(KioskState& state) {
+  const WritingDialogue dialogue(state);
   bool saved = false;
   while (firstScreen(state.console)) {
     if (const std::optional<std::int16_t> recordNumber = login(state)) {

@@ -1,15 +1,31 @@
 // Rebuilding the password index from the screens, with its progress lines.
 #include "kiosk/data/numbers.h"
 #include "kiosk/session/index_screen.h"
+#include "kiosk/session/shared_folder.h"
 
 namespace kiosk {
 
-void refreshIndex(KioskState& state, IndexMessages messages) {
-  Console& con = state.console;
+void rereadGolferFile(KioskState& state) {
   state.closeAllFiles();
-  const platform::Status rebuilt = state.index.rebuildIndex();
+  // Read under the shared records lock, so that no write of another kiosk
+  // is caught half done; a caller may hold the lock already. Without the
+  // lock (the wait given up, or no locks on the share) the file is read all
+  // the same: a partial record at its end is not counted.
+  platform::Status rebuilt;
+  if (state.locks.holds(ClubLock::records) ||
+      takeLockWaiting(state, ClubLock::records, platform::LockMode::shared, kWaitingForWrites) != LockState::taken) {
+    rebuilt = state.index.rebuildIndex();
+  } else {
+    HeldLock held(state.locks, ClubLock::records);
+    rebuilt = state.index.rebuildIndex();
+  }
   state.recordCount = state.index.recordCount();
   state.fileProblem = rebuilt.why();
+}
+
+void refreshIndex(KioskState& state, IndexMessages messages) {
+  Console& con = state.console;
+  rereadGolferFile(state);
   if (state.recordCount == 0) {
     con.clearPromptRows();
     con.centreLine(22, " There are no records in the Golf.DAT file ! ");

@@ -11,4 +11,8 @@ enum class IndexMessages { hidden, shown };
 // count; the progress lines are shown on request.
 void refreshIndex(KioskState& state, IndexMessages messages = IndexMessages::hidden);
 
+// The same without a word on the screen: the file as it is now, which
+// other kiosks may have written since the last rebuild.
+void rereadGolferFile(KioskState& state);
+
 }  // namespace kiosk

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kiosk/console/console.h"
+#include "kiosk/data/club_locks.h"
 #include "kiosk/data/club_settings.h"
 #include "kiosk/console/special_keys.h"
 #include "kiosk/data/data_file.h"
@@ -15,7 +16,7 @@ namespace kiosk {
 
 struct KioskState {
   KioskState(Console& c, const ClubSettings& s, TrapTable& t)
-      : console(c), settings(s), traps(t), dataFile(c.machine().files), index(dataFile) {}
+      : console(c), settings(s), traps(t), locks(c.machine().files), dataFile(c.machine().files), index(dataFile) {}
 
   platform::Machine& machine() { return console.machine(); }
   // Closes every open file of the kiosk.
@@ -31,6 +32,8 @@ struct KioskState {
   // Records in the data file.
   std::int16_t recordCount = 0;
 
+  // This kiosk's share of the club folder's locks.
+  ClubLocks locks;
   // The data channel on ITEM.001 and the password index over it.
   DataFile dataFile;
   PasswordIndex index;

@@ -1,7 +1,6 @@
 #include "platform/posix/posix_files.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,6 +59,12 @@ class PosixRandomFile : public RandomFile {
     return {};
   }
 
+  Result<FileIdentity> identity() override {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return error("cannot read the file's identity");
+    return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  }
+
  private:
   static Status error(const char* what) {
     return Status::failure(std::string(what) + (errno ? std::string(": ") + std::strerror(errno) : std::string()));
@@ -67,13 +72,51 @@ class PosixRandomFile : public RandomFile {
   int fd_;
 };
 
+// Open file description locks: owned by the open, not by the process, so
+// that two opens in one program conflict like two kiosks and closing some
+// other descriptor of the file never drops them. The Linux NFS client sends
+// them to the server as POSIX locks. Where the kernel or the file system
+// has none (EINVAL, ENOLCK), classic POSIX locks are used: they are the
+// process's, which is enough between kiosks, as long as the kiosk closes
+// none of its opens of the lock file while it runs.
+class PosixLockFile : public LockFile {
+ public:
+  explicit PosixLockFile(int fd) : fd_(fd) {}
+  ~PosixLockFile() override { ::close(fd_); }
+
+  Result<bool> tryLock(int slot, LockMode mode) override {
+    return set(slot, mode == LockMode::shared ? F_RDLCK : F_WRLCK);
+  }
+  void unlock(int slot) override { static_cast<void>(set(slot, F_UNLCK)); }
+
+ private:
+  Result<bool> set(int slot, short type) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = slot;
+    lock.l_len = 1;
+    for (;;) {
+      if (::fcntl(fd_, classic_ ? F_SETLK : F_OFD_SETLK, &lock) == 0) return true;
+      if (errno == EINTR) continue;
+      if ((errno == EINVAL || errno == ENOLCK) && !classic_) {
+        classic_ = true;
+        continue;
+      }
+      if (errno == EAGAIN || errno == EACCES) return false;
+      return Status::failure(std::string("cannot lock the lock file: ") + std::strerror(errno));
+    }
+  }
+
+  int fd_;
+  bool classic_ = false;
+};
+
 }  // namespace
 
 PosixFileSystem::PosixFileSystem(std::string folder) : folder_(std::move(folder)) {}
 
-PosixFileSystem::~PosixFileSystem() {
-  if (lockFd_ >= 0) ::close(lockFd_);
-}
+PosixFileSystem::~PosixFileSystem() = default;
 
 std::string PosixFileSystem::path(const std::string& name) const { return folder_ + "/" + name; }
 
@@ -149,19 +192,17 @@ bool PosixFileSystem::exists(const std::string& name) {
   return ::stat(path(name).c_str(), &st) == 0;
 }
 
-Status PosixFileSystem::lockFolder() {
-  if (lockFd_ >= 0) return {};
-  const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return failed("cannot open the club folder", folder_);
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    Status why = errno == EWOULDBLOCK
-                     ? Status::failure("another kiosk is already running on the club folder " + folder_)
-                     : failed("cannot lock the club folder", folder_);
-    ::close(fd);
-    return why;
-  }
-  lockFd_ = fd;
-  return {};
+Result<FileIdentity> PosixFileSystem::identity(const std::string& name) {
+  struct stat st {};
+  if (::stat(path(name).c_str(), &st) != 0) return failed("cannot find", name);
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+Result<std::unique_ptr<LockFile>> PosixFileSystem::openLockFile(const std::string& name) {
+  // Read and write: a write lock needs a descriptor open for writing.
+  const int fd = ::open(path(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
+  if (fd < 0) return failed("cannot open", name);
+  return std::unique_ptr<LockFile>(std::make_unique<PosixLockFile>(fd));
 }
 
 Status PosixFileSystem::syncFolder() {

@@ -19,14 +19,14 @@ class PosixFileSystem : public FileSystem {
   Status rename(const std::string& from, const std::string& to) override;
   Status remove(const std::string& name) override;
   bool exists(const std::string& name) override;
-  Status lockFolder() override;
+  Result<FileIdentity> identity(const std::string& name) override;
+  Result<std::unique_ptr<LockFile>> openLockFile(const std::string& name) override;
 
  private:
   std::string path(const std::string& name) const;
   Status syncFolder();
 
   std::string folder_;
-  int lockFd_ = -1;
 };
 
 }  // namespace platform

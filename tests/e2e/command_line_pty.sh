@@ -40,10 +40,10 @@ wait_for "Press a key to continue"
 type_text q
 wait_for "Welcome to Birch Hollow"
 
-# A second kiosk on the folder is refused in one plain sentence that names
-# the folder.
-if second=$(cd / && "$BUILD_DIR/pardesk" -C "$CLUB" 2>&1 </dev/null); then fail "a second kiosk started"; fi
-[ "$second" = "pardesk: another kiosk is already running on the club folder $CLUB" ] || fail "second kiosk: $second"
+# A second kiosk on the folder is not turned away for it: this one stops
+# only because it has no terminal.
+if second=$(cd / && "$BUILD_DIR/pardesk" -C "$CLUB" 2>&1 </dev/null); then fail "a kiosk started without a terminal"; fi
+[ "$second" = "pardesk: standard input and output must be a terminal" ] || fail "second kiosk: $second"
 
 press Escape
 wait_for "Press a key to continue"

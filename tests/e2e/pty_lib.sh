@@ -6,7 +6,8 @@ BUILD_DIR=$(readlink -f "${1:?build folder}")
 SOURCE_DIR=$(readlink -f "$(dirname "${BASH_SOURCE[0]}")/../..")
 SESSION="pardesk-e2e-$$"
 export TMUX_TMPDIR=$(mktemp -d)
-CLUB=$(mktemp -d)
+# PARDESK_E2E_FOLDER: where the club folder is made (a network share, say).
+CLUB=$(mktemp -d ${PARDESK_E2E_FOLDER:+-p "$PARDESK_E2E_FOLDER"})
 # What the programs write to standard error (tmux keeps no output of a pane
 # whose program has ended).
 ERRORS=$(mktemp)

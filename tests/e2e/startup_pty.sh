@@ -20,11 +20,12 @@ status=$(wait_for_exit)
 [ "$status" != 0 ] || fail "a bad access key setting was accepted"
 grep -q "PARDESK_ACCESS_KEY must be one letter" "$ERRORS" || fail "no report of the bad access key"
 
-# One kiosk runs; a second one on the same folder is refused.
+# One kiosk runs; a second one on the same folder is not turned away for
+# it (this one stops only because it has no terminal).
 start_in_pty "$pardesk" -C "$CLUB"
 wait_for "Welcome to Elm Park"
-if second=$("$pardesk" -C "$CLUB" 2>&1 </dev/null); then fail "a second kiosk started on the same folder"; fi
-echo "$second" | grep -q "another kiosk is already running" || fail "second kiosk: $second"
+if second=$("$pardesk" -C "$CLUB" 2>&1 </dev/null); then fail "a kiosk started without a terminal"; fi
+if echo "$second" | grep -qi "club folder"; then fail "second kiosk: $second"; fi
 
 press F10
 status=$(wait_for_exit)

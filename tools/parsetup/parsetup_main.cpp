@@ -13,6 +13,7 @@
 #include "platform/command_line.h"
 #include "platform/cp437.h"
 #include "platform/posix/posix_files.h"
+#include "tools/backup/backup_command.h"
 
 namespace {
 
@@ -32,6 +33,13 @@ const char* const kUsage =
     "       (the club folder can also be given as -C DIR)\n"
     "       parsetup --show [DIR]              show the settings stored in DIR/ITEM.003\n"
     "       parsetup --demo DIR                create DIR and a demo club's settings in it\n"
+    "       parsetup --backup FILE [DIR]       copy the club files into the archive FILE, also\n"
+    "                                          while kiosks run (waiting for their writes)\n"
+    "       parsetup --restore FILE [DIR]      put the club files of a backup back, given the\n"
+    "                                          folder's owner; refused while a kiosk runs\n"
+    "       parsetup --check-locks [--hold N] [DIR]\n"
+    "                                          check that record locks work in DIR (hold the\n"
+    "                                          check's lock N seconds for another computer)\n"
     "       parsetup -h | --help | --version\n"
     "\n"
     "Setting options (a new file needs the first three; the others default as shown;\n"
@@ -356,6 +364,7 @@ int runWrite(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const auto code = kiosk::runFolderCommand(argc, argv)) return *code;
   Options options;
   if (const auto refusal = parse(argc, argv, options)) {
     if (refusal->code == 0) return 0;

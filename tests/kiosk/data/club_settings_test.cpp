@@ -290,6 +290,7 @@ class FullDisk : public testing::ForwardingFiles {
      public:
       explicit Full(std::unique_ptr<platform::RandomFile> real) : real_(std::move(real)) {}
       platform::Result<std::uint64_t> size() override { return real_->size(); }
+      platform::Result<platform::FileIdentity> identity() override { return real_->identity(); }
       platform::Status readAt(std::uint64_t offset, std::span<char> out) override { return real_->readAt(offset, out); }
       platform::Status writeAt(std::uint64_t offset, std::string_view bytes) override {
         // Part of the bytes reach the disk before it is full.

@@ -75,7 +75,10 @@ class ForwardingFiles : public platform::FileSystem {
   platform::Status rename(const std::string& from, const std::string& to) override { return real_.rename(from, to); }
   platform::Status remove(const std::string& name) override { return real_.remove(name); }
   bool exists(const std::string& name) override { return real_.exists(name); }
-  platform::Status lockFolder() override { return real_.lockFolder(); }
+  platform::Result<platform::FileIdentity> identity(const std::string& name) override { return real_.identity(name); }
+  platform::Result<std::unique_ptr<platform::LockFile>> openLockFile(const std::string& name) override {
+    return real_.openLockFile(name);
+  }
 
  protected:
   platform::PosixFileSystem real_;
@@ -99,6 +102,7 @@ class ProbedFiles : public ForwardingFiles {
    public:
     ProbedFile(std::unique_ptr<platform::RandomFile> real, FileProbe& probe) : real_(std::move(real)), probe_(probe) {}
     platform::Result<std::uint64_t> size() override { return real_->size(); }
+    platform::Result<platform::FileIdentity> identity() override { return real_->identity(); }
     platform::Status readAt(std::uint64_t offset, std::span<char> out) override {
       ++probe_.reads;
       probe_.bytesRead += out.size();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kiosk/kiosk_fixture.h"
+#include "kiosk/records/faulty_files.h"
 #include "kiosk/data/removed_records.h"
 
 namespace kiosk {
@@ -17,109 +18,9 @@ namespace {
 
 namespace keys = platform::keys;
 using testing::bytesOf;
+using testing::FaultyFiles;
 using testing::golfer;
-
-// Thrown by FaultyFiles to stop the program at once, as a power cut would.
-struct SimulatedCrash {};
-
-// A file system over a club folder whose Nth change of the folder (a file
-// opened, a write, a flush, an append, a rename or a remove) fails: it is
-// refused, or the program crashes there. A crashing write or append gets
-// half of its bytes to the disk first.
-class FaultyFiles : public testing::ForwardingFiles {
- public:
-  enum class Fault { refuse, crash };
-
-  using ForwardingFiles::ForwardingFiles;
-
-  int failAt = 0;  // 1-based; 0: nothing fails
-  Fault fault = Fault::refuse;
-  int operations = 0;
-  std::vector<std::string> log;
-  // Files renamed while written bytes of theirs had not been flushed to the
-  // disk (which a power cut could then leave renamed but incomplete).
-  std::vector<std::string> renamedUnflushed;
-
-  platform::Result<std::unique_ptr<platform::RandomFile>> openRandom(const std::string& name) override {
-    if (faultAt("open " + name)) {
-      crashIfCrashing();
-      return refuse("cannot open " + name + ": No space left on device");
-    }
-    auto file = real_.openRandom(name);
-    if (!file) return file.status();
-    return std::unique_ptr<platform::RandomFile>(std::make_unique<File>(std::move(*file), name, *this));
-  }
-  platform::Status appendAndSync(const std::string& name, std::string_view bytes) override {
-    if (faultAt("append " + name)) {
-      if (fault == Fault::crash) {
-        static_cast<void>(real_.appendAndSync(name, bytes.substr(0, bytes.size() / 2)));
-        throw SimulatedCrash{};
-      }
-      return refuse("cannot write " + name + ": No space left on device");
-    }
-    return real_.appendAndSync(name, bytes);
-  }
-  platform::Status rename(const std::string& from, const std::string& to) override {
-    if (faultAt("rename " + from + " " + to)) {
-      crashIfCrashing();
-      return refuse("cannot rename " + from + " to " + to + ": Permission denied");
-    }
-    if (unflushed_.count(from) != 0) renamedUnflushed.push_back(from);
-    return real_.rename(from, to);
-  }
-  platform::Status remove(const std::string& name) override {
-    if (faultAt("remove " + name)) {
-      crashIfCrashing();
-      return refuse("cannot remove " + name + ": Permission denied");
-    }
-    return real_.remove(name);
-  }
-
- private:
-  class File : public platform::RandomFile {
-   public:
-    File(std::unique_ptr<platform::RandomFile> real, std::string name, FaultyFiles& files)
-        : real_(std::move(real)), name_(std::move(name)), files_(files) {}
-    platform::Result<std::uint64_t> size() override { return real_->size(); }
-    platform::Status readAt(std::uint64_t offset, std::span<char> out) override { return real_->readAt(offset, out); }
-    platform::Status writeAt(std::uint64_t offset, std::string_view bytes) override {
-      if (files_.faultAt("write " + name_)) {
-        if (files_.fault == Fault::crash) {
-          static_cast<void>(real_->writeAt(offset, bytes.substr(0, bytes.size() / 2)));
-          throw SimulatedCrash{};
-        }
-        return files_.refuse("cannot write the file: No space left on device");
-      }
-      files_.unflushed_.insert(name_);
-      return real_->writeAt(offset, bytes);
-    }
-    platform::Status sync() override {
-      if (files_.faultAt("sync " + name_)) {
-        files_.crashIfCrashing();
-        return files_.refuse("cannot flush the file to the disk: Input/output error");
-      }
-      if (platform::Status flushed = real_->sync(); !flushed) return flushed;
-      files_.unflushed_.erase(name_);
-      return {};
-    }
-
-   private:
-    std::unique_ptr<platform::RandomFile> real_;
-    std::string name_;
-    FaultyFiles& files_;
-  };
-
-  bool faultAt(const std::string& operation) {
-    log.push_back(operation);
-    return ++operations == failAt;
-  }
-  void crashIfCrashing() const {
-    if (fault == Fault::crash) throw SimulatedCrash{};
-  }
-  static platform::Status refuse(std::string why) { return platform::Status::failure(std::move(why)); }
-
-  std::set<std::string> unflushed_;
-};
+using testing::SimulatedCrash;
 
 // A kiosk on a headless PC over a given club folder and file system.
 struct FolderKiosk {

@@ -1,0 +1,113 @@
+#include "kiosk/data/shared_writes.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "kiosk/data/purge_recovery.h"
+
+namespace kiosk {
+namespace {
+
+// Card numbers are 16-bit: the last golfer that can be given one.
+constexpr int kLastCardNumber = 32767;
+constexpr int kChunkRecords = 4096;
+
+// Whether a record other than recordNumber holds password, read from the
+// file itself; empty when the file could not be read.
+std::optional<bool> passwordHeldElsewhere(DataFile& data, const FixedText<8>& password, int recordNumber,
+                                          std::string& why) {
+  if (platform::Status counted = data.recount(); !counted) {
+    why = counted.why();
+    return std::nullopt;
+  }
+  const int count = data.recordCount();
+  std::vector<char> chunk(static_cast<std::size_t>(std::min(count, kChunkRecords)) * kRecordSize);
+  for (int first = 1; first <= count; first += kChunkRecords) {
+    const int n = std::min(kChunkRecords, count - first + 1);
+    const std::span<char> bytes(chunk.data(), static_cast<std::size_t>(n) * kRecordSize);
+    if (platform::Status read = data.readRecords(first, n, bytes); !read) {
+      why = read.why();
+      return std::nullopt;
+    }
+    for (int i = 0; i < n; ++i) {
+      if (first + i == recordNumber) continue;
+      if (std::memcmp(bytes.data() + static_cast<std::size_t>(i) * kRecordSize, password.bytes.data(), 8) == 0) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+SaveOutcome saveOpenedRecord(PasswordIndex& index, const GolferRecord& record, std::string& why) {
+  DataFile& data = index.dataFile();
+  OpenedRecord& opened = index.opened();
+  if (!data.isOpen() || opened.recordNumber < 1) {
+    why = "the golfer file is not open";
+    return SaveOutcome::failed;
+  }
+  const auto onDisk = data.identityOnDisk();
+  if (!onDisk || !opened.file || *onDisk != *opened.file || data.identity() != opened.file) {
+    return SaveOutcome::fileReplaced;
+  }
+  RecordBytes now{};
+  if (platform::Status read = data.readRecords(opened.recordNumber, 1, now); !read) {
+    why = read.why();
+    return SaveOutcome::failed;
+  }
+  if (now != opened.bytes) return SaveOutcome::changedElsewhere;
+  const RecordBytes bytes = encodeRecord(record);
+  if (std::memcmp(bytes.data(), opened.bytes.data(), 8) != 0) {
+    FixedText<8> password;
+    std::copy_n(bytes.data(), 8, password.bytes.data());
+    const auto held = passwordHeldElsewhere(data, password, opened.recordNumber, why);
+    if (!held) return SaveOutcome::failed;
+    if (*held) return SaveOutcome::passwordTaken;
+  }
+  if (platform::Status written = data.writeRecord(opened.recordNumber, record); !written) {
+    why = written.why();
+    return SaveOutcome::failed;
+  }
+  opened.bytes = bytes;
+  return SaveOutcome::saved;
+}
+
+AppendOutcome appendGolfer(PasswordIndex& index, GolferRecord& record, std::string& why) {
+  if (platform::Status rebuilt = index.rebuildIndex(); !rebuilt) {
+    why = rebuilt.why();
+    return AppendOutcome::failed;
+  }
+  if (index.findPassword(record.password.trimmed())) return AppendOutcome::passwordTaken;
+  DataFile& data = index.dataFile();
+  const int recordNumber = data.recordCount() + 1;
+  if (recordNumber + 1 > kLastCardNumber || recordNumber > DataFile::kMaxRecords) return AppendOutcome::full;
+  record.cardNumber = static_cast<std::int16_t>(recordNumber + 1);
+  if (platform::Status written = data.writeRecord(recordNumber, record); !written) {
+    why = written.why();
+    return AppendOutcome::failed;
+  }
+  if (index.appendEntry(static_cast<std::int16_t>(recordNumber), record.password)) index.sortIndex();
+  return AppendOutcome::stored;
+}
+
+platform::Status joinClubFolder(ClubLocks& locks, platform::FileSystem& files, const std::function<bool(int)>& wait) {
+  using platform::LockMode;
+  using platform::Status;
+  const LockResult kiosks = locks.tryTake(ClubLock::kiosks, LockMode::shared);
+  if (kiosks == LockState::busy) return Status::failure("a backup is being restored to this club folder");
+  if (kiosks == LockState::failed) return Status::failure(kiosks.why);
+  const LockResult purge = locks.tryTake(ClubLock::purge, LockMode::exclusive);
+  if (purge == LockState::busy) return {};
+  if (purge == LockState::failed) return Status::failure(purge.why);
+  HeldLock purgeHeld(locks, ClubLock::purge);
+  const LockResult records = locks.take(ClubLock::records, LockMode::exclusive, wait);
+  if (records == LockState::busy) return Status::failure("the golfer file is held by another program");
+  if (records == LockState::failed) return Status::failure(records.why);
+  HeldLock recordsHeld(locks, ClubLock::records);
+  return clearPurgeLeftovers(files);
+}
+
+}  // namespace kiosk

@@ -1,0 +1,44 @@
+// The writes of the golfer file that other kiosks may race: each is made
+// while the caller holds the exclusive records lock (see club_locks.h), and
+// each checks the file as it is now, not as this kiosk last read it.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "kiosk/data/club_locks.h"
+#include "kiosk/data/golfer_record.h"
+#include "kiosk/data/password_index.h"
+
+namespace kiosk {
+
+enum class SaveOutcome {
+  saved,
+  changedElsewhere,  // the record's bytes are not those it was opened with
+  fileReplaced,      // a purge put another golfer file in the place of the one read
+  passwordTaken,     // a changed password another record now holds
+  failed,            // a file operation failed: why tells
+};
+
+// Writes record over the record index.opened() names, if the file is still
+// the one it was read from and still holds the bytes it was read as; a
+// changed password must be free in the whole file. On success the opened
+// record holds the new bytes.
+[[nodiscard]] SaveOutcome saveOpenedRecord(PasswordIndex& index, const GolferRecord& record, std::string& why);
+
+enum class AppendOutcome { stored, passwordTaken, full, failed };
+
+// Rebuilds the index from the file as it is now, refuses the password of
+// record when a record holds it, and otherwise appends record after the
+// last whole record, its card number set from its place (the record number
+// plus one), and enters it in the index.
+[[nodiscard]] AppendOutcome appendGolfer(PasswordIndex& index, GolferRecord& record, std::string& why);
+
+// Joins the club folder as one of its kiosks: takes the kiosks lock, held
+// for the run, and tidies what an interrupted purge left, unless a purge at
+// another kiosk is under way now (its files are no leftovers). wait is
+// called while another program writes the golfer file (see
+// ClubLocks::take).
+platform::Status joinClubFolder(ClubLocks& locks, platform::FileSystem& files, const std::function<bool(int)>& wait);
+
+}  // namespace kiosk
