@@ -11,7 +11,7 @@ LDFLAGS=$(dpkg-buildflags --get LDFLAGS)
 export CXXFLAGS LDFLAGS
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${1:-build-deb}
-cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF \
+cmake --no-warn-unused-cli -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF \
   -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON >/dev/null
 cmake --build "$build_dir" -j"$(nproc)" >/dev/null
 cd "$build_dir"
