@@ -39,11 +39,14 @@ start_service() {
     "sh -c 'env PATH=$TMUX_TMPDIR/bin:\$PATH \"\$@\"; echo \$? >$STATUS.tmp; mv $STATUS.tmp $STATUS; exec sleep 600' sh $(printf '%q ' "$@" "$launcher")"
 }
 kiosk_pid() {
-  local i
-  for i in $(seq 1 50); do
-    pgrep -x pardesk -u "$(id -u)" | while read -r p; do
-      grep -qF "$CLUB" "/proc/$p/cmdline" 2>/dev/null && echo "$p"
-    done | head -1 | grep . && return 0
+  local p
+  for _ in $(seq 1 50); do
+    for p in $(pgrep -x pardesk); do
+      if grep -qF "$CLUB" "/proc/$p/cmdline" 2>/dev/null; then
+        echo "$p"
+        return 0
+      fi
+    done
     sleep 0.1
   done
   fail "pardesk is not running"
