@@ -19,6 +19,7 @@ set(rules
   "tools/parprint/stream|tools/parprint/stream platform"
   "tools/parprint|tools/parprint platform"
   "bench|kiosk/data platform"
+  "bench/screens|kiosk/records kiosk/printing kiosk/session kiosk/console kiosk/data platform"
   "bench/terminal|bench/terminal kiosk/navigation kiosk/session kiosk/console kiosk/data banner platform"
   "bench/parprint|kiosk/printing kiosk/session kiosk/console kiosk/data platform"
   "tests/kiosk/data|kiosk/data platform"

@@ -143,6 +143,9 @@ KeyString Console::readKey() {
 }
 
 void Console::idle(bool untilNextSecond) {
+  // Bytes held back for the printer go out before the wait; a failure stays
+  // with the port, which reports it at the print-out's next write or end.
+  static_cast<void>(machine_.printer.flush());
   if (!untilNextSecond) {
     machine_.keyboard.waitForInput(std::nullopt);
     return;
@@ -218,6 +221,18 @@ void Console::checkLength(int row, int column, std::string_view text, std::size_
   printLineAt(row, column, std::string(static_cast<std::size_t>(column < 76 ? 76 - column : 0), ' '));
 }
 
+void Console::eraseBack() {
+  int row = screen().cursorRow();
+  int column = screen().cursorColumn() - 1;
+  if (column < 1) {
+    column = platform::Screen::kColumns;
+    row = row > 1 ? row - 1 : 1;
+  }
+  locate(row, column);
+  print(" ");
+  locate(row, column);
+}
+
 std::string Console::readLine() {
   std::string line;
   std::vector<platform::KeyEvent> deferred;
@@ -237,17 +252,10 @@ std::string Console::readLine() {
     if (c == kEnter) break;
     if (c == kEsc) continue;
     if (c == kBackspace) {
-      if (line.empty()) continue;
-      line.pop_back();
-      int row = screen().cursorRow();
-      int column = screen().cursorColumn() - 1;
-      if (column < 1) {
-        column = platform::Screen::kColumns;
-        row = row > 1 ? row - 1 : 1;
+      if (!line.empty()) {
+        line.pop_back();
+        eraseBack();
       }
-      locate(row, column);
-      print(" ");
-      locate(row, column);
       continue;
     }
     if (static_cast<unsigned char>(c) < 32 && c != kTab) continue;
@@ -269,7 +277,7 @@ std::string Console::promptLine(std::string_view prompt, LineForm form) {
   for (;;) {
     print(prompt);
     if (form == LineForm::answer) print("? ");
-    const std::string line = readLine();
+    std::string line = readLine();
     if (form == LineForm::wholeLine) return line;
     if (auto item = textItem(line)) return *item;
     printLine("Redo from start");

@@ -128,6 +128,9 @@ class Console {
   std::optional<platform::KeyEvent> nextEvent();
   std::string readField(std::string_view accepted, bool beepOnRefusal);
   std::string readLine();
+  // Blanks the cell before the cursor, on the row above from column 1, and
+  // leaves the cursor there.
+  void eraseBack();
 
   platform::Machine& machine_;
   SpecialKeys* specialKeys_ = nullptr;

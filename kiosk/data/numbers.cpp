@@ -1,11 +1,12 @@
 #include "kiosk/data/numbers.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 
 namespace kiosk {
 namespace {
@@ -118,7 +119,7 @@ std::string writtenNumber(float value) {
       text += whole;
       if (k > d.exponent + 1) {
         text.push_back('.');
-        text.append(d.digits, static_cast<std::size_t>(d.exponent + 1));
+        text.append(d.digits, static_cast<std::size_t>(d.exponent) + 1);
       }
     } else {
       text.push_back('.');
@@ -158,7 +159,12 @@ std::string formatUsing(double value, int integerPositions, int decimals) {
   for (int i = 0; i < decimals; ++i) scaled *= 10;
   scaled = std::round(scaled);
   char buffer[400];
-  std::snprintf(buffer, sizeof buffer, "%.0Lf", scaled);
+  if (scaled < 1e18L) {
+    // The common case, without the slow long double printing.
+    *std::to_chars(buffer, buffer + sizeof buffer - 1, static_cast<unsigned long long>(scaled)).ptr = '\0';
+  } else {
+    std::snprintf(buffer, sizeof buffer, "%.0Lf", scaled);
+  }
   std::string digits = buffer;
   const auto decimalCount = static_cast<std::size_t>(decimals);
   if (digits.size() < decimalCount + 1) digits.insert(0, decimalCount + 1 - digits.size(), '0');

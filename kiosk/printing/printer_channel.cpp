@@ -25,6 +25,8 @@ platform::Status PrinterChannel::begin() {
   column_ = 1;
   failed_ = false;
   error_.clear();
+  line_.clear();
+  byLines_ = port_.holdsBytes();
   if (platform::Status opened = port_.begin(); !opened) {
     fail(opened.why());
     return platform::Status::failure(error_);
@@ -38,6 +40,8 @@ platform::Status PrinterChannel::end() {
     if (!failed_) fail("The print-out was not started.");
     return platform::Status::failure(error_);
   }
+  if (!failed_) handOver();
+  line_.clear();
   open_ = false;
   if (platform::Status delivered = port_.end(); !delivered && !failed_) fail(delivered.why());
   return failed_ ? platform::Status::failure(error_) : platform::Status();
@@ -87,17 +91,18 @@ void PrinterChannel::formatted(std::string_view pattern, double value) {
 
 void PrinterChannel::tab(int column) {
   column = std::clamp(column, 1, lineWidth);
-  std::string bytes;
+  static constexpr std::string_view blanks =
+      "                                                                                ";
+  static_assert(blanks.size() == lineWidth);
   if (column_ > column) {
-    bytes = {cr, lf};
-    bytes.append(static_cast<std::size_t>(column - 1), ' ');
+    endLine();
+    send(blanks.substr(0, static_cast<std::size_t>(column - 1)));
   } else {
-    bytes.assign(static_cast<std::size_t>(column - column_), ' ');
+    send(blanks.substr(0, static_cast<std::size_t>(column - column_)));
   }
-  send(bytes);
 }
 
-void PrinterChannel::endLine() { send(std::string{cr, lf}); }
+void PrinterChannel::endLine() { send(std::string_view("\r\n")); }
 
 void PrinterChannel::fit(std::size_t length) {
   if (column_ != 1 && length > static_cast<std::size_t>(lineWidth + 1 - column_)) endLine();
@@ -110,8 +115,26 @@ void PrinterChannel::send(std::string_view bytes) {
     return;
   }
   if (failed_) return;
-  std::string out;
-  out.reserve(bytes.size() + 2);
+  // Most items end before column 80 and go out as they are; only an item
+  // that fills the line is copied to put CR LF in.
+  int column = column_;
+  bool wraps = false;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == static_cast<unsigned char>(cr)) {
+      column = 1;
+    } else if (byte >= 32 && ++column > lineWidth) {
+      wraps = true;
+      break;
+    }
+  }
+  if (!wraps) {
+    column_ = column;
+    deliver(bytes);
+    return;
+  }
+  std::string& out = outgoing_;
+  out.clear();
   for (const char c : bytes) {
     out.push_back(c);
     const auto byte = static_cast<unsigned char>(c);
@@ -123,7 +146,23 @@ void PrinterChannel::send(std::string_view bytes) {
       column_ = 1;
     }
   }
-  if (platform::Status written = port_.write(out); !written) fail(written.why());
+  deliver(out);
+}
+
+void PrinterChannel::deliver(std::string_view bytes) {
+  if (!byLines_) {
+    if (platform::Status written = port_.write(bytes); !written) fail(written.why());
+    return;
+  }
+  line_.append(bytes);
+  if (line_.ends_with("\r\n")) handOver();
+}
+
+void PrinterChannel::handOver() {
+  if (line_.empty()) return;
+  const platform::Status written = port_.write(line_);
+  line_.clear();
+  if (!written) fail(written.why());
 }
 
 void PrinterChannel::fail(std::string reason) {

@@ -40,6 +40,10 @@ enum class Pitch { elite, condensed };
 // - a text or integer item that does not fit in the room left starts a new
 //   line, unless the line is still empty;
 // - lines end with CR LF.
+// A port that holds bytes back (holdsBytes()) gets each line in one write
+// once its CR LF is sent, and an unfinished last line at the end; any other
+// port gets every item as it comes. So a print-out waits for the user only
+// at a line's end, where the console's flush of the port sends everything.
 // After the first failure of the port nothing more is sent; the failure is
 // kept so that the print-out can be abandoned and the reason shown.
 class PrinterChannel {
@@ -80,6 +84,11 @@ class PrinterChannel {
  private:
   void fit(std::size_t length);
   void send(std::string_view bytes);
+  // Passes bytes on to the port: at once, or with their line to a port
+  // that holds bytes back anyway.
+  void deliver(std::string_view bytes);
+  // The line gathered so far to the port.
+  void handOver();
   void fail(std::string reason);
 
   platform::PrinterPort& port_;
@@ -87,6 +96,9 @@ class PrinterChannel {
   bool open_ = false;
   bool failed_ = false;
   std::string error_;
+  std::string outgoing_;  // the bytes of one send, kept for its capacity
+  bool byLines_ = false;  // the port holds bytes back: whole lines go to it
+  std::string line_;      // the bytes of the line not yet handed over
 };
 
 // Resets the printer, selects the pitch and ends the line.

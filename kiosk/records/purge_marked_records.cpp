@@ -10,9 +10,17 @@
 // in ITEM.099 while their golfers are still in ITEM.001, so the next purge
 // appends them again: a removed-records file with a line twice is the price
 // of never losing one.
+//
+// The golfers go through memory: ITEM.001 is read whole, in large reads,
+// and the kept golfers are written to ITEM.002 in large writes, so that a
+// full file costs a few dozen calls rather than one read and one write per
+// golfer.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "kiosk/data/numbers.h"
 #include "kiosk/records/record_screens.h"
@@ -23,6 +31,10 @@
 
 namespace kiosk {
 namespace {
+
+// Golfers per read of ITEM.001 and per write of ITEM.002 (375 KB).
+constexpr int kBlockRecords = 2048;
+constexpr std::size_t kBlockBytes = kBlockRecords * kRecordSize;
 
 // Esc leaves (false), Enter goes on (true); other keys are ignored.
 bool warningScreen(Console& con) {
@@ -68,7 +80,10 @@ class Purge {
 
  private:
   bool prepare();
+  bool readGolfers(std::vector<char>& golfers);
   bool copyRecords();
+  bool writeBlock(std::string& block);
+  void showProgress(int checked, bool lastRemoved);
   bool commit();
   // Stops the purge: what was being done, and the reason when it adds to it.
   bool fail(const std::string& what, const platform::Status& because = {});
@@ -81,7 +96,9 @@ class Purge {
   std::string removedLines_;
   bool removedFileEndsLine_ = true;
   int next_ = 1;
+  std::uint64_t written_ = 0;  // bytes of ITEM.002 written
   int removed_ = 0;
+  int removedShown_ = 0;
   std::string problem_;
 };
 
@@ -128,34 +145,71 @@ bool Purge::prepare() {
   return true;
 }
 
+// Every golfer of ITEM.001, record n at byte (n - 1) x 183.
+bool Purge::readGolfers(std::vector<char>& golfers) {
+  const int count = state_.recordCount;
+  golfers.resize(static_cast<std::size_t>(count) * kRecordSize);
+  for (int first = 1; first <= count; first += kBlockRecords) {
+    const int n = std::min(kBlockRecords, count - first + 1);
+    const std::span<char> block(golfers.data() + static_cast<std::size_t>(first - 1) * kRecordSize,
+                                static_cast<std::size_t>(n) * kRecordSize);
+    if (platform::Status read = state_.dataFile.readRecords(first, n, block); !read) return fail(read.why());
+  }
+  return true;
+}
+
 bool Purge::copyRecords() {
   con_.setColour(colour::lightGreen);
   con_.printLineAt(10, 24, std::string("Putting 0 records in ") + kRemovedRecordsFileName);
+  std::vector<char> golfers;
+  if (!readGolfers(golfers)) return false;
+  std::string block;
+  block.reserve(kBlockBytes);
   const int count = state_.recordCount;
   for (int p = 1; p <= count; ++p) {
-    con_.setColour(colour::yellow);
-    con_.printLineAt(8, 28, "Checking Record Number: " + freeNumber(static_cast<long>(p)));
     // By position rather than by password, so that two records with one
     // password (written by another tool) are both kept or both removed.
+    const auto at = static_cast<std::size_t>(state_.index.entry(p).recordNumber - 1) * kRecordSize;
     GolferRecord& record = state_.recordBuffer;
-    if (platform::Status read = state_.index.readIndexedRecord(p, record); !read) return fail(read.why());
+    record = decodeRecord(std::span<const char, kRecordSize>(golfers.data() + at, kRecordSize));
     if (!record.marked()) {
-      const RecordBytes bytes = encodeRecord(record);
-      const std::uint64_t offset = static_cast<std::uint64_t>(next_ - 1) * kRecordSize;
-      if (platform::Status written = newFile_->writeAt(offset, std::string_view(bytes.data(), bytes.size()));
-          !written) {
-        return fail(std::string("cannot write ") + kNewDataFileName, written);
-      }
+      // Encoding what was decoded gives the very bytes read.
+      block.append(golfers.data() + at, kRecordSize);
       ++next_;
+      if (block.size() >= kBlockBytes && !writeBlock(block)) return false;
     } else {
       removedLines_ += removedRecordLine(record);
       ++removed_;
-      con_.setColour(colour::lightGreen);
-      con_.printLineAt(10, 24, "Putting" + freeNumber(static_cast<long>(removed_)) + "record(s) in " +
-                                   kRemovedRecordsFileName);
     }
+    // The counts change faster than anyone can read them: they are shown
+    // once a block and at the end.
+    if (p % kBlockRecords == 0 || p == count) showProgress(p, record.marked());
   }
+  return writeBlock(block);
+}
+
+// The kept golfers of the block after those written so far.
+bool Purge::writeBlock(std::string& block) {
+  if (block.empty()) return true;
+  if (platform::Status written = newFile_->writeAt(written_, block); !written) {
+    return fail(std::string("cannot write ") + kNewDataFileName, written);
+  }
+  written_ += block.size();
+  block.clear();
   return true;
+}
+
+// The two count lines, left in the colour of the last golfer's line.
+void Purge::showProgress(int checked, bool lastRemoved) {
+  if (removed_ != removedShown_) {
+    con_.setColour(colour::lightGreen);
+    con_.printLineAt(10, 24,
+                     "Putting" + freeNumber(static_cast<long>(removed_)) + "record(s) in " + kRemovedRecordsFileName);
+    removedShown_ = removed_;
+  }
+  con_.setColour(colour::yellow);
+  con_.printLineAt(8, 28, "Checking Record Number: " + freeNumber(static_cast<long>(checked)));
+  if (lastRemoved) con_.setColour(colour::lightGreen);
 }
 
 bool Purge::commit() {

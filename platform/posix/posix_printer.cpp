@@ -40,36 +40,6 @@ int millisecondsUntil(Clock::time_point deadline) {
   return left > 60'000 ? 60'000 : static_cast<int>(left);
 }
 
-// Blocks SIGPIPE while a write runs and discards the one the write raised,
-// leaving the program's own handling of SIGPIPE as it was.
-class SigpipeBlocked {
- public:
-  SigpipeBlocked() {
-    sigemptyset(&pipe_);
-    sigaddset(&pipe_, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
-    sigset_t pending;
-    sigpending(&pending);
-    alreadyPending_ = sigismember(&pending, SIGPIPE) == 1;
-  }
-  ~SigpipeBlocked() {
-    sigset_t pending;
-    if (!alreadyPending_ && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
-      const timespec none{0, 0};
-      while (sigtimedwait(&pipe_, nullptr, &none) < 0 && errno == EINTR) {
-      }
-    }
-    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-  }
-  SigpipeBlocked(const SigpipeBlocked&) = delete;
-  SigpipeBlocked& operator=(const SigpipeBlocked&) = delete;
-
- private:
-  sigset_t pipe_{};
-  sigset_t previous_{};
-  bool alreadyPending_ = false;
-};
-
 // Waits until the child has ended, at most until the deadline; true with
 // its status when it has been reaped.
 bool reapBefore(pid_t child, Clock::time_point deadline, int& status) {
@@ -149,7 +119,7 @@ PosixPrinterPort::PosixPrinterPort(std::string destination, std::chrono::millise
       stallLimit_(stallLimit.count() > 0 ? stallLimit : std::chrono::milliseconds(1)) {}
 
 PosixPrinterPort::~PosixPrinterPort() {
-  if (fd_ >= 0 || child_ >= 0) (void)end();
+  if (fd_ >= 0 || child_ >= 0 || sigpipeHeld_) (void)end();
   reapStrays();
 }
 
@@ -162,11 +132,37 @@ bool PosixPrinterPort::fail(std::string reason) {
 }
 
 Status PosixPrinterPort::begin() {
-  if (fd_ >= 0 || child_ >= 0) (void)end();
+  if (fd_ >= 0 || child_ >= 0 || sigpipeHeld_) (void)end();
   reapStrays();
   failed_ = false;
   error_.clear();
-  return outcome(isCommand() ? startCommand() : openFile());
+  pending_.clear();
+  if (!(isCommand() ? startCommand() : openFile())) return outcome(false);
+  holdSigpipe();
+  pending_.reserve(flushSize);
+  return Status();
+}
+
+void PosixPrinterPort::holdSigpipe() {
+  sigemptyset(&sigpipe_);
+  sigaddset(&sigpipe_, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &sigpipe_, &maskBefore_);
+  sigset_t pending;
+  sigpending(&pending);
+  sigpipePendingBefore_ = sigismember(&pending, SIGPIPE) == 1;
+  sigpipeHeld_ = true;
+}
+
+void PosixPrinterPort::releaseSigpipe() {
+  if (!sigpipeHeld_) return;
+  sigset_t pending;
+  if (!sigpipePendingBefore_ && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
+    const timespec none{0, 0};
+    while (sigtimedwait(&sigpipe_, nullptr, &none) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &maskBefore_, nullptr);
+  sigpipeHeld_ = false;
 }
 
 bool PosixPrinterPort::openFile() {
@@ -235,12 +231,32 @@ bool PosixPrinterPort::startCommand() {
   return true;
 }
 
-Status PosixPrinterPort::write(std::string_view bytes) { return outcome(send(bytes)); }
+Status PosixPrinterPort::write(std::string_view bytes) {
+  if (!failed_ && fd_ >= 0 && pending_.size() + bytes.size() < flushSize) {
+    pending_.append(bytes);  // the usual case, kept short
+    return {};
+  }
+  return outcome(hold(bytes));
+}
 
-bool PosixPrinterPort::send(std::string_view bytes) {
+Status PosixPrinterPort::flush() { return outcome(sendHeld()); }
+
+bool PosixPrinterPort::hold(std::string_view bytes) {
   if (failed_) return false;
   if (fd_ < 0) return fail("The printer was not opened.");
-  const SigpipeBlocked guard;
+  pending_.append(bytes);
+  return pending_.size() < flushSize || sendHeld();
+}
+
+bool PosixPrinterPort::sendHeld() {
+  if (failed_) return false;
+  if (pending_.empty()) return true;
+  const bool sent = send(pending_);
+  pending_.clear();
+  return sent;
+}
+
+bool PosixPrinterPort::send(std::string_view bytes) {
   auto deadline = Clock::now() + stallLimit_;
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
@@ -251,28 +267,34 @@ bool PosixPrinterPort::send(std::string_view bytes) {
     }
     const int error = n < 0 ? errno : EAGAIN;
     if (error == EINTR) continue;
-    if (error == EAGAIN || error == EWOULDBLOCK) {
-      const int wait = millisecondsUntil(deadline);
-      if (wait == 0) {
-        return fail((isCommand() ? "The printer command took no bytes for " : "The printer took no bytes for ") +
-                    describe(stallLimit_) + ": " + name());
-      }
-      pollfd ready{fd_, POLLOUT, 0};
-      if (poll(&ready, 1, wait) < 0 && errno != EINTR) {
-        return fail("The printer stopped taking bytes: " + name() + ": " + systemError(errno));
-      }
-      continue;
-    }
-    if (isCommand() && error == EPIPE) {
-      // The command has stopped reading; how it ended tells why.
-      if (finishCommand(false)) {
-        return fail("The printer command stopped reading before the end: " + name());
-      }
-      return false;
-    }
-    return fail("The printer stopped taking bytes: " + name() + ": " + systemError(error));
+    if (error != EAGAIN && error != EWOULDBLOCK) return failedWrite(error);
+    if (!waitForRoom(deadline)) return false;
   }
   return true;
+}
+
+bool PosixPrinterPort::waitForRoom(Clock::time_point deadline) {
+  const int wait = millisecondsUntil(deadline);
+  if (wait == 0) {
+    return fail((isCommand() ? "The printer command took no bytes for " : "The printer took no bytes for ") +
+                describe(stallLimit_) + ": " + name());
+  }
+  pollfd ready{fd_, POLLOUT, 0};
+  if (poll(&ready, 1, wait) < 0 && errno != EINTR) {
+    return fail("The printer stopped taking bytes: " + name() + ": " + systemError(errno));
+  }
+  return true;
+}
+
+bool PosixPrinterPort::failedWrite(int error) {
+  if (isCommand() && error == EPIPE) {
+    // The command has stopped reading; how it ended tells why.
+    if (finishCommand(false)) {
+      return fail("The printer command stopped reading before the end: " + name());
+    }
+    return false;
+  }
+  return fail("The printer stopped taking bytes: " + name() + ": " + systemError(error));
 }
 
 bool PosixPrinterPort::finishCommand(bool abandon) {
@@ -308,7 +330,13 @@ bool PosixPrinterPort::finishCommand(bool abandon) {
   return fail("The printer command failed" + detail);
 }
 
-Status PosixPrinterPort::end() { return outcome(finish()); }
+Status PosixPrinterPort::end() {
+  if (fd_ >= 0) (void)sendHeld();  // a failure is kept in failed_
+  const bool ended = finish();
+  pending_.clear();
+  releaseSigpipe();
+  return outcome(ended);
+}
 
 bool PosixPrinterPort::finish() {
   if (child_ >= 0 || (isCommand() && fd_ >= 0)) {

@@ -20,11 +20,16 @@
 // (bytes taken, or the command exiting after its input ended), then the
 // print-out fails. The command is always waited for and never left behind
 // as a zombie; one that outlives the limit is killed with its process group.
-// A reader that goes away mid print-out is a failure, not a SIGPIPE: the
-// port blocks SIGPIPE around its own writes and discards the one they
-// raise, so callers need not change how the program handles SIGPIPE.
+// The bytes of a print-out are gathered and sent in blocks of flushSize, by
+// the write() that fills a block, by flush() and by end(); a failure shows
+// at the call that sends the block, and every later call reports it.
+// A reader that goes away mid print-out is a failure, not a SIGPIPE: from
+// begin() to end() the port blocks SIGPIPE in the calling thread (which
+// makes those calls) and discards the one its writes raise, so callers need
+// not change how the program handles SIGPIPE.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -52,15 +57,29 @@ class PosixPrinterPort : public PrinterPort {
 
   Status begin() override;
   Status write(std::string_view bytes) override;
+  Status flush() override;
+  bool holdsBytes() const override { return true; }
   Status end() override;
 
   const std::string& destination() const { return destination_; }
+
+  static constexpr std::size_t flushSize = std::size_t{64} * 1024;
 
  private:
   bool isCommand() const { return !destination_.empty() && destination_.front() == '|'; }
   std::string name() const;
   bool openFile();
+  // Adds the bytes to those held, sending them once they fill a block.
+  bool hold(std::string_view bytes);
+  bool sendHeld();
+  // Sends the bytes, waiting at most stallLimit for each progress.
   bool send(std::string_view bytes);
+  // Waits until the destination takes bytes again; false once the deadline
+  // has passed or the wait failed.
+  bool waitForRoom(std::chrono::steady_clock::time_point deadline);
+  // The failure of a write that returned the error.
+  bool failedWrite(int error);
+  // The end of the print-out once its last bytes have been sent.
   bool finish();
   bool startCommand();
   // Closes the input of the command, waits for it within the limit and
@@ -71,6 +90,8 @@ class PosixPrinterPort : public PrinterPort {
   // The outcome of a step: its failure carries the reason kept.
   Status outcome(bool done) const { return done ? Status() : Status::failure(error_); }
   void closeAll();
+  void holdSigpipe();
+  void releaseSigpipe();
 
   std::string destination_;
   std::chrono::milliseconds stallLimit_;
@@ -79,6 +100,11 @@ class PosixPrinterPort : public PrinterPort {
   int errorsFd_ = -1;    // the command's error output, kept in memory
   pid_t child_ = -1;
   bool failed_ = false;  // the open print-out has failed
+  std::string pending_;  // bytes held, not yet sent
+  sigset_t sigpipe_{};
+  sigset_t maskBefore_{};
+  bool sigpipePendingBefore_ = false;
+  bool sigpipeHeld_ = false;
 };
 
 }  // namespace platform

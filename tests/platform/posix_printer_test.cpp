@@ -124,6 +124,49 @@ TEST_F(PosixPrinterTest, ADeviceThatStopsTakingBytesFailsWithinTheLimit) {
   EXPECT_LT(elapsed(), noHang);
 }
 
+TEST_F(PosixPrinterTest, BytesGoOutInBlocksAtAFlushAndAtTheEnd) {
+  const std::string spool = path("spool");
+  PosixPrinterPort port(spool, stall);
+  ASSERT_EQ(port.begin().why(), "");
+  // SIGPIPE stays blocked for the whole print-out, and only for it.
+  sigset_t blocked;
+  pthread_sigmask(SIG_SETMASK, nullptr, &blocked);
+  EXPECT_EQ(sigismember(&blocked, SIGPIPE), 1);
+
+  const std::string block(PosixPrinterPort::flushSize - 1, 'x');
+  ASSERT_TRUE(port.write(block));
+  EXPECT_EQ(contents(spool), "");
+  ASSERT_TRUE(port.write("yz"));  // fills the block: all of it goes
+  EXPECT_EQ(contents(spool), block + "yz");
+  ASSERT_TRUE(port.write("held"));
+  EXPECT_EQ(contents(spool).size(), block.size() + 2);
+  ASSERT_TRUE(port.flush());
+  EXPECT_EQ(contents(spool), block + "yzheld");
+  ASSERT_TRUE(port.write("last"));
+  ASSERT_EQ(port.end().why(), "");
+  EXPECT_EQ(contents(spool), block + "yzheldlast");
+  pthread_sigmask(SIG_SETMASK, nullptr, &blocked);
+  EXPECT_EQ(sigismember(&blocked, SIGPIPE), 0);
+  EXPECT_TRUE(port.flush());  // nothing held, nothing open
+}
+
+TEST_F(PosixPrinterTest, HeldBytesThatCannotGoOutFailTheFlushAndTheEnd) {
+  const std::string fifo = path("lp");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // opened, never read
+  ASSERT_GE(reader, 0);
+  ASSERT_GT(fcntl(reader, F_SETPIPE_SZ, 4096), 0);
+  const std::string failure = "The printer took no bytes for 0.2 seconds: " + fifo;
+  PosixPrinterPort port(fifo, stall);
+  ASSERT_EQ(port.begin().why(), "");
+  EXPECT_TRUE(port.write(std::string(20000, 'x')));  // held
+  EXPECT_EQ(port.flush().why(), failure);
+  EXPECT_EQ(port.write("more").why(), failure);
+  EXPECT_EQ(port.end().why(), failure);
+  close(reader);
+  EXPECT_LT(elapsed(), noHang);
+}
+
 TEST_F(PosixPrinterTest, ACommandReceivesTheBytesOnItsInput) {
   const std::string out = path("out");
   PosixPrinterPort port("|cat > '" + out + "'", stall);

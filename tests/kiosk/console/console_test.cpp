@@ -4,6 +4,7 @@
 
 #include "kiosk/console/special_keys.h"
 #include "kiosk/kiosk_fixture.h"
+#include "platform/posix/posix_printer.h"
 
 namespace kiosk {
 namespace {
@@ -32,7 +33,7 @@ TEST_F(ConsoleTest, CentreLineStartsWhereTheLengthSays) {
     console.clearScreen();
     console.centreLine(5, std::string(c.length, 'x'));
     EXPECT_EQ(pc.row(5).find('x') + 1, static_cast<std::size_t>(c.column)) << c.length;
-    EXPECT_EQ(pc.screen.cursorRow(), c.length == 80 ? 6 : 6);
+    EXPECT_EQ(pc.screen.cursorRow(), 6);  // a full line too
   }
   console.centreLine(9, "");
   EXPECT_EQ(pc.screen.cursorRow(), 10);
@@ -103,6 +104,24 @@ TEST_F(ConsoleTest, WaitKeyUpperCasesAndRunsTheClock) {
   pc.press(keys::function(2, keys::kAlt));
   console.waitKey();
   EXPECT_EQ(console.lastKey(), key::pgUp);
+}
+
+// A print-out never sits half-sent behind a prompt: the bytes the printer
+// port holds back go out before the kiosk waits for a key.
+TEST(ConsoleWaits, HeldPrinterBytesGoOutBeforeAKeyWait) {
+  const auto folder = testing::freshFolder();
+  const auto spool = folder / "spool";
+  platform::HeadlessMachine pc(folder.string());
+  platform::PosixPrinterPort printer(spool.string());
+  platform::Machine machine{pc.screen, pc.keyboard, pc.clock, pc.sound, pc.files, printer, pc.programs};
+  Console console(machine);
+  ASSERT_EQ(printer.begin().why(), "");
+  ASSERT_TRUE(printer.write("LAST NAME\r\n"));
+  EXPECT_EQ(std::filesystem::file_size(spool), 0u);
+  EXPECT_THROW(console.waitKey(), platform::ScriptExhausted);  // waiting, no key comes
+  EXPECT_EQ(std::filesystem::file_size(spool), 11u);
+  EXPECT_EQ(printer.end().why(), "");
+  EXPECT_EQ(std::filesystem::file_size(spool), 11u);
 }
 
 TEST_F(ConsoleTest, FieldsTakeOnlyTheirCharacters) {

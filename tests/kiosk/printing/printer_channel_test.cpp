@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "platform/headless/headless.h"
 
@@ -262,6 +263,53 @@ class RecordingPort : public platform::PrinterPort {
   bool endSucceeds = true;
   std::string bytes;
 };
+
+// Holds bytes back, as the real port does: takes whole lines, and can fail
+// on a chosen write.
+class HoldingPort : public RecordingPort {
+ public:
+  platform::Status write(std::string_view data) override {
+    writes.emplace_back(data);
+    if (static_cast<int>(writes.size()) == failingWrite) return platform::Status::failure("The printer is off-line.");
+    return RecordingPort::write(data);
+  }
+  bool holdsBytes() const override { return true; }
+
+  std::vector<std::string> writes;
+  int failingWrite = 0;
+};
+
+TEST(PrinterChannelLines, APortThatHoldsBytesGetsWholeLines) {
+  HoldingPort port;
+  PrinterChannel channel(port);
+  ASSERT_TRUE(channel.begin());
+  channel.text("LAST NAME");
+  channel.tab(23);
+  channel.integer(7);
+  channel.endLine();
+  channel.text(std::string(85, 'x'));  // wraps after column 80, goes with the next line
+  channel.tab(3);
+  channel.text("end");
+  EXPECT_EQ(port.writes.size(), 2u);
+  EXPECT_TRUE(channel.end());
+  const std::vector<std::string> lines = {"LAST NAME" + blanks(13) + " 7 \r\n", std::string(80, 'x') + "\r\nxxxxx\r\n",
+                                          "  end"};
+  EXPECT_EQ(port.writes, lines);
+  EXPECT_EQ(port.ends, 1);
+
+  // A line the port refuses ends the print-out there.
+  HoldingPort failing;
+  failing.failingWrite = 1;
+  PrinterChannel second(failing);
+  ASSERT_TRUE(second.begin());
+  second.text("ONE");
+  second.endLine();
+  EXPECT_TRUE(second.failed());
+  second.text("TWO");
+  second.endLine();
+  EXPECT_EQ(second.end().why(), "The printer is off-line.");
+  EXPECT_EQ(failing.writes, std::vector<std::string>{"ONE\r\n"});
+}
 
 TEST(PrinterChannelFailure, AFailedEndIsReported) {
   RecordingPort port;

@@ -4,6 +4,7 @@
 // and its next purge ends as an uninterrupted one would.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -95,8 +96,35 @@ class PurgeFaults : public ::testing::Test {
     removed_ = {removedRecordLine(golfers_[4]), removedRecordLine(golfers_[3])};
   }
 
+  // Golfers enough to fill more than two blocks of the purge's writes,
+  // stored out of password order, one in twenty marked.
+  void useManyGolfers(int count) {
+    golfers_.clear();
+    original_.clear();
+    kept_.clear();
+    removed_.clear();
+    std::vector<GolferRecord> inPasswordOrder;
+    for (int i = 0; i < count; ++i) {
+      char password[16];
+      std::snprintf(password, sizeof password, "G%05d", i);
+      GolferRecord g = golfer(password, "MANY" + std::to_string(i));
+      g.cardNumber = static_cast<std::int16_t>(i + 2);
+      if (i % 20 == 7) g.deleteMark.set("*");
+      inPasswordOrder.push_back(g);
+      if (g.marked()) {
+        removed_.push_back(removedRecordLine(g));
+      } else {
+        kept_ += bytesOf(g);
+      }
+    }
+    for (int i = 0; i < count; ++i) {
+      golfers_.push_back(inPasswordOrder[static_cast<std::size_t>(i * 7 % count)]);
+      original_ += bytesOf(golfers_.back());
+    }
+  }
+
   std::filesystem::path freshClub(const std::string& name) const {
-    const auto folder = root_ / name;
+    std::filesystem::path folder = root_ / name;
     std::filesystem::create_directories(folder);
     writeFile(folder / "ITEM.001", original_);
     writeFile(folder / "ITEM.099", kEarlierPurge);
@@ -113,10 +141,14 @@ class PurgeFaults : public ::testing::Test {
     const std::string removedFile = readFile(folder / "ITEM.099");
     EXPECT_EQ(removedFile.rfind(kEarlierPurge, 0), 0u) << "the lines of earlier purges are gone";
     const std::vector<std::string> lines = linesOf(removedFile);
+    const std::set<std::string> removedLines(lines.begin(), lines.end());
+    std::set<std::string> records;
+    for (std::size_t at = 0; at + kRecordSize <= data.size(); at += kRecordSize) {
+      records.insert(data.substr(at, kRecordSize));
+    }
     for (const GolferRecord& g : golfers_) {
-      const bool inData = data.find(bytesOf(g)) != std::string::npos;
-      const bool inRemoved =
-          std::find(lines.begin(), lines.end(), removedRecordLine(g)) != lines.end();
+      const bool inData = records.count(bytesOf(g)) != 0;
+      const bool inRemoved = removedLines.count(removedRecordLine(g)) != 0;
       EXPECT_TRUE(inData || inRemoved) << g.password.trimmed() << " was lost";
       if (!g.marked()) {
         EXPECT_TRUE(inData) << g.password.trimmed() << " is kept yet missing";
@@ -136,7 +168,7 @@ class PurgeFaults : public ::testing::Test {
     const std::vector<std::string> lines = linesOf(readFile(folder / "ITEM.099"));
     const std::set<std::string> distinct(lines.begin(), lines.end());
     for (const std::string& line : removed_) EXPECT_EQ(distinct.count(line), 1u) << line;
-    EXPECT_EQ(restart.state.recordCount, 3);
+    EXPECT_EQ(restart.state.recordCount, static_cast<int>(kept_.size() / kRecordSize));
   }
 
   // The file operations of an uninterrupted run: the welcome screen's and
@@ -215,6 +247,49 @@ TEST_F(PurgeFaults, ARefusedFileOperationStopsThePurgeAndIsTold) {
       }
     }
     expectRestartFinishes(folder);
+  }
+}
+
+// The kept golfers go to ITEM.002 a block at a time: a crash at any of
+// those writes, with half of its block on the disk, or a refused one loses
+// nobody, and the next purge ends as an uninterrupted one would.
+TEST_F(PurgeFaults, AStopAtAnyBlockWriteLosesNoGolfer) {
+  useManyGolfers(4600);
+  std::vector<int> writes;
+  {
+    const auto folder = freshClub("count");
+    FaultyFiles files(folder.string());
+    FolderKiosk k(folder, files);
+    k.purge();
+    ASSERT_EQ(readFile(folder / "ITEM.001"), kept_);
+    for (std::size_t i = 0; i < files.log.size(); ++i) {
+      if (files.log[i] == "write ITEM.002") writes.push_back(static_cast<int>(i + 1));
+    }
+  }
+  ASSERT_GE(writes.size(), 3u) << "the kept golfers fill fewer than three blocks";
+  for (const auto fault : {FaultyFiles::Fault::crash, FaultyFiles::Fault::refuse}) {
+    for (std::size_t w = 0; w < writes.size(); ++w) {
+      const bool crash = fault == FaultyFiles::Fault::crash;
+      SCOPED_TRACE(std::string(crash ? "crash" : "refusal") + " at block write " + std::to_string(w + 1));
+      const auto folder = freshClub(std::string(crash ? "crash" : "refuse") + std::to_string(w + 1));
+      FaultyFiles files(folder.string());
+      files.failAt = writes[w];
+      files.fault = fault;
+      {
+        FolderKiosk k(folder, files);
+        try {
+          k.purge();
+          EXPECT_FALSE(crash);
+          EXPECT_NE((k.pc.row(21) + k.pc.row(22)).find("The purge was stopped and no golfer was removed"),
+                    std::string::npos);
+        } catch (const SimulatedCrash&) {
+          EXPECT_TRUE(crash);
+        }
+      }
+      EXPECT_EQ(readFile(folder / "ITEM.001"), original_);
+      expectNoGolferLost(folder);
+      expectRestartFinishes(folder);
+    }
   }
 }
 
