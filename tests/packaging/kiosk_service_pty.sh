@@ -2,7 +2,8 @@
 # unit's restart policy: a start-up error and a crash end the launcher with a
 # status that systemd restarts; the F10 shutdown leaves the shutdown screen
 # held and keys ignored, so nothing is restarted. What the kiosk reports
-# reaches the screen and the journal (a stand-in logger records it).
+# stays on the screen; the launcher's journal lines are kept by a stand-in
+# logger.
 source "$(dirname "$0")/../e2e/pty_lib.sh" "$@"
 
 unit="$BUILD_DIR/packaging/systemd/pardesk-kiosk.service"
@@ -63,7 +64,6 @@ journal_has() {  # waits up to 5 s for the line
 start_service PARDESK_CLUB="$CLUB" PARDESK_SCREEN=text
 status=$(wait_for_exit)
 wait_for "pardesk: "
-journal_has "pardesk: "
 journal_has "pardesk stopped with exit status $status"
 restarted_after "$status" || fail "a start-up error (status $status) would not be restarted"
 
