@@ -228,8 +228,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (end.shutdown) {
-    terminal.stopLeavingScreen();
-    std::puts("PARDESK shut down: all data has been written to disk and all files are closed.");
+    const char* const done = "PARDESK shut down: all data has been written to disk and all files are closed.";
+    if (terminal.stopLeavingScreen()) std::puts(done);
+    journal.write(platform::Journal::Level::notice, done);
     return 0;
   }
   terminal.stop();

@@ -332,9 +332,9 @@ bool TerminalFrontend::start(std::string* error) {
 
 void TerminalFrontend::stop() { stopSending(kLeaveModes); }
 
-void TerminalFrontend::stopLeavingScreen() {
+bool TerminalFrontend::stopLeavingScreen() {
   Impl& d = *impl_;
-  if (!d.started) return;
+  if (!d.started) return false;
   // Back on the normal screen, the whole screen drawn again there; then the
   // cursor goes to the start of the line below it (scrolling the terminal
   // if the screen fills the window).
@@ -342,8 +342,11 @@ void TerminalFrontend::stopLeavingScreen() {
   d.renderer.invalidate();
   leaving += d.renderer.render(d.screen, d.rows, d.columns);
   const int bottom = std::max(d.rows - Screen::kRows, 0) / 2 + std::min(d.rows, Screen::kRows);
-  leaving += "\x1b[0m\x1b[" + std::to_string(bottom) + "H\r\n\x1b[?25h\x1b[?7h";
+  const bool roomBelow = d.rows > Screen::kRows;
+  leaving += "\x1b[0m\x1b[" + std::to_string(bottom) + "H";
+  leaving += roomBelow ? "\r\n\x1b[?25h\x1b[?7h" : "\x1b[?7h";
   stopSending(leaving);
+  return roomBelow;
 }
 
 void TerminalFrontend::stopSending(std::string_view leaving) {
@@ -386,8 +389,10 @@ void TerminalFrontend::waitForInput(std::optional<std::chrono::milliseconds> lim
     std::this_thread::sleep_for(limit.value_or(std::chrono::milliseconds(100)));
     return;
   }
-  present();
+  // What came in first (a resize included), then the frame: a resize noted
+  // after the frame leaves a byte on the self-pipe, which ends the sleep.
   d.service();
+  present();
   if (d.decoder.hasKeys()) return;
   long long timeout = limit ? std::max<long long>(0, limit->count()) : -1;
   if (const auto deadline = d.decoder.deadline()) {
