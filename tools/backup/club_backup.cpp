@@ -201,6 +201,20 @@ std::string readArchive(const std::string& archivePath, ClubFiles& contents) {
   }
 }
 
+// The child of the lock check: takes the check's lock, tells the parent
+// whether it could ('y' or 'n' on ready), and holds it until ended.
+[[noreturn]] void holdLockInChild(const std::string& folder, int ready) {
+  platform::PosixFileSystem childFiles(folder);
+  auto lock = childFiles.openLockFile(kLockFileName);
+  const bool locked = lock && [&lock] {
+    const platform::Result<bool> got = (*lock)->tryLock(kCheckSlot, LockMode::exclusive);
+    return got && *got;
+  }();
+  const char answer = locked ? 'y' : 'n';
+  if (::write(ready, &answer, 1) != 1) ::_exit(1);  // the parent then reads no answer
+  for (;;) ::pause();  // holding the lock until the parent ends it
+}
+
 }  // namespace
 
 std::string writeBackup(const std::string& folder, const std::string& archivePath,
@@ -284,15 +298,7 @@ std::string checkLocks(const std::string& folder, bool& held) {
   if (child < 0) return systemError("cannot start a process");
   if (child == 0) {
     ::close(ready[0]);
-    platform::PosixFileSystem childFiles(folder);
-    auto lock = childFiles.openLockFile(kLockFileName);
-    const bool locked = lock && [&lock] {
-      const platform::Result<bool> got = (*lock)->tryLock(kCheckSlot, LockMode::exclusive);
-      return got && *got;
-    }();
-    const char answer = locked ? 'y' : 'n';
-    if (::write(ready[1], &answer, 1) != 1) ::_exit(1);  // the parent then reads no answer
-    for (;;) ::pause();  // holding the lock until the parent ends it
+    holdLockInChild(folder, ready[1]);
   }
   ::close(ready[1]);
   char answer = 'n';
