@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -27,6 +28,7 @@
 #include "platform/posix/posix_programs.h"
 #include "platform/posix/syslog_journal.h"
 #include "platform/posix/system_clock.h"
+#include "platform/sdl_audio/sdl_audio.h"
 #include "platform/terminal/terminal_frontend.h"
 
 namespace {
@@ -45,7 +47,9 @@ constexpr const char* kUsage =
     "  PARDESK_ACCESS_KEY    the letter of the manager's combination Ctrl+Alt+letter\n"
     "  PARDESK_PRINTER       where print-outs go: a device or file path, or |command\n"
     "  PARDESK_IDLE_MINUTES  minutes without a key after which any screen goes back\n"
-    "                        to the welcome screen (default 0: never)\n";
+    "                        to the welcome screen (default 0: never)\n"
+    "  PARDESK_SOUND         audio, bell or off (default: audio, or the terminal's\n"
+    "                        bell in an SSH session or where no sound device opens)\n";
 
 platform::SyslogJournal journal("pardesk");
 
@@ -190,6 +194,8 @@ int main(int argc, char** argv) {
   platform::Screen screen;
   platform::TerminalFrontend terminal(screen);
   std::string error;
+  const std::unique_ptr<platform::Sound> sound = platform::openSound(terminal, &error);
+  if (!sound) return report(error);
   if (!terminal.start(&error)) return report(error);
   if (const char* shared = sharedCombination(accessLetter);
       shared && terminal.keyProtocol() != platform::TerminalFrontend::KeyProtocol::Kitty) {
@@ -201,11 +207,10 @@ int main(int argc, char** argv) {
   const std::string cannotWrite = writeProblem(files);
   if (!cannotWrite.empty()) journal.write(platform::Journal::Level::warning, cannotWrite);
 
-  platform::TerminalSound sound(terminal);
   platform::SystemClock clock;
   platform::PosixPrinterPort printer;
   HandOver programs(terminal, unknown ? std::string(".") : clubFolder);
-  platform::Machine machine{screen, terminal, clock, sound, files, printer, programs};
+  platform::Machine machine{screen, terminal, clock, *sound, files, printer, programs};
 
   kiosk::Console console(machine);
   kiosk::TrapTable traps(accessKey);
@@ -223,8 +228,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (end.shutdown) {
-    terminal.stopLeavingScreen();
-    std::puts("PARDESK shut down: all data has been written to disk and all files are closed.");
+    const char* const done = "PARDESK shut down: all data has been written to disk and all files are closed.";
+    if (terminal.stopLeavingScreen()) std::puts(done);
+    journal.write(platform::Journal::Level::notice, done);
     return 0;
   }
   terminal.stop();
