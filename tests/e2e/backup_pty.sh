@@ -34,6 +34,7 @@ done <<'CASES'
 2|--restore a b c|--restore takes the archive FILE
 2|--check-locks --hold 0|--hold takes 1 to 3600 seconds
 1|--restore "$ARCHIVES/none.tar" "$CLUB"|restore refused: cannot open
+1|--restore "$CLUB/ITEM.003" "$CLUB"|/ITEM.003: Unrecognized archive format
 1|--backup "$ARCHIVES/x.tar" "$ARCHIVES/no-club"|backup failed:
 CASES
 

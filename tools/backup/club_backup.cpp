@@ -107,7 +107,9 @@ std::string replaceFile(const std::string& folder, const std::string& path, cons
 }
 
 std::string archiveError(archive* a, const std::string& what) {
-  if (a && archive_errno(a) > 0) return what + ": " + std::strerror(archive_errno(a));
+  // libarchive tells a file that is no archive with EILSEQ, whose system
+  // text speaks of wide characters: its own text says it plainly.
+  if (a && archive_errno(a) > 0 && archive_errno(a) != EILSEQ) return what + ": " + std::strerror(archive_errno(a));
   const char* why = a ? archive_error_string(a) : nullptr;
   return what + (why ? std::string(": ") + why : std::string());
 }
