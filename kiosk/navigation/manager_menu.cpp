@@ -3,6 +3,7 @@
 #include "kiosk/printing/print_outs.h"
 #include "kiosk/records/record_screens.h"
 #include "kiosk/scoring/correct_records.h"
+#include "kiosk/session/index_screen.h"
 
 namespace kiosk {
 namespace {
@@ -48,6 +49,10 @@ void managerMenu(KioskState& state) {
     const KeyString& key = con.lastKey();
     if (key == key::esc) throw EnterWelcomeScreen{};
     const char choice = key.size() == 1 ? key[0] : '\0';
+    // The menu may have stood open while other kiosks registered golfers:
+    // the choices that use the index work on the golfer file as it is now
+    // (a registration and the purge read the file themselves).
+    if (choice >= '2' && choice <= '7') rereadGolferFile(state);
     switch (choice) {
       case '1':
         state.managerMode = true;

@@ -36,9 +36,11 @@ class PosixFileSystem : public FileSystem {
   // Whether this program may write the file (when it is missing: create it
   // in the folder); an empty name asks about the folder itself.
   bool mayWrite(const std::string& name) const;
+  // The path of the file a name stands for, spelled as it is in the folder
+  // (as named when no file matches).
+  std::string path(const std::string& name) const;
 
  private:
-  std::string path(const std::string& name) const;
   Status syncFolder();
 
   std::string folder_;

@@ -34,6 +34,7 @@ done <<'CASES'
 2|--restore a b c|--restore takes the archive FILE
 2|--check-locks --hold 0|--hold takes 1 to 3600 seconds
 1|--restore "$ARCHIVES/none.tar" "$CLUB"|restore refused: cannot open
+1|--restore "$CLUB/ITEM.003" "$CLUB"|/ITEM.003: Unrecognized archive format
 1|--backup "$ARCHIVES/x.tar" "$ARCHIVES/no-club"|backup failed:
 CASES
 
@@ -147,4 +148,21 @@ for f in ITEM.001 ITEM.003; do
   [ "$(stat -c %U "$CLUB/$f")" = "$owner" ] || fail "$f belongs to $(stat -c %U "$CLUB/$f"), not to $owner"
 done
 [ ! -e "$CLUB/ITEM.001.part" ] || fail "the restore left a part file"
-echo "ok: backups while a kiosk saves hold whole states; a restore waits for the kiosk to stop and keeps the owner"
+
+# The passwords stay closed to others, in the archive and once restored,
+# whatever the umask; the settings stay readable by every kiosk user.
+case "$(stat -c %a "$ARCHIVES/b1.tar")" in *0) ;; *) fail "others may read the archive: mode $(stat -c %a "$ARCHIVES/b1.tar")" ;; esac
+while read -r f mode; do
+  [ "$(stat -c %a "$CLUB/$f")" = "$mode" ] || fail "the restored $f has mode $(stat -c %a "$CLUB/$f"), not $mode"
+done <<'MODES'
+ITEM.001 660
+ITEM.003 644
+MODES
+
+# A folder copied from a DOS disk keeps its spelling: the restore writes
+# item.001 and starts no ITEM.001 beside it.
+mv "$CLUB/ITEM.001" "$CLUB/item.001"
+"$BUILD_DIR/parsetup" --restore "$ARCHIVES/b1.tar" "$CLUB" >/dev/null || fail "the restore into item.001 failed"
+[ ! -e "$CLUB/ITEM.001" ] || fail "the restore made ITEM.001 beside item.001"
+tar -xOf "$ARCHIVES/b1.tar" ITEM.001 | cmp -s - "$CLUB/item.001" || fail "item.001 is not the archive's"
+echo "ok: backups while a kiosk saves hold whole states; a restore waits for the kiosk to stop and keeps the owner, the modes and the spelling"

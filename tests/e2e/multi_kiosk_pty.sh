@@ -251,5 +251,27 @@ wait "$holder" 2>/dev/null || true
 wait_on 2 "There are currently 6 record(s) in the file"
 echo "ok: a lock held by a writer is waited for visibly and freed when the writer is killed"
 
+# The manager's menu, open while a golfer registers at the other kiosk,
+# finds that golfer and counts him.
+keys_to 2 Escape
+wait_on 2 "REGISTERED Golfers, please press <2>"
+manager_keys_to 2
+wait_on 2 "M A N A G E R"
+text_to 1 x
+wait_on 1 "P L A Y E R ' S   M E N U"
+keys_to 1 Escape
+register_up_to_confirm 1 desk
+text_to 1 y
+keys_to 1 Enter
+wait_on 1 "$stored"
+text_to 2 7
+wait_on 2 "Enter Password :"
+text_to 2 desk
+keys_to 2 Enter
+wait_on 2 "NAMEA"
+keys_to 2 Escape
+wait_on 2 "There are currently 7 record(s) in the file"
+echo "ok: the manager's menu finds a golfer registered at the other kiosk meanwhile"
+
 for i in 1 2; do keys_to "$i" F10; done
 for i in 1 2; do wait_ended "$i"; done

@@ -82,12 +82,18 @@ std::string writeWhole(int fd, const std::string& bytes, const std::string& path
   return {};
 }
 
+// The mode the kiosk gives a club file: the golfer files hold the
+// passwords, so only the settings are readable by all.
+mode_t clubFileMode(const std::string& name) { return name == settingsFileName ? 0644 : 0660; }
+
 // Writes bytes to path in one rename from a file beside it, flushed first.
 std::string replaceFile(const std::string& folder, const std::string& path, const std::string& bytes, mode_t mode) {
   const std::string temporary = path + ".part";
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
   if (fd < 0) return systemError("cannot create " + temporary);
-  std::string error = writeWhole(fd, bytes, temporary);
+  // A part file left by an earlier run keeps its old mode otherwise.
+  std::string error = ::fchmod(fd, mode) == 0 ? std::string() : systemError("cannot set the mode of " + temporary);
+  if (error.empty()) error = writeWhole(fd, bytes, temporary);
   if (::close(fd) != 0 && error.empty()) error = systemError("cannot close " + temporary);
   if (error.empty()) error = giveFolderOwner(folder, temporary);
   if (error.empty() && ::rename(temporary.c_str(), path.c_str()) != 0) {
@@ -101,7 +107,9 @@ std::string replaceFile(const std::string& folder, const std::string& path, cons
 }
 
 std::string archiveError(archive* a, const std::string& what) {
-  if (a && archive_errno(a) > 0) return what + ": " + std::strerror(archive_errno(a));
+  // libarchive tells a file that is no archive with EILSEQ, whose system
+  // text speaks of wide characters: its own text says it plainly.
+  if (a && archive_errno(a) > 0 && archive_errno(a) != EILSEQ) return what + ": " + std::strerror(archive_errno(a));
   const char* why = a ? archive_error_string(a) : nullptr;
   return what + (why ? std::string(": ") + why : std::string());
 }
@@ -123,8 +131,6 @@ namespace {
 
 using ClubFiles = std::vector<std::pair<std::string, std::string>>;
 
-std::string inFolder(const std::string& folder, const std::string& name) { return folder + "/" + name; }
-
 // The folder's files as one state, read under the shared records lock.
 std::string readClubFiles(platform::PosixFileSystem& files, ClubLocks& locks, const std::function<bool(int)>& wait,
                           ClubFiles& contents) {
@@ -140,11 +146,12 @@ std::string readClubFiles(platform::PosixFileSystem& files, ClubLocks& locks, co
   return {};
 }
 
-// Writes the files into a tar archive at path; names receives those stored.
-std::string writeArchive(const std::string& path, const ClubFiles& contents, std::vector<std::string>& names) {
+// Writes the files into a tar archive on fd (the file at path); names
+// receives those stored.
+std::string writeArchive(int fd, const std::string& path, const ClubFiles& contents, std::vector<std::string>& names) {
   Archive a(archive_write_new());
   if (!a || archive_write_set_format_pax_restricted(a.get()) != ARCHIVE_OK ||
-      archive_write_open_filename(a.get(), path.c_str()) != ARCHIVE_OK) {
+      archive_write_open_fd(a.get(), fd) != ARCHIVE_OK) {
     return archiveError(a.get(), "cannot create " + path);
   }
   const auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
@@ -153,7 +160,7 @@ std::string writeArchive(const std::string& path, const ClubFiles& contents, std
     std::unique_ptr<archive_entry, EntryCloser> entry(archive_entry_new());
     archive_entry_set_pathname(entry.get(), name.c_str());
     archive_entry_set_filetype(entry.get(), AE_IFREG);
-    archive_entry_set_perm(entry.get(), 0664);
+    archive_entry_set_perm(entry.get(), clubFileMode(name));
     archive_entry_set_size(entry.get(), static_cast<la_int64_t>(bytes.size()));
     archive_entry_set_mtime(entry.get(), now, 0);
     if (archive_write_header(a.get(), entry.get()) != ARCHIVE_OK ||
@@ -228,13 +235,15 @@ std::string writeBackup(const std::string& folder, const std::string& archivePat
   if (contents.empty()) return "no club files in " + folder;
 
   const std::string temporary = archivePath + ".part";
-  std::string error = writeArchive(temporary, contents, names);
-  if (error.empty()) {
-    // The archive reaches the disk before it takes the place of the last one.
-    const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) error = systemError("cannot flush " + temporary);
-    if (fd >= 0) ::close(fd);
-  }
+  // The archive holds the passwords: readable by its owner and group only,
+  // as the golfer file is.
+  ::unlink(temporary.c_str());
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
+  if (fd < 0) return systemError("cannot create " + temporary);
+  std::string error = writeArchive(fd, temporary, contents, names);
+  // The archive reaches the disk before it takes the place of the last one.
+  if (error.empty() && ::fsync(fd) != 0) error = systemError("cannot flush " + temporary);
+  if (::close(fd) != 0 && error.empty()) error = systemError("cannot close " + temporary);
   if (error.empty() && ::rename(temporary.c_str(), archivePath.c_str()) != 0) {
     error = systemError("cannot put " + temporary + " in the place of " + archivePath);
   }
@@ -261,7 +270,11 @@ std::string restoreBackup(const std::string& folder, const std::string& archiveP
   if (records != LockState::taken) return records == LockState::busy ? "the golfer file stayed busy" : records.why;
   HeldLock recordsHeld(locks, ClubLock::records);
   for (const auto& [name, bytes] : contents) {
-    if (std::string error = replaceFile(folder, inFolder(folder, name), bytes, 0664); !error.empty()) return error;
+    // Put back under the spelling the folder has (item.001 from a DOS disk),
+    // so that no second file of the name appears beside it.
+    if (std::string error = replaceFile(folder, files.path(name), bytes, clubFileMode(name)); !error.empty()) {
+      return error;
+    }
     names.push_back(name);
   }
   return syncFolder(folder);

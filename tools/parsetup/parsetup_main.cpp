@@ -302,7 +302,8 @@ std::optional<Refusal> parse(int argc, char** argv, Options& o) {
   return std::nullopt;
 }
 
-std::string filePath(const std::string& folder) { return folder + "/" + kiosk::settingsFileName; }
+// The settings file as it is spelled in the folder (item.003 from a DOS disk).
+std::string filePath(const platform::PosixFileSystem& files) { return files.path(kiosk::settingsFileName); }
 
 bool isFolder(const std::string& folder) {
   std::error_code ec;
@@ -319,10 +320,10 @@ int writeSettings(platform::PosixFileSystem& files, const std::string& folder, c
   if (!error.empty()) return fail(error + " in " + folder, kExitFailed);
   // The settings hold nothing secret, and any user a kiosk runs as must
   // read them, whoever ran this tool.
-  if (::chmod(filePath(folder).c_str(), 0644) != 0) {
-    return fail("cannot make " + filePath(folder) + " readable: " + std::strerror(errno), kExitFailed);
+  if (::chmod(filePath(files).c_str(), 0644) != 0) {
+    return fail("cannot make " + filePath(files) + " readable: " + std::strerror(errno), kExitFailed);
   }
-  std::printf("Wrote %s:\n", filePath(folder).c_str());
+  std::printf("Wrote %s:\n", filePath(files).c_str());
   show(settings);
   return 0;
 }
@@ -427,7 +428,7 @@ int runShow(const std::string& folder) {
   platform::PosixFileSystem files(folder);
   const kiosk::SettingsResult loaded = kiosk::loadSettings(files);
   if (!loaded) return fail(loaded.why() + " (in " + folder + ")", kExitFailed);
-  std::printf("Settings in %s:\n", filePath(folder).c_str());
+  std::printf("Settings in %s:\n", filePath(files).c_str());
   show(*loaded);
   showPin(files);
   return 0;
@@ -443,10 +444,10 @@ int runDemo(const std::string& folder) {
   if (files.exists(kiosk::settingsFileName)) {
     const kiosk::SettingsResult loaded = kiosk::loadSettings(files);
     if (loaded && *loaded == demoSettings()) {
-      std::printf("%s already holds the demo settings.\n", filePath(folder).c_str());
+      std::printf("%s already holds the demo settings.\n", filePath(files).c_str());
       return 0;
     }
-    return fail(filePath(folder) +
+    return fail(filePath(files) +
                     " already exists; --demo does not replace a club's settings (change them with the setting "
                     "options, or remove the file first)",
                 kExitFailed);
@@ -476,7 +477,7 @@ int runWrite(const Options& o) {
       settings = *loaded;
       fromFile = true;
     } else if (o.clubName && o.clubLine2 && o.defaultRating) {
-      std::fprintf(stderr, "parsetup: replacing the unreadable %s: %s\n", filePath(folder).c_str(),
+      std::fprintf(stderr, "parsetup: replacing the unreadable %s: %s\n", filePath(files).c_str(),
                    loaded.why().c_str());
     } else {
       return fail(loaded.why() + " (in " + folder +

@@ -217,6 +217,28 @@ TEST_F(Parsetup, ANewSettingsFileMakesItsClubFolder) {
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
 }
 
+// A club folder copied from a DOS disk: the settings file is item.003.
+TEST_F(Parsetup, ChangesAndShowsASettingsFileSpelledInLowerCase) {
+  const fs::path club = root_ / "club";
+  ASSERT_EQ(run({"--demo", club.string()}).status, 0);
+  fs::rename(club / "ITEM.003", club / "item.003");
+  fs::permissions(club / "item.003", fs::perms::owner_read | fs::perms::owner_write);
+
+  Outcome r = run({"--printer", "Y", club.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "Wrote " + (club / "item.003").string() + ":");
+  EXPECT_FALSE(fs::exists(club / "ITEM.003"));
+  const kiosk::SettingsResult changed = kiosk::decodeSettings(readFile(club / "item.003"));
+  ASSERT_TRUE(changed) << changed.why();
+  EXPECT_FALSE(changed->noPrinter());
+  EXPECT_EQ(fs::status(club / "item.003").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+
+  r = run({"--show", club.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "Settings in " + (club / "item.003").string() + ":");
+}
+
 TEST_F(Parsetup, ManagerPinIsStoredOnlyAsASaltedHash) {
   const fs::path first = root_ / "first", second = root_ / "second";
   fs::create_directories(first);
