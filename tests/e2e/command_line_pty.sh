@@ -1,9 +1,11 @@
-# The command line the three programs share, through the real programs:
+# The command line the programs share, through the real programs:
 # -h and --help, --version, -C DIR with its value missing, unknown
 # arguments, and the club folder kept from the banner to the kiosk.
 source "$(dirname "$0")/pty_lib.sh" "$@"
 
-for program in pardesk parshow parsetup; do
+programs="pardesk parshow parsetup"
+[ -x "$BUILD_DIR/parscreen" ] && programs="$programs parscreen"
+for program in $programs; do
   for help in -h --help; do
     out=$("$BUILD_DIR/$program" "$help") || fail "$program $help exited with $?"
     echo "$out" | grep -q "^Usage: $program" || fail "$program $help shows no usage: $out"
@@ -52,4 +54,4 @@ wait_for "Welcome to Birch Hollow"
 press F10
 status=$(wait_for_exit)
 [ "$status" = 0 ] || fail "F10 ended the kiosk with status $status"
-echo "ok: -h, --help, --version, -C and usage errors of the three programs; the club folder kept across hand-overs"
+echo "ok: -h, --help, --version, -C and usage errors of $programs; the club folder kept across hand-overs"

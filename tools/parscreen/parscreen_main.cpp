@@ -77,6 +77,10 @@ struct Options {
 // Parses the command line; returns the exit code when the program should
 // stop at once (help, version, usage error), -1 otherwise.
 int parseOptions(int argc, char** argv, Options& options) {
+  const auto refuse = [](const std::string& why) {
+    std::fprintf(stderr, "parscreen: %s\nTry 'parscreen --help'.\n", why.c_str());
+    return 2;
+  };
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "-h" || arg == "--help") {
@@ -89,19 +93,16 @@ int parseOptions(int argc, char** argv, Options& options) {
     }
     if (arg == "--windowed") {
       options.windowed = true;
-    } else if (arg == "--program" && i + 1 < argc) {
-      options.program = argv[++i];
-    } else if (arg.rfind("--program=", 0) == 0) {
-      options.program = std::string(arg.substr(10));
-    } else if (arg == "-C" && i + 1 < argc) {
+    } else if (arg == "--program" || arg.rfind("--program=", 0) == 0) {
+      options.program = arg == "--program" ? (i + 1 < argc ? argv[++i] : "") : std::string(arg.substr(10));
+      if (options.program.empty()) return refuse("--program needs a program");
+    } else if (arg == "-C" || arg.rfind("-C", 0) == 0) {
+      const std::string folder = arg == "-C" ? (i + 1 < argc ? argv[++i] : "") : std::string(arg.substr(2));
+      if (folder.empty()) return refuse("-C needs a folder");
       options.programArguments.push_back("-C");
-      options.programArguments.push_back(argv[++i]);
-    } else if (arg.rfind("-C", 0) == 0 && arg.size() > 2) {
-      options.programArguments.push_back("-C");
-      options.programArguments.push_back(std::string(arg.substr(2)));
+      options.programArguments.push_back(folder);
     } else {
-      std::fprintf(stderr, "parscreen: unknown argument '%s'\n%s", argv[i], kUsage);
-      return 2;
+      return refuse("unknown argument '" + std::string(arg) + "'");
     }
   }
   if (options.program.empty()) {
