@@ -116,6 +116,7 @@ std::vector<std::string> matchesIn(const std::string& folder, const std::string&
   }
   std::sort(found.begin(), found.end());
   std::vector<std::string> paths;
+  paths.reserve(found.size());
   for (const auto& f : found) paths.push_back(folder + "/" + std::get<2>(f));
   return paths;
 }
@@ -217,6 +218,7 @@ std::string PosixProgramStarter::startInPlace(const std::string& name) {
     std::vector<std::string> words{path};
     if (candidate.ownArguments) words.insert(words.end(), options_.ownProgramArguments.begin(), options_.ownProgramArguments.end());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     ::execv(path.c_str(), argv.data());

@@ -162,7 +162,7 @@ TEST_F(CellPainterTest, TheCursorIsAnUnderlineInTheCellsColour) {
   CellPainter painter(*font_, rgbPalette());
   painter.paint(model, {true, false});
   const std::uint32_t yellow = rgbPalette()[14];
-  auto at = [&](int x, int y) { return painter.pixels()[static_cast<std::size_t>(y * CellPainter::kWidth + x)]; };
+  auto at = [&](int x, int y) { return painter.pixels()[static_cast<std::size_t>(y) * CellPainter::kWidth + static_cast<std::size_t>(x)]; };
   // The cursor takes the colour of the character written there; a fresh cell is grey.
   EXPECT_EQ(at(4 * 9, 2 * 16 + 13), 0u);
   const Rect blinked = painter.paint(model, {true, true});

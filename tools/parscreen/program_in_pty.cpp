@@ -52,6 +52,7 @@ bool ProgramInPty::start(const std::vector<std::string>& argv, const std::string
   size.ws_xpixel = 720;
   size.ws_ypixel = 400;
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
 

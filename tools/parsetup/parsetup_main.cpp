@@ -138,9 +138,15 @@ std::optional<Refusal> toStoredText(const std::string& option, const std::string
                      kExitUsage};
     }
     if (code > 255 - kiosk::settingsOffset) {
-      return Refusal{option + " \"" + utf8 + "\" cannot be stored: its character " + std::to_string(i + 1) + " (" +
-                         platform::cp437::toUtf8(cp437->substr(i, 1)) + ") is not one that ITEM.003 can hold",
-                     kExitUsage};
+      std::string message = option;
+      message += " \"";
+      message += utf8;
+      message += "\" cannot be stored: its character ";
+      message += std::to_string(i + 1);
+      message += " (";
+      message += platform::cp437::toUtf8(cp437->substr(i, 1));
+      message += ") is not one that ITEM.003 can hold";
+      return Refusal{message, kExitUsage};
     }
   }
   if (cp437->size() > maxLength) {
@@ -209,8 +215,68 @@ std::string offendingOption(char** argv) {
   return element.substr(0, element.find('='));
 }
 
+enum OptionCode { kShow = 1000, kDemo, kName, kLine2, kRating, kPrinter, kNext1, kNext2, kHoles, kPin, kHelp, kVersion };
+
+std::optional<Refusal> parsePrinter(const std::string& arg, std::optional<char>& out) {
+  const std::string v = lower(arg);
+  if (v == "y" || v == "yes") {
+    out = 'Y';
+  } else if (v == "n" || v == "no") {
+    out = 'N';
+  } else {
+    return Refusal{"--printer takes Y or N, not \"" + arg + "\"", kExitUsage};
+  }
+  return std::nullopt;
+}
+
+// One of the options that change a club setting.
+std::optional<Refusal> parseSetting(int c, const std::string& arg, Options& o) {
+  std::optional<Refusal> refusal;
+  std::string text;
+  switch (c) {
+    case kName:
+      refusal = toStoredText("--club-name", arg, kMaxClubName, text);
+      o.clubName = text;
+      break;
+    case kLine2:
+      refusal = toStoredText("--club-line2", arg, kMaxClubLine2, text);
+      o.clubLine2 = text;
+      break;
+    case kRating:
+      refusal = toStoredText("--default-rating", arg, kMaxDefaultRating, text);
+      o.defaultRating = text;
+      break;
+    case kPrinter: refusal = parsePrinter(arg, o.printer); break;
+    case kNext1: refusal = parseYesNo("--next1", arg, o.next1); break;
+    case kNext2: refusal = parseYesNo("--next2", arg, o.next2); break;
+    case kHoles:
+      if (arg != "9" && arg != "18") refusal = Refusal{"--holes takes 9 or 18, not \"" + arg + "\"", kExitUsage};
+      o.holes = arg;
+      break;
+    default: break;
+  }
+  return refusal;
+}
+
+// Refuses options that cannot go together, and a command line that asks
+// for nothing.
+std::optional<Refusal> checkCombination(const Options& o) {
+  if (o.show && o.demo) return Refusal{"--show and --demo cannot be used together", kExitUsage};
+  if (o.pin != PinChange::none && (o.show || o.demo)) {
+    return Refusal{std::string(o.show ? "--show" : "--demo") + " cannot be used with --manager-pin", kExitUsage};
+  }
+  if ((o.show || o.demo) && o.anySetting()) {
+    return Refusal{std::string(o.show ? "--show" : "--demo") + " takes no setting options", kExitUsage};
+  }
+  if (o.demo && !o.folder) return Refusal{"--demo needs the club folder to create", kExitUsage};
+  if (!o.show && !o.demo && !o.anySetting() && o.pin == PinChange::none) {
+    return Refusal{"nothing to do: give setting options, --show, --demo or --manager-pin (see parsetup --help)",
+                   kExitUsage};
+  }
+  return std::nullopt;
+}
+
 std::optional<Refusal> parse(int argc, char** argv, Options& o) {
-  enum { kShow = 1000, kDemo, kName, kLine2, kRating, kPrinter, kNext1, kNext2, kHoles, kPin, kHelp, kVersion };
   static const option longOptions[] = {
       {"show", no_argument, nullptr, kShow},
       {"manager-pin", optional_argument, nullptr, kPin},
@@ -227,7 +293,6 @@ std::optional<Refusal> parse(int argc, char** argv, Options& o) {
       {nullptr, 0, nullptr, 0},
   };
   ::opterr = 0;
-  std::string text;
   for (;;) {
     const int c = ::getopt_long(argc, argv, ":C:h", longOptions, nullptr);
     if (c == -1) break;
@@ -245,34 +310,12 @@ std::optional<Refusal> parse(int argc, char** argv, Options& o) {
         break;
       case kDemo: o.demo = true; break;
       case kName:
-        refusal = toStoredText("--club-name", arg, kMaxClubName, text);
-        o.clubName = text;
-        break;
       case kLine2:
-        refusal = toStoredText("--club-line2", arg, kMaxClubLine2, text);
-        o.clubLine2 = text;
-        break;
       case kRating:
-        refusal = toStoredText("--default-rating", arg, kMaxDefaultRating, text);
-        o.defaultRating = text;
-        break;
-      case kPrinter: {
-        const std::string v = lower(arg);
-        if (v == "y" || v == "yes") {
-          o.printer = 'Y';
-        } else if (v == "n" || v == "no") {
-          o.printer = 'N';
-        } else {
-          refusal = Refusal{"--printer takes Y or N, not \"" + arg + "\"", kExitUsage};
-        }
-        break;
-      }
-      case kNext1: refusal = parseYesNo("--next1", arg, o.next1); break;
-      case kNext2: refusal = parseYesNo("--next2", arg, o.next2); break;
-      case kHoles:
-        if (arg != "9" && arg != "18") refusal = Refusal{"--holes takes 9 or 18, not \"" + arg + "\"", kExitUsage};
-        o.holes = arg;
-        break;
+      case kPrinter:
+      case kNext1:
+      case kNext2:
+      case kHoles: refusal = parseSetting(c, arg, o); break;
       case 'h':
       case kHelp: std::fputs(kUsage, stdout); return Refusal{"", 0};
       case kVersion: std::printf("parsetup %s\n", PARDESK_VERSION); return Refusal{"", 0};
@@ -287,19 +330,7 @@ std::optional<Refusal> parse(int argc, char** argv, Options& o) {
     if (o.folder) return Refusal{"only one club folder can be given", kExitUsage};
     o.folder = argv[i];
   }
-  if (o.show && o.demo) return Refusal{"--show and --demo cannot be used together", kExitUsage};
-  if (o.pin != PinChange::none && (o.show || o.demo)) {
-    return Refusal{std::string(o.show ? "--show" : "--demo") + " cannot be used with --manager-pin", kExitUsage};
-  }
-  if ((o.show || o.demo) && o.anySetting()) {
-    return Refusal{std::string(o.show ? "--show" : "--demo") + " takes no setting options", kExitUsage};
-  }
-  if (o.demo && !o.folder) return Refusal{"--demo needs the club folder to create", kExitUsage};
-  if (!o.show && !o.demo && !o.anySetting() && o.pin == PinChange::none) {
-    return Refusal{"nothing to do: give setting options, --show, --demo or --manager-pin (see parsetup --help)",
-                   kExitUsage};
-  }
-  return std::nullopt;
+  return checkCombination(o);
 }
 
 // The settings file as it is spelled in the folder (item.003 from a DOS disk).
@@ -515,6 +546,7 @@ int main(int argc, char** argv) {
     }
   }
   std::vector<char*> args;
+  args.reserve(words.size() + 1);
   for (std::string& w : words) args.push_back(w.data());
   args.push_back(nullptr);
 
