@@ -2,6 +2,8 @@
 
 #include <array>
 #include <optional>
+#include <string>
+#include <utility>
 
 namespace parscreen {
 namespace {
@@ -170,40 +172,53 @@ std::string csi(int number, int modifierParameter, const std::string& eventSuffi
   return out;
 }
 
+// The legacy form of a cursor or function key: SS3 for an unmodified
+// letter key in application cursor mode (and always for F1-F4), CSI else.
+std::string legacyCursor(Kind kind, int value, int modifierParameter, bool applicationCursor) {
+  if (kind == Kind::Letter) {
+    const char final = static_cast<char>(value);
+    if (modifierParameter == 1 && (applicationCursor || (final >= 'P' && final <= 'S'))) {
+      return std::string("\x1bO") + final;
+    }
+    return csi(1, modifierParameter, "", final);
+  }
+  return csi(value, modifierParameter, "", '~');
+}
+
+// The control character Ctrl gives with a main-block key; nullopt for a
+// key that has none.
+std::optional<char> controlCode(char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 1);
+  static constexpr std::array<std::pair<char, char>, 8> kCodes{{
+      {'[', 0x1B},
+      {'\\', 0x1C},
+      {']', 0x1D},
+      {'6', 0x1E},
+      {'-', 0x1F},
+      {'/', 0x1F},
+      {'2', 0x00},
+      {' ', 0x00},
+  }};
+  for (const auto& [key, code] : kCodes) {
+    if (key == c) return code;
+  }
+  return std::nullopt;
+}
+
 // The xterm forms, used before a program asks for the kitty protocol.
 std::string legacy(const KeyPress& key, const KeyForm& form, const Modifiers& m, bool applicationCursor) {
   if (key.release) return {};
   const int modifierParameter = m.parameter(false);
   const std::string altPrefix = m.alt ? "\x1b" : "";
-  auto cursorForm = [&](Kind kind, int value) -> std::string {
-    if (kind == Kind::Letter) {
-      const char final = static_cast<char>(value);
-      if (modifierParameter == 1 && (applicationCursor || (final >= 'P' && final <= 'S'))) {
-        return std::string("\x1bO") + final;
-      }
-      return csi(1, modifierParameter, "", final);
-    }
-    return csi(value, modifierParameter, "", '~');
-  };
   switch (form.kind) {
     case Kind::Text: {
-      if (m.ctrl) {
-        const char c = form.plain;
-        char code = 0;
-        if (c >= 'a' && c <= 'z') code = static_cast<char>(c - 'a' + 1);
-        else if (c == '[') code = 0x1B;
-        else if (c == '\\') code = 0x1C;
-        else if (c == ']') code = 0x1D;
-        else if (c == '6') code = 0x1E;
-        else if (c == '-' || c == '/') code = 0x1F;
-        else if (c == '2' || c == ' ') return altPrefix + std::string(1, '\0');
-        else return {};
-        return altPrefix + std::string(1, code);
-      }
-      return altPrefix + std::string(1, typed(form, m));
+      if (!m.ctrl) return altPrefix + std::string(1, typed(form, m));
+      const auto code = controlCode(form.plain);
+      if (!code) return {};
+      return altPrefix + std::string(1, *code);
     }
-    case Kind::Letter: return cursorForm(Kind::Letter, form.plain);
-    case Kind::Tilde: return cursorForm(Kind::Tilde, form.number);
+    case Kind::Letter: return legacyCursor(Kind::Letter, form.plain, modifierParameter, applicationCursor);
+    case Kind::Tilde: return legacyCursor(Kind::Tilde, form.number, modifierParameter, applicationCursor);
     case Kind::Keypad: return std::string(1, form.legacy);
     case Kind::KittyOnly:
       if (form.legacy == 0) return {};
@@ -217,21 +232,82 @@ std::string legacy(const KeyPress& key, const KeyForm& form, const Modifiers& m,
 
 std::string kittyText(char c) { return std::to_string(static_cast<unsigned char>(c)); }
 
+// The form of a key after the keypad's two meanings are settled.
+KeyForm resolvedForm(const KeyPress& key, const Modifiers& m, int flags) {
+  const auto pad = keypadKey(key.scancode);
+  if (!pad) return formOf(key.scancode);
+  // The keypad gives the digit when exactly one of Num Lock and Shift holds.
+  if (m.num != m.shift) return {Kind::Keypad, 0, 0, pad->digitNumber, pad->digit};
+  if (flags != 0) return kittyOnly(pad->cursorNumber);
+  return pad->cursorKind == Kind::Letter ? letter(static_cast<char>(pad->cursorForm)) : tilde(pad->cursorForm);
+}
+
+// A lock or modifier key, which only "all keys as escapes" reports.
+bool reportedOnlyAsEscape(const KeyForm& form) {
+  if (form.kind != Kind::KittyOnly) return false;
+  if (form.number >= kLeftShift) return true;
+  return form.number >= kCapsLock && form.number != kPrintScreen && form.number != kPause && form.number != kMenu &&
+         form.number < kKeypad0;
+}
+
+// Disambiguate only: keys that type text without Ctrl or Alt send it as
+// before, and Enter, Tab and Backspace keep their bytes. Nullopt where the
+// kitty form follows.
+std::optional<std::string> disambiguatedOnly(const KeyPress& key, const KeyForm& form, const Modifiers& m) {
+  const bool plainText = (form.kind == Kind::Text || form.kind == Kind::Keypad) && !m.ctrl && !m.alt && !m.super;
+  if (plainText && !key.release) {
+    return std::string(1, form.kind == Kind::Text ? typed(form, m) : form.legacy);
+  }
+  if (form.kind == Kind::KittyOnly && (form.number == 13 || form.number == 9 || form.number == 127) && !m.ctrl &&
+      !m.alt && !key.release) {
+    return legacy(key, form, m, false);
+  }
+  if (reportedOnlyAsEscape(form)) return std::string();
+  return std::nullopt;
+}
+
+// The ";modifiers:event" and ";text" parameters and the final 'u' of a
+// kitty CSI-u sequence.
+std::string kittyTail(int modifierParameter, const std::string& eventSuffix, std::optional<char> text) {
+  std::string out;
+  if (modifierParameter != 1 || !eventSuffix.empty() || text) {
+    out += ';' + std::to_string(modifierParameter) + eventSuffix;
+  }
+  if (text) out += ';' + kittyText(*text);
+  return out + 'u';
+}
+
+std::string kittyForm(const KeyPress& key, const KeyForm& form, const Modifiers& m, int flags,
+                      const std::string& eventSuffix) {
+  const bool allAsEscapes = (flags & kitty::kAllKeysAsEscapes) != 0;
+  const bool withText = (flags & kitty::kAssociatedText) && !m.ctrl && !m.alt && !key.release;
+  const int modifierParameter = m.parameter(true);
+  switch (form.kind) {
+    case Kind::Letter: return csi(1, modifierParameter, eventSuffix, form.plain);
+    case Kind::Tilde: return csi(form.number, modifierParameter, eventSuffix, '~');
+    case Kind::KittyOnly:
+    case Kind::Keypad: {
+      const bool padText = withText && allAsEscapes && form.kind == Kind::Keypad && form.legacy != '\r';
+      return "\x1b[" + std::to_string(form.number) +
+             kittyTail(modifierParameter, eventSuffix, padText ? std::optional<char>(form.legacy) : std::nullopt);
+    }
+    case Kind::Text: {
+      std::string out = "\x1b[" + kittyText(form.plain);
+      if ((flags & kitty::kAlternateKeys) && m.shift && form.shifted != form.plain) {
+        out += ':' + kittyText(form.shifted);
+      }
+      return out + kittyTail(modifierParameter, eventSuffix, withText ? std::optional<char>(typed(form, m)) : std::nullopt);
+    }
+    case Kind::None: break;
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string encodeKey(const KeyPress& key, int flags, bool applicationCursor) {
-  KeyForm form = formOf(key.scancode);
   const Modifiers m = modifiersOf(key.modifiers);
-  if (const auto pad = keypadKey(key.scancode)) {
-    // The keypad gives the digit when exactly one of Num Lock and Shift holds.
-    const bool digit = m.num != m.shift;
-    if (digit) {
-      form = {Kind::Keypad, 0, 0, pad->digitNumber, pad->digit};
-    } else {
-      form = pad->cursorKind == Kind::Letter ? letter(static_cast<char>(pad->cursorForm)) : tilde(pad->cursorForm);
-      if (flags != 0) form = kittyOnly(pad->cursorNumber);
-    }
-  }
+  const KeyForm form = resolvedForm(key, m, flags);
   if (form.kind == Kind::None) return {};
 
   const bool allAsEscapes = (flags & kitty::kAllKeysAsEscapes) != 0;
@@ -247,53 +323,9 @@ std::string encodeKey(const KeyPress& key, int flags, bool applicationCursor) {
   else if (withEvents && key.repeat) eventSuffix = ":2";
 
   if (!allAsEscapes) {
-    // Disambiguate only: keys that type text without Ctrl or Alt send it as
-    // before, and Enter, Tab and Backspace keep their bytes.
-    const bool plainText = (form.kind == Kind::Text || form.kind == Kind::Keypad) && !m.ctrl && !m.alt && !m.super;
-    if (plainText && !key.release) {
-      return std::string(1, form.kind == Kind::Text ? typed(form, m) : form.legacy);
-    }
-    if (form.kind == Kind::KittyOnly && (form.number == 13 || form.number == 9 || form.number == 127) &&
-        !m.ctrl && !m.alt && !key.release) {
-      return legacy(key, form, m, false);
-    }
-    if (form.kind == Kind::KittyOnly && form.number >= kCapsLock && form.number != kPrintScreen &&
-        form.number != kPause && form.number != kMenu && form.number < kKeypad0) {
-      return {};  // lock keys are reported only with all keys as escapes
-    }
-    if (form.kind == Kind::KittyOnly && form.number >= kLeftShift) return {};
+    if (auto sent = disambiguatedOnly(key, form, m)) return *sent;
   }
-
-  const int modifierParameter = m.parameter(true);
-  switch (form.kind) {
-    case Kind::Letter: return csi(1, modifierParameter, eventSuffix, form.plain);
-    case Kind::Tilde: return csi(form.number, modifierParameter, eventSuffix, '~');
-    case Kind::KittyOnly:
-    case Kind::Keypad: {
-      std::string out = "\x1b[" + std::to_string(form.number);
-      const bool withText = (flags & kitty::kAssociatedText) && allAsEscapes && form.kind == Kind::Keypad &&
-                            form.legacy != '\r' && !m.ctrl && !m.alt && !key.release;
-      if (modifierParameter != 1 || !eventSuffix.empty() || withText) {
-        out += ';' + std::to_string(modifierParameter) + eventSuffix;
-      }
-      if (withText) out += ';' + kittyText(form.legacy);
-      return out + 'u';
-    }
-    case Kind::Text: {
-      std::string out = "\x1b[" + kittyText(form.plain);
-      if ((flags & kitty::kAlternateKeys) && m.shift && form.shifted != form.plain) {
-        out += ':' + kittyText(form.shifted);
-      }
-      const bool withText = (flags & kitty::kAssociatedText) && !m.ctrl && !m.alt && !key.release;
-      if (modifierParameter != 1 || !eventSuffix.empty() || withText) {
-        out += ';' + std::to_string(modifierParameter) + eventSuffix;
-      }
-      if (withText) out += ';' + kittyText(typed(form, m));
-      return out + 'u';
-    }
-    case Kind::None: break;
-  }
-  return {};
+  return kittyForm(key, form, m, flags, eventSuffix);
 }
 
 }  // namespace parscreen
