@@ -61,23 +61,28 @@ bool utf8At(const std::vector<std::uint8_t>& d, std::size_t& i, char32_t& ch) {
   return true;
 }
 
-bool parse(const std::vector<std::uint8_t>& d, Parsed& out, std::string* error) {
-  bool hasTable = false;
-  std::size_t tableAt = 0;
+// What the header says beside the glyph layout.
+struct Header {
   bool psf2 = false;
+  bool hasTable = false;
+};
+
+bool parseHeader(const std::vector<std::uint8_t>& d, Parsed& out, Header& header, std::string* error) {
   if (d.size() >= 4 && d[0] == 0x36 && d[1] == 0x04) {
     out.glyphCount = (d[2] & 1) ? 512 : 256;
-    hasTable = (d[2] & 6) != 0;
+    header.hasTable = (d[2] & 6) != 0;
     out.bytesPerGlyph = d[3];
     out.glyphsAt = 4;
     if (out.bytesPerGlyph != ConsoleFont::kHeight) {
       *error = "the font's glyphs are not 16 rows high";
       return false;
     }
-  } else if (d.size() >= 32 && le32(d, 0) == 0x864AB572u) {
-    psf2 = true;
+    return true;
+  }
+  if (d.size() >= 32 && le32(d, 0) == 0x864AB572u) {
+    header.psf2 = true;
     out.glyphsAt = le32(d, 8);
-    hasTable = (le32(d, 12) & 1) != 0;
+    header.hasTable = (le32(d, 12) & 1) != 0;
     out.glyphCount = le32(d, 16);
     out.bytesPerGlyph = le32(d, 20);
     if (le32(d, 24) != ConsoleFont::kHeight || le32(d, 28) != ConsoleFont::kWidth ||
@@ -85,50 +90,64 @@ bool parse(const std::vector<std::uint8_t>& d, Parsed& out, std::string* error) 
       *error = "the font is not an 8 x 16 font";
       return false;
     }
-  } else {
-    *error = "the file is not a PSF console font";
-    return false;
+    return true;
   }
-  tableAt = out.glyphsAt + out.glyphCount * out.bytesPerGlyph;
+  *error = "the file is not a PSF console font";
+  return false;
+}
+
+// A PSF2 Unicode table: UTF-8 characters, 0xFF ending each glyph's list.
+bool readPsf2Table(const std::vector<std::uint8_t>& d, std::size_t i, Parsed& out, std::string* error) {
+  for (std::size_t glyph = 0; glyph < out.glyphCount && i < d.size();) {
+    const std::uint8_t b = d[i];
+    if (b == 0xFF) {
+      ++glyph;
+      ++i;
+    } else if (b == 0xFE) {
+      // Sequences of combining characters follow: none of them is a PC character.
+      while (i < d.size() && d[i] != 0xFF) ++i;
+    } else {
+      char32_t ch = 0;
+      if (!utf8At(d, i, ch)) {
+        *error = "the font's Unicode table is damaged";
+        return false;
+      }
+      out.unicode.emplace(ch, glyph);
+    }
+  }
+  return true;
+}
+
+// A PSF1 Unicode table: 16-bit characters, 0xFFFF ending each glyph's list.
+void readPsf1Table(const std::vector<std::uint8_t>& d, std::size_t i, Parsed& out) {
+  for (std::size_t glyph = 0; glyph < out.glyphCount && i < d.size();) {
+    if (i + 1 >= d.size()) break;
+    const char32_t ch = d[i] | (d[i + 1] << 8);
+    i += 2;
+    if (ch == 0xFFFF) {
+      ++glyph;
+    } else if (ch == 0xFFFE) {
+      while (i + 1 < d.size() && !(d[i] == 0xFF && d[i + 1] == 0xFF)) i += 2;
+    } else {
+      out.unicode.emplace(ch, glyph);
+    }
+  }
+}
+
+bool parse(const std::vector<std::uint8_t>& d, Parsed& out, std::string* error) {
+  Header header;
+  if (!parseHeader(d, out, header, error)) return false;
+  const std::size_t tableAt = out.glyphsAt + out.glyphCount * out.bytesPerGlyph;
   if (tableAt > d.size()) {
     *error = "the font file is cut short";
     return false;
   }
-  if (!hasTable) {
+  if (!header.hasTable) {
     *error = "the font has no Unicode table";
     return false;
   }
-  std::size_t i = tableAt;
-  for (std::size_t glyph = 0; glyph < out.glyphCount && i < d.size();) {
-    if (psf2) {
-      const std::uint8_t b = d[i];
-      if (b == 0xFF) {
-        ++glyph;
-        ++i;
-      } else if (b == 0xFE) {
-        // Sequences of combining characters follow: none of them is a PC character.
-        while (i < d.size() && d[i] != 0xFF) ++i;
-      } else {
-        char32_t ch = 0;
-        if (!utf8At(d, i, ch)) {
-          *error = "the font's Unicode table is damaged";
-          return false;
-        }
-        out.unicode.emplace(ch, glyph);
-      }
-    } else {
-      if (i + 1 >= d.size()) break;
-      const char32_t ch = d[i] | (d[i + 1] << 8);
-      i += 2;
-      if (ch == 0xFFFF) {
-        ++glyph;
-      } else if (ch == 0xFFFE) {
-        while (i + 1 < d.size() && !(d[i] == 0xFF && d[i + 1] == 0xFF)) i += 2;
-      } else {
-        out.unicode.emplace(ch, glyph);
-      }
-    }
-  }
+  if (header.psf2) return readPsf2Table(d, tableAt, out, error);
+  readPsf1Table(d, tableAt, out);
   return true;
 }
 

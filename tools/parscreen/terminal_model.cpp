@@ -178,19 +178,21 @@ void TerminalModel::escape(std::uint8_t b) {
   }
 }
 
+// Starts a parameter holding value, unless the sequence has all it can hold.
+void TerminalModel::startParameter(int value) {
+  if (params_.size() >= kMostParameters) sequenceTooLong_ = true;
+  else params_.push_back(value);
+}
+
 void TerminalModel::csiByte(std::uint8_t b) {
   if (b >= '0' && b <= '9') {
     if (!paramStarted_) {
-      if (params_.size() >= kMostParameters) sequenceTooLong_ = true;
-      else params_.push_back(0);
+      startParameter(0);
       paramStarted_ = true;
     }
     if (!sequenceTooLong_) params_.back() = std::min(params_.back() * 10 + (b - '0'), kLargestParameter);
   } else if (b == ';' || b == ':') {
-    if (!paramStarted_) {
-      if (params_.size() >= kMostParameters) sequenceTooLong_ = true;
-      else params_.push_back(-1);
-    }
+    if (!paramStarted_) startParameter(-1);
     paramStarted_ = false;
   } else if (b >= '<' && b <= '?') {
     if (params_.empty() && !paramStarted_ && prefix_ == 0) prefix_ = static_cast<char>(b);
@@ -243,57 +245,17 @@ void TerminalModel::dispatchCsi(char final) {
     case 'H':
     case 'f': moveCursor(param(0, 1) - 1, param(1, 1) - 1); break;
     case 'J': eraseDisplay(param(0, 0)); break;
-    case 'K': {
-      const int mode = param(0, 0);
-      if (mode == 0) eraseCells(cursorRow_, cursorColumn_, kColumns);
-      else if (mode == 1) eraseCells(cursorRow_, 0, cursorColumn_ + 1);
-      else if (mode == 2) eraseCells(cursorRow_, 0, kColumns);
-      wrapPending_ = false;
-      break;
-    }
+    case 'K': eraseInLine(param(0, 0)); break;
     case 'X': eraseCells(cursorRow_, cursorColumn_, std::min(kColumns, cursorColumn_ + n)); break;
     case '@':
-    case 'P': {
-      auto& row = grid()[static_cast<std::size_t>(cursorRow_)];
-      const int count = std::min(n, kColumns - cursorColumn_);
-      const auto at = row.begin() + cursorColumn_;
-      if (final == 'P') {
-        std::move(at + count, row.end(), at);
-        std::fill(row.end() - count, row.end(), blankCell());
-      } else {
-        std::move_backward(at, row.end() - count, row.end());
-        std::fill(at, at + count, blankCell());
-      }
-      changed();
-      break;
-    }
+    case 'P': shiftCells(final == 'P', n); break;
     case 'L':
-    case 'M':
-      if (cursorRow_ >= scrollTop_ && cursorRow_ <= scrollBottom_) {
-        if (final == 'L') scrollDown(cursorRow_, scrollBottom_, n);
-        else scrollUp(cursorRow_, scrollBottom_, n);
-        moveCursor(cursorRow_, 0);
-      }
-      break;
+    case 'M': insertOrDeleteLines(final == 'L', n); break;
     case 'S': scrollUp(scrollTop_, scrollBottom_, n); break;
     case 'T': scrollDown(scrollTop_, scrollBottom_, n); break;
     case 'm': selectGraphics(); break;
-    case 'n':
-      if (param(0, 0) == 5) reply("\x1b[0n");
-      if (param(0, 0) == 6) {
-        reply("\x1b[" + std::to_string(cursorRow_ + 1) + ';' + std::to_string(cursorColumn_ + 1) + 'R');
-      }
-      break;
-    case 'r': {
-      const int top = param(0, 1) - 1;
-      const int bottom = std::min(param(1, kRows), kRows) - 1;
-      if (top < bottom) {
-        scrollTop_ = top;
-        scrollBottom_ = bottom;
-        moveCursor(0, 0);
-      }
-      break;
-    }
+    case 'n': reportStatus(param(0, 0)); break;
+    case 'r': setScrollRegion(); break;
     case 's': saved_ = {cursorRow_, cursorColumn_, pen_, bold_}; break;
     case 'u':
       pen_ = saved_.pen;
@@ -305,6 +267,53 @@ void TerminalModel::dispatchCsi(char final) {
       if (param(0, 0) == 18) reply("\x1b[8;25;80t");
       break;
     default: break;
+  }
+}
+
+void TerminalModel::eraseInLine(int mode) {
+  if (mode == 0) eraseCells(cursorRow_, cursorColumn_, kColumns);
+  else if (mode == 1) eraseCells(cursorRow_, 0, cursorColumn_ + 1);
+  else if (mode == 2) eraseCells(cursorRow_, 0, kColumns);
+  wrapPending_ = false;
+}
+
+// Deletes n cells at the cursor, pulling the rest of the row left, or
+// inserts n blank cells there, pushing it right.
+void TerminalModel::shiftCells(bool remove, int n) {
+  auto& row = grid()[static_cast<std::size_t>(cursorRow_)];
+  const int count = std::min(n, kColumns - cursorColumn_);
+  const auto at = row.begin() + cursorColumn_;
+  if (remove) {
+    std::move(at + count, row.end(), at);
+    std::fill(row.end() - count, row.end(), blankCell());
+  } else {
+    std::move_backward(at, row.end() - count, row.end());
+    std::fill(at, at + count, blankCell());
+  }
+  changed();
+}
+
+void TerminalModel::insertOrDeleteLines(bool insert, int n) {
+  if (cursorRow_ < scrollTop_ || cursorRow_ > scrollBottom_) return;
+  if (insert) scrollDown(cursorRow_, scrollBottom_, n);
+  else scrollUp(cursorRow_, scrollBottom_, n);
+  moveCursor(cursorRow_, 0);
+}
+
+void TerminalModel::reportStatus(int request) {
+  if (request == 5) reply("\x1b[0n");
+  if (request == 6) {
+    reply("\x1b[" + std::to_string(cursorRow_ + 1) + ';' + std::to_string(cursorColumn_ + 1) + 'R');
+  }
+}
+
+void TerminalModel::setScrollRegion() {
+  const int top = param(0, 1) - 1;
+  const int bottom = std::min(param(1, kRows), kRows) - 1;
+  if (top < bottom) {
+    scrollTop_ = top;
+    scrollBottom_ = bottom;
+    moveCursor(0, 0);
   }
 }
 
@@ -380,48 +389,55 @@ void TerminalModel::selectGraphics() {
   if (params_.empty()) params_.push_back(0);
   for (std::size_t i = 0; i < params_.size(); ++i) {
     const int p = std::max(params_[i], 0);
-    if (p == 0) {
-      pen_ = Cell{};
-      bold_ = reverse_ = false;
-    } else if (p == 1) {
-      bold_ = true;
-    } else if (p == 22) {
-      bold_ = false;
-    } else if (p == 5 || p == 6) {
-      pen_.blink = true;
-    } else if (p == 25) {
-      pen_.blink = false;
-    } else if (p == 7) {
-      reverse_ = true;
-    } else if (p == 27) {
-      reverse_ = false;
-    } else if (p >= 30 && p <= 37) {
-      pen_.fg = pcColour(p - 30);
-    } else if (p == 39) {
-      pen_.fg = 7;
-    } else if (p >= 40 && p <= 47) {
-      pen_.bg = pcColour(p - 40);
-    } else if (p == 49) {
-      pen_.bg = 0;
-    } else if (p >= 90 && p <= 97) {
-      pen_.fg = pcColour(p - 90 + 8);
-    } else if (p >= 100 && p <= 107) {
-      // With blinking on, the PC has only the eight dark backgrounds.
-      pen_.bg = pcColour(p - 100);
-    } else if ((p == 38 || p == 48) && i + 1 < params_.size()) {
-      // Indexed colours: the first sixteen are the PC's; others are skipped.
-      if (params_[i + 1] == 5 && i + 2 < params_.size()) {
-        const int index = params_[i + 2];
-        if (index >= 0 && index < 16) {
-          if (p == 38) pen_.fg = pcColour(index);
-          else pen_.bg = pcColour(index) & 7;
-        }
-        i += 2;
-      } else if (params_[i + 1] == 2) {
-        i += 4;
-      }
+    if ((p == 38 || p == 48) && i + 1 < params_.size()) {
+      i += extendedColour(p == 38, i + 1);
+    } else {
+      graphicsParameter(p);
     }
   }
+}
+
+// One SGR parameter other than an extended colour.
+void TerminalModel::graphicsParameter(int p) {
+  if (p == 0) {
+    pen_ = Cell{};
+    bold_ = reverse_ = false;
+  } else if (p == 1 || p == 22) {
+    bold_ = p == 1;
+  } else if (p == 5 || p == 6 || p == 25) {
+    pen_.blink = p != 25;
+  } else if (p == 7 || p == 27) {
+    reverse_ = p == 7;
+  } else if (p >= 30 && p <= 37) {
+    pen_.fg = pcColour(p - 30);
+  } else if (p == 39) {
+    pen_.fg = 7;
+  } else if (p >= 40 && p <= 47) {
+    pen_.bg = pcColour(p - 40);
+  } else if (p == 49) {
+    pen_.bg = 0;
+  } else if (p >= 90 && p <= 97) {
+    pen_.fg = pcColour(p - 90 + 8);
+  } else if (p >= 100 && p <= 107) {
+    // With blinking on, the PC has only the eight dark backgrounds.
+    pen_.bg = pcColour(p - 100);
+  }
+}
+
+// The colour of 38 or 48 whose form begins at params_[at]: 5;index or
+// 2;r;g;b. Indexed colours: the first sixteen are the PC's; others, and
+// direct colours, are skipped. Returns the parameters it took.
+std::size_t TerminalModel::extendedColour(bool foreground, std::size_t at) {
+  if (params_[at] == 5 && at + 1 < params_.size()) {
+    const int index = params_[at + 1];
+    if (index >= 0 && index < 16) {
+      if (foreground) pen_.fg = pcColour(index);
+      else pen_.bg = pcColour(index) & 7;
+    }
+    return 2;
+  }
+  if (params_[at] == 2) return 4;
+  return 0;
 }
 
 Cell TerminalModel::blankCell() const {

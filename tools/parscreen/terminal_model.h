@@ -73,7 +73,15 @@ class TerminalModel {
   void csiByte(std::uint8_t b);
   void dispatchCsi(char final);
   void print(std::uint8_t cp437);
+  void startParameter(int value);
   void selectGraphics();
+  void graphicsParameter(int p);
+  std::size_t extendedColour(bool foreground, std::size_t at);
+  void eraseInLine(int mode);
+  void shiftCells(bool remove, int n);
+  void insertOrDeleteLines(bool insert, int n);
+  void reportStatus(int request);
+  void setScrollRegion();
   void setMode(bool on);
   void kittyKeyboard(char prefix);
   void reply(std::string_view bytes) { replies_.append(bytes); }
