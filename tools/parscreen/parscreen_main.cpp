@@ -74,6 +74,27 @@ struct Options {
   std::vector<std::string> programArguments;
 };
 
+// The value of an option given as NAME VALUE (empty when the command line
+// ends there) or as PREFIXVALUE in one argument.
+std::string optionValue(std::string_view arg, std::string_view name, std::string_view prefix, int& i, int argc,
+                        char** argv) {
+  if (arg == name) return i + 1 < argc ? argv[++i] : "";
+  return std::string(arg.substr(prefix.size()));
+}
+
+// The kiosk program beside this one.
+std::string defaultProgram() {
+  char self[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  std::string dir = ".";
+  if (n > 0) {
+    self[n] = '\0';
+    dir = self;
+    dir = dir.substr(0, dir.rfind('/'));
+  }
+  return dir + "/pardesk";
+}
+
 // Parses the command line; returns the exit code when the program should
 // stop at once (help, version, usage error), -1 otherwise.
 int parseOptions(int argc, char** argv, Options& options) {
@@ -94,10 +115,10 @@ int parseOptions(int argc, char** argv, Options& options) {
     if (arg == "--windowed") {
       options.windowed = true;
     } else if (arg == "--program" || arg.rfind("--program=", 0) == 0) {
-      options.program = arg == "--program" ? (i + 1 < argc ? argv[++i] : "") : std::string(arg.substr(10));
+      options.program = optionValue(arg, "--program", "--program=", i, argc, argv);
       if (options.program.empty()) return refuse("--program needs a program");
     } else if (arg == "-C" || arg.rfind("-C", 0) == 0) {
-      const std::string folder = arg == "-C" ? (i + 1 < argc ? argv[++i] : "") : std::string(arg.substr(2));
+      const std::string folder = optionValue(arg, "-C", "-C", i, argc, argv);
       if (folder.empty()) return refuse("-C needs a folder");
       options.programArguments.push_back("-C");
       options.programArguments.push_back(folder);
@@ -105,17 +126,7 @@ int parseOptions(int argc, char** argv, Options& options) {
       return refuse("unknown argument '" + std::string(arg) + "'");
     }
   }
-  if (options.program.empty()) {
-    char self[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string dir = ".";
-    if (n > 0) {
-      self[n] = '\0';
-      dir = self;
-      dir = dir.substr(0, dir.rfind('/'));
-    }
-    options.program = dir + "/pardesk";
-  }
+  if (options.program.empty()) options.program = defaultProgram();
   return -1;
 }
 
