@@ -2,6 +2,7 @@
 // column counting, line wrap, fit rule, tabs and number items.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -78,6 +79,9 @@ class PrinterChannel {
 
   int column() const { return column_; }
   bool failed() const { return failed_; }
+  // The bytes of the items sent since the channel was made, line ends and
+  // wraps included.
+  std::uint64_t sentBytes() const { return sent_; }
   // The reason of the first failure, empty while there is none.
   const std::string& lastError() const { return error_; }
 
@@ -97,9 +101,14 @@ class PrinterChannel {
   bool failed_ = false;
   std::string error_;
   std::string outgoing_;  // the bytes of one send, kept for its capacity
+  std::string scratch_;   // the bytes of one number item, likewise
+  std::uint64_t sent_ = 0;
   bool byLines_ = false;  // the port holds bytes back: whole lines go to it
   std::string line_;      // the bytes of the line not yet handed over
 };
+
+// True when every byte moves the column on: all are 32 or more.
+bool onlyPrintingBytes(std::string_view bytes);
 
 // Resets the printer, selects the pitch and ends the line.
 void selectPitch(PrinterChannel& channel, Pitch pitch);
