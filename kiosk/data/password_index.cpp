@@ -102,6 +102,20 @@ void PasswordIndex::indexRecords(std::span<const char> records) {
 }
 
 void PasswordIndex::sortIndex() {
+  const auto byKey = [](const Slot& a, const Slot& b) { return a.key < b.key; };
+  // In order already (the file a purge wrote): the sort below would
+  // exchange nothing.
+  if (std::is_sorted(slots_.begin(), slots_.end(), byKey)) return;
+  // With every password different there is only one order, which a quicker
+  // sort finds as well; equal passwords need the exchanges below, which
+  // decide their order.
+  std::vector<Slot> sorted = slots_;
+  std::sort(sorted.begin(), sorted.end(), byKey);
+  if (std::adjacent_find(sorted.begin(), sorted.end(), [](const Slot& a, const Slot& b) { return a.key == b.key; }) ==
+      sorted.end()) {
+    slots_ = std::move(sorted);
+    return;
+  }
   const std::size_t n = slots_.size();
   for (std::size_t gap = n / 2; gap > 0; gap /= 2) {
     std::size_t limit = n - gap;
