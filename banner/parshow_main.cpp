@@ -1,7 +1,11 @@
 // PARSHOW: the attract banner of the kiosk. It scrolls its marquee until a
 // key is pressed, then PARDESK takes its place.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <utility>
@@ -9,6 +13,7 @@
 #include "banner/banner.h"
 #include "platform/command_line.h"
 #include "platform/posix/posix_programs.h"
+#include "platform/posix/syslog_journal.h"
 #include "platform/posix/system_clock.h"
 #include "platform/screen.h"
 #include "platform/terminal/terminal_frontend.h"
@@ -19,7 +24,7 @@ constexpr const char* kUsage =
     "Usage: parshow [-C DIR]\n"
     "Shows the PARLOG banner until a key is pressed, then starts PARDESK in its\n"
     "place, on the same club folder. PARDESK is looked for in the club folder,\n"
-    "then beside parshow.\n"
+    "then beside parshow, then in " PARDESK_BINDIR ".\n"
     "\n"
     "  -C DIR      run on the club folder DIR (default: the current folder)\n"
     "  -h, --help  show this help\n"
@@ -42,9 +47,16 @@ bool writeStats(const char* path, unsigned long long bytes, unsigned long long s
 int main(int argc, char** argv) {
   const platform::CommandLine line = platform::readCommandLine(argc, argv);
   if (const auto exit = platform::answerCommandLine(line, "parshow", kUsage)) return *exit;
+  platform::SyslogJournal journal("parshow");
   if (const platform::Status entered = platform::enterClubFolder(line.folder); !entered) {
     std::fprintf(stderr, "parshow: %s\n", entered.why().c_str());
+    journal.write(platform::Journal::Level::error, entered.why());
     return 1;
+  }
+  std::string clubFolder = ".";
+  if (char* real = ::realpath(".", nullptr)) {
+    clubFolder = real;
+    std::free(real);
   }
 
   platform::Screen screen;
@@ -52,6 +64,7 @@ int main(int argc, char** argv) {
   std::string error;
   if (!terminal.start(&error)) {
     std::fprintf(stderr, "parshow: %s\n", error.c_str());
+    journal.write(platform::Journal::Level::error, error);
     return 1;
   }
 
@@ -71,6 +84,8 @@ int main(int argc, char** argv) {
 
   platform::SystemClock clock;
   platform::ProgramStartOptions options;
+  options.ownProgramArguments = {"-C", clubFolder};
+  options.journal = &journal;
   options.beforeHandOver = [&] {
     finish();
     platform::holdScreenForHandOver();
@@ -84,6 +99,7 @@ int main(int argc, char** argv) {
     const std::string failure = show.run();
     finish();
     std::fprintf(stderr, "parshow: cannot start %s: %s\n", banner::kNextProgram, failure.c_str());
+    journal.write(platform::Journal::Level::error, std::string("cannot start ") + banner::kNextProgram + ": " + failure);
   } catch (const std::exception& e) {
     running = nullptr;
     finish();

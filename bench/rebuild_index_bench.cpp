@@ -49,6 +49,9 @@ class CountingFiles : public platform::FileSystem {
   platform::Status appendAndSync(const std::string& name, std::string_view bytes) override {
     return real_.appendAndSync(name, bytes);
   }
+  platform::Status replace(const std::string& name, std::string_view bytes, platform::FileAccess access) override {
+    return real_.replace(name, bytes, access);
+  }
   platform::Status rename(const std::string& from, const std::string& to) override { return real_.rename(from, to); }
   platform::Status remove(const std::string& name) override { return real_.remove(name); }
   bool exists(const std::string& name) override { return real_.exists(name); }
@@ -73,6 +76,7 @@ class CountingFiles : public platform::FileSystem {
       return real_->writeAt(offset, bytes);
     }
     platform::Status sync() override { return real_->sync(); }
+    platform::Status truncate(std::uint64_t size) override { return real_->truncate(size); }
 
    private:
     std::unique_ptr<platform::RandomFile> real_;

@@ -4,17 +4,31 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <optional>
+#include <vector>
+
 #include "kiosk/data/club_settings.h"
+#include "kiosk/data/manager_pin.h"
+#include "kiosk/data/purge_recovery.h"
+#include "kiosk/data/removed_records.h"
 #include "kiosk/data/shared_writes.h"
 #include "kiosk/navigation/kiosk_run.h"
 #include "platform/command_line.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_printer.h"
 #include "platform/posix/posix_programs.h"
+#include "platform/posix/syslog_journal.h"
 #include "platform/posix/system_clock.h"
+#include "platform/sdl_audio/sdl_audio.h"
 #include "platform/terminal/terminal_frontend.h"
 
 namespace {
@@ -30,12 +44,77 @@ constexpr const char* kUsage =
     "  --version   show the version\n"
     "\n"
     "Environment:\n"
-    "  PARDESK_ACCESS_KEY  the letter of the manager's combination Ctrl+Alt+letter\n"
-    "  PARDESK_PRINTER     where print-outs go: a device or file path, or |command\n";
+    "  PARDESK_ACCESS_KEY    the letter of the manager's combination Ctrl+Alt+letter\n"
+    "  PARDESK_PRINTER       where print-outs go: a device or file path, or |command\n"
+    "  PARDESK_IDLE_MINUTES  minutes without a key after which any screen goes back\n"
+    "                        to the welcome screen (default 0: never)\n"
+    "  PARDESK_SOUND         audio, bell or off (default: audio, or the terminal's\n"
+    "                        bell in an SSH session or where no sound device opens)\n";
 
+platform::SyslogJournal journal("pardesk");
+
+// A start-up error: on standard error and in the journal, for a kiosk
+// started by the system where nobody sees the terminal.
 int report(const std::string& message) {
   std::fprintf(stderr, "pardesk: %s\n", message.c_str());
+  journal.write(platform::Journal::Level::error, message);
   return 1;
+}
+
+// The letters whose Ctrl+Alt combination a terminal without the kitty
+// keyboard protocol sends exactly as Alt with another key.
+const char* sharedCombination(char letter) {
+  switch (letter) {
+    case 'H': return "Alt+Backspace";
+    case 'I': return "Alt+Tab";
+    case 'M': return "Alt+Enter";
+    default: return nullptr;
+  }
+}
+
+std::string userName() {
+  if (const passwd* user = ::getpwuid(::geteuid())) return user->pw_name;
+  return "with id " + std::to_string(::geteuid());
+}
+
+// Two files whose names differ only in case: the kiosk cannot tell which
+// one holds the club's data.
+std::string nameClash(const platform::PosixFileSystem& files) {
+  for (const char* name : {kiosk::kDataFileName, kiosk::settingsFileName, kiosk::kRemovedRecordsFileName,
+                           kiosk::kNewDataFileName, kiosk::kOldDataFileName, kiosk::kManagerPinFileName,
+                           kiosk::kLockFileName}) {
+    const std::vector<std::string> found = files.spellingsOf(name);
+    if (found.size() < 2) continue;
+    std::string names;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      names += (i == 0 ? "" : i + 1 == found.size() ? " and " : ", ") + found[i];
+    }
+    return "the club folder holds " + names + ", which differ only in case; keep the right one as " + name +
+           " and move the other away";
+  }
+  return "";
+}
+
+// What the kiosk will not be able to write, naming the file and the user;
+// empty when it can write all it needs.
+std::string writeProblem(const platform::PosixFileSystem& files) {
+  if (!files.mayWrite(kiosk::kDataFileName)) {
+    return std::string("The golfer file ") + kiosk::kDataFileName + " cannot be written by the user " + userName();
+  }
+  if (!files.mayWrite("")) return "The club folder cannot be written by the user " + userName();
+  return "";
+}
+
+// The value of PARDESK_IDLE_MINUTES; empty when it is no whole number of
+// minutes from 0 to a day.
+std::optional<int> idleMinutes() {
+  const char* setting = std::getenv("PARDESK_IDLE_MINUTES");
+  if (!setting || !*setting) return 0;
+  char* end = nullptr;
+  errno = 0;
+  const long minutes = std::strtol(setting, &end, 10);
+  if (errno != 0 || *end != '\0' || minutes < 0 || minutes > 24 * 60) return std::nullopt;
+  return static_cast<int>(minutes);
 }
 
 // The terminal is restored before any program is started in the kiosk's
@@ -44,7 +123,7 @@ int report(const std::string& message) {
 // shell left it.
 class HandOver : public platform::ProgramStarter {
  public:
-  explicit HandOver(platform::TerminalFrontend& terminal) : starter_(options(terminal)) {}
+  HandOver(platform::TerminalFrontend& terminal, const std::string& clubFolder) : starter_(options(terminal, clubFolder)) {}
 
   std::string startInPlace(const std::string& name) override {
     name_ = name;
@@ -52,8 +131,10 @@ class HandOver : public platform::ProgramStarter {
   }
 
  private:
-  platform::ProgramStartOptions options(platform::TerminalFrontend& terminal) {
+  platform::ProgramStartOptions options(platform::TerminalFrontend& terminal, const std::string& clubFolder) {
     platform::ProgramStartOptions o;
+    o.ownProgramArguments = {"-C", clubFolder};
+    o.journal = &journal;
     o.beforeHandOver = [this, &terminal] {
       terminal.stop();
       if (name_ == "PARSHOW") platform::holdScreenForHandOver();
@@ -78,18 +159,23 @@ int main(int argc, char** argv) {
   }
 
   std::uint8_t accessKey = 0;
+  char accessLetter = kiosk::kDefaultAccessKey;
   {
     const char* setting = std::getenv("PARDESK_ACCESS_KEY");
     const std::string fallback(1, kiosk::kDefaultAccessKey);
     const auto code = kiosk::accessKeyScanCode(setting ? setting : fallback.c_str());
     if (!code) return report("PARDESK_ACCESS_KEY must be one letter, A to Z");
     accessKey = *code;
+    accessLetter = static_cast<char>(std::toupper(static_cast<unsigned char>(setting ? *setting : fallback[0])));
   }
+  const std::optional<int> minutes = idleMinutes();
+  if (!minutes) return report("PARDESK_IDLE_MINUTES must be a whole number of minutes from 0 to 1440");
 
   // The folder by its whole name, so that every message names it plainly.
   std::error_code unknown;
   const std::string clubFolder = std::filesystem::current_path(unknown).string();
   platform::PosixFileSystem files(unknown ? std::string(".") : clubFolder);
+  if (const std::string clash = nameClash(files); !clash.empty()) return report(clash);
   const kiosk::SettingsResult loaded = kiosk::loadSettings(files);
   if (!loaded) return report(loaded.why());
   // Other kiosks may run on the folder. A purge cut short by a crash or a
@@ -108,29 +194,43 @@ int main(int argc, char** argv) {
   platform::Screen screen;
   platform::TerminalFrontend terminal(screen);
   std::string error;
+  const std::unique_ptr<platform::Sound> sound = platform::openSound(terminal, &error);
+  if (!sound) return report(error);
   if (!terminal.start(&error)) return report(error);
+  if (const char* shared = sharedCombination(accessLetter);
+      shared && terminal.keyProtocol() != platform::TerminalFrontend::KeyProtocol::Kitty) {
+    terminal.stop();
+    return report(std::string("PARDESK_ACCESS_KEY=") + accessLetter +
+                  " cannot open the manager's menu in this terminal: without the kitty keyboard protocol "
+                  "Ctrl+Alt+" + accessLetter + " arrives exactly like " + shared + "; choose another letter");
+  }
+  const std::string cannotWrite = writeProblem(files);
+  if (!cannotWrite.empty()) journal.write(platform::Journal::Level::warning, cannotWrite);
 
-  platform::TerminalSound sound(terminal);
   platform::SystemClock clock;
   platform::PosixPrinterPort printer;
-  HandOver programs(terminal);
-  platform::Machine machine{screen, terminal, clock, sound, files, printer, programs};
+  HandOver programs(terminal, unknown ? std::string(".") : clubFolder);
+  platform::Machine machine{screen, terminal, clock, *sound, files, printer, programs};
 
   kiosk::Console console(machine);
   kiosk::TrapTable traps(accessKey);
   console.setSpecialKeys(&traps);
+  console.setIdleReturn(std::chrono::minutes(*minutes), [] { throw kiosk::EnterWelcomeScreen{}; });
   kiosk::KioskState state(console, *loaded, traps);
+  state.writeProblem = cannotWrite;
 
   kiosk::RunEnd end;
   try {
     end = kiosk::runKiosk(state);
   } catch (const std::exception& failure) {
     terminal.reportError(std::string("pardesk: ") + failure.what());
+    journal.write(platform::Journal::Level::error, failure.what());
     return 1;
   }
   if (end.shutdown) {
-    terminal.stopLeavingScreen();
-    std::puts("PARDESK shut down: all data has been written to disk and all files are closed.");
+    const char* const done = "PARDESK shut down: all data has been written to disk and all files are closed.";
+    if (terminal.stopLeavingScreen()) std::puts(done);
+    journal.write(platform::Journal::Level::notice, done);
     return 0;
   }
   terminal.stop();

@@ -32,6 +32,8 @@ class RandomFile {
   virtual Status writeAt(std::uint64_t offset, std::string_view bytes) = 0;
   // Flushes what was written to the disk.
   virtual Status sync() = 0;
+  // Cuts the file back to size bytes.
+  virtual Status truncate(std::uint64_t size) = 0;
   // The file this handle is open on.
   virtual Result<FileIdentity> identity() = 0;
 };
@@ -51,6 +53,10 @@ class LockFile {
   virtual void unlock(int slot) = 0;
 };
 
+// Who may use a file the program creates: its owner and group (several
+// kiosks' users may share a club folder), or its owner alone.
+enum class FileAccess { ownerAndGroup, ownerOnly };
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -60,6 +66,10 @@ class FileSystem {
   virtual Result<std::string> readAll(const std::string& name) = 0;
   // Appends bytes (creating the file when missing) and flushes them to disk.
   virtual Status appendAndSync(const std::string& name, std::string_view bytes) = 0;
+  // Replaces a file in one step with the bytes: they go to a temporary file
+  // that is flushed to the disk and renamed over it, so the file is always
+  // the old one or the new one, whole.
+  virtual Status replace(const std::string& name, std::string_view bytes, FileAccess access) = 0;
   // Renames in one step, replacing the target; the folder is flushed after.
   virtual Status rename(const std::string& from, const std::string& to) = 0;
   // Removes a file; removing a missing file succeeds.

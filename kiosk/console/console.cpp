@@ -137,22 +137,41 @@ KeyString Console::readKey() {
       specialKeys_->press(*event);  // leaves by throwing when acted on
       continue;
     }
+    markActive();
     return upperCased(keyStringOf(*event));
   }
   return {};
+}
+
+void Console::markActive() { activeAt_ = platform::millisecondsOf(machine_.clock.now()); }
+
+void Console::setIdleReturn(std::chrono::seconds after, std::function<void()> leave) {
+  idleLimit_ = after;
+  leaveWhenIdle_ = std::move(leave);
 }
 
 void Console::idle(bool untilNextSecond) {
   // Bytes held back for the printer go out before the wait; a failure stays
   // with the port, which reports it at the print-out's next write or end.
   static_cast<void>(machine_.printer.flush());
-  if (!untilNextSecond) {
-    machine_.keyboard.waitForInput(std::nullopt);
-    return;
+  const platform::DateTime now = machine_.clock.now();
+  std::optional<std::chrono::milliseconds> limit;
+  if (untilNextSecond) {
+    const int millisecond = now.millisecond;
+    limit = std::chrono::milliseconds(1000 - (millisecond < 0 || millisecond > 999 ? 0 : millisecond));
   }
-  const int millisecond = machine_.clock.now().millisecond;
-  const int rest = 1000 - (millisecond < 0 || millisecond > 999 ? 0 : millisecond);
-  machine_.keyboard.waitForInput(std::chrono::milliseconds(rest));
+  if (idleLimit_.count() > 0 && idlePauses_ == 0 && leaveWhenIdle_) {
+    const std::int64_t at = platform::millisecondsOf(now);
+    if (at < activeAt_) activeAt_ = at;  // the clock was set back
+    const std::chrono::milliseconds left = idleLimit_ - std::chrono::milliseconds(at - activeAt_);
+    if (left.count() <= 0) {
+      activeAt_ = at;
+      leaveWhenIdle_();
+      return;
+    }
+    if (!limit || left < *limit) limit = left;
+  }
+  machine_.keyboard.waitForInput(limit);
 }
 
 void Console::showClock() {
@@ -167,6 +186,7 @@ void Console::showClock() {
 }
 
 void Console::waitKey() {
+  markActive();
   showCursor(false);
   KeyString key;
   for (;;) {
@@ -181,6 +201,7 @@ void Console::waitKey() {
 }
 
 std::string Console::readField(std::string_view accepted, bool beepOnRefusal) {
+  markActive();
   std::string text;
   for (;;) {
     const KeyString key = readKey();
@@ -234,6 +255,7 @@ void Console::eraseBack() {
 }
 
 std::string Console::readLine() {
+  markActive();
   std::string line;
   std::vector<platform::KeyEvent> deferred;
   for (;;) {
@@ -246,6 +268,7 @@ std::string Console::readLine() {
       deferred.push_back(*event);
       continue;
     }
+    markActive();
     const KeyString key = keyStringOf(*event);
     if (key.size() != 1) continue;  // cursor and function keys do nothing here
     const char c = key[0];
@@ -306,12 +329,39 @@ float Console::promptFloat(std::string_view prompt) {
   }
 }
 
-void Console::showNotice(NoticeCode code) {
+std::optional<std::string> Console::readSecretDigits(std::size_t minimum, std::size_t maximum) {
+  markActive();
+  std::string digits;
+  for (;;) {
+    const KeyString key = readKey();
+    if (key.empty()) {
+      idle(false);
+      continue;
+    }
+    if (key == key::esc) return std::nullopt;
+    if (key == key::enter && digits.size() >= minimum) return digits;
+    if (key.size() == 1 && key[0] == kBackspace && !digits.empty()) {
+      digits.pop_back();
+      eraseBack();
+      continue;
+    }
+    if (key.size() != 1 || key[0] < '0' || key[0] > '9' || digits.size() >= maximum) {
+      beep();
+      continue;
+    }
+    digits += key;
+    print("*");
+  }
+}
+
+void Console::showNotice(NoticeCode code) { showNoticeText(kNoticeMessages[static_cast<int>(code) - 1]); }
+
+void Console::showNoticeText(std::string_view message) {
   clearPromptRows();
   static const platform::Tune alert = platform::parseMusic("MB L40 o4 ABAB");
   machine_.sound.play(alert);
   setColour(colour::lightMagenta);
-  centreLine(22, kNoticeMessages[static_cast<int>(code) - 1]);
+  centreLine(22, message);
   centreLine(23, " Press any key to continue. ");
   waitKey();
   setColour(colour::lightCyan);

@@ -3,8 +3,10 @@
 // and the numbered notices.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -93,14 +95,36 @@ class Console {
   const KeyString& lastKey() const { return lastKey_; }
   // The date and time in the header band, as now.
   void showClock();
-  // Sleeps until a key may be waiting; no longer than the next clock second.
+  // Sleeps until a key may be waiting; no longer than the next clock second
+  // when asked, nor than the idle return's moment.
   void idle(bool untilNextSecond);
+
+  // Idle return: a key wait that has waited this long since it began or
+  // since the last key calls leave, which leaves by throwing (to the welcome
+  // screen). Zero: never.
+  void setIdleReturn(std::chrono::seconds after, std::function<void()> leave);
+  // While one of these lives, key waits do not return for being idle (the
+  // welcome screen itself).
+  class IdleReturnPaused {
+   public:
+    explicit IdleReturnPaused(Console& con) : con_(con) { ++con_.idlePauses_; }
+    ~IdleReturnPaused() { --con_.idlePauses_; }
+    IdleReturnPaused(const IdleReturnPaused&) = delete;
+    IdleReturnPaused& operator=(const IdleReturnPaused&) = delete;
+
+   private:
+    Console& con_;
+  };
 
   // Typed fields.
   std::string readNameField();
   std::string readPasswordField();
   std::string readNumberField();
   void checkLength(int row, int column, std::string_view text, std::size_t maximum);
+  // Digits typed at the cursor, each shown as "*"; Backspace takes the last
+  // one back. Other keys beep, as do a digit past maximum and Enter before
+  // minimum. Empty for Esc.
+  std::optional<std::string> readSecretDigits(std::size_t minimum, std::size_t maximum);
   bool inputTooLong() const { return inputTooLong_; }
 
   // The prompted line entry: the text forms, and the plain-number forms for
@@ -112,6 +136,8 @@ class Console {
 
   // Notices and sounds.
   void showNotice(NoticeCode code);
+  // A notice of the same form with another message.
+  void showNoticeText(std::string_view message);
   // Tells of a failure the numbered notices do not cover (a file that could
   // not be written, a printer that failed) in plain words on the prompt
   // rows, and waits for a key.
@@ -128,6 +154,8 @@ class Console {
   std::optional<platform::KeyEvent> nextEvent();
   std::string readField(std::string_view accepted, bool beepOnRefusal);
   std::string readLine();
+  // A key wait begins, or a key came: the idle time starts again.
+  void markActive();
   // Blanks the cell before the cursor, on the row above from column 1, and
   // leaves the cursor there.
   void eraseBack();
@@ -136,6 +164,10 @@ class Console {
   SpecialKeys* specialKeys_ = nullptr;
   KeyString lastKey_;
   bool inputTooLong_ = false;
+  std::chrono::milliseconds idleLimit_{0};
+  std::function<void()> leaveWhenIdle_;
+  std::int64_t activeAt_ = 0;
+  int idlePauses_ = 0;
 };
 
 }  // namespace kiosk

@@ -1,6 +1,7 @@
 #include "kiosk/data/data_file.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace kiosk {
@@ -77,15 +78,41 @@ platform::Status DataFile::writeRecord(int n, const GolferRecord& record) {
   }
   if (n > kMaxRecords) return fail(name_ + " is full: it holds " + std::to_string(kMaxRecords) + " records");
   const RecordBytes bytes = encodeRecord(record);
-  if (platform::Status written = file_->writeAt(offsetOf(n), std::string_view(bytes.data(), bytes.size()));
-      !written) {
-    return fail("cannot write record " + std::to_string(n) + " of " + name_, written);
+  const std::string what = "cannot write record " + std::to_string(n) + " of " + name_;
+  std::optional<FileEnd> end;
+  if (n == recordCount_ + 1) {
+    platform::Result<FileEnd> found = fileEnd(offsetOf(n));
+    if (!found) return fail(what, found.status());
+    end = *found;
   }
-  if (platform::Status flushed = file_->sync(); !flushed) {
-    return fail("cannot write record " + std::to_string(n) + " of " + name_, flushed);
+  platform::Status written = file_->writeAt(offsetOf(n), std::string_view(bytes.data(), bytes.size()));
+  if (written) written = file_->sync();
+  if (!written) {
+    if (end && !cutBack(*end)) {
+      return fail(what, platform::Status::failure(written.why() +
+                                                  " (and the file could not be cut back to its old length)"));
+    }
+    return fail(what, written);
   }
   if (n == recordCount_ + 1) ++recordCount_;
   return {};
+}
+
+platform::Result<DataFile::FileEnd> DataFile::fileEnd(std::uint64_t from) {
+  const platform::Result<std::uint64_t> size = file_->size();
+  if (!size) return size.status();
+  FileEnd end{*size, std::string(*size > from ? *size - from : 0, '\0')};
+  if (!end.tail.empty()) {
+    if (platform::Status read = file_->readAt(from, end.tail); !read) return read;
+  }
+  return end;
+}
+
+platform::Status DataFile::cutBack(const FileEnd& end) {
+  platform::Status done = file_->truncate(end.length);
+  if (done && !end.tail.empty()) done = file_->writeAt(end.length - end.tail.size(), end.tail);
+  if (done) done = file_->sync();
+  return done;
 }
 
 }  // namespace kiosk

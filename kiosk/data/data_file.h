@@ -54,11 +54,19 @@ class DataFile {
   // Writes the record whole as record n, in one write, and flushes it to the
   // disk before returning. n = recordCount() + 1 appends a record and raises
   // recordCount(); any n outside 1 to recordCount() + 1, or beyond the 16-bit
-  // count, is refused. When only the flush fails, the failure is reported and
-  // the count not raised, though the bytes may have reached the file.
+  // count, is refused. An append that fails, in the write or the flush,
+  // leaves the file as it was: cut back to its old length and flushed.
   platform::Status writeRecord(int n, const GolferRecord& record);
 
  private:
+  // The length of the file and its bytes from an offset on: what an append
+  // there overwrites.
+  struct FileEnd {
+    std::uint64_t length;
+    std::string tail;
+  };
+  platform::Result<FileEnd> fileEnd(std::uint64_t from);
+  platform::Status cutBack(const FileEnd& end);
 
   platform::FileSystem& files_;
   std::string name_;

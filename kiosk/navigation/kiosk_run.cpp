@@ -1,17 +1,28 @@
 #include "kiosk/navigation/kiosk_run.h"
 
 #include "kiosk/navigation/hand_over.h"
+#include "kiosk/navigation/manager_pin_prompt.h"
 #include "kiosk/navigation/menus.h"
 
 namespace kiosk {
 
 RunEnd runKiosk(KioskState& state) {
   enum class Entry { welcome, manager } next = Entry::welcome;
+  // The manager's PIN was given since the welcome screen was last entered.
+  bool managerIn = false;
   // Each entry unwinds the screens in use before the next screen is
   // entered, so however often it happens the call stack does not grow.
   for (;;) {
     try {
-      if (next == Entry::welcome) welcomeScreen(state);
+      if (next == Entry::welcome) {
+        managerIn = false;
+        welcomeScreen(state);
+      }
+      if (!managerIn && !managerPinAccepted(state)) {
+        next = Entry::welcome;
+        continue;
+      }
+      managerIn = true;
       managerMenu(state);
     } catch (const EnterWelcomeScreen&) {
       next = Entry::welcome;

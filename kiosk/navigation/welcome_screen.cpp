@@ -34,14 +34,23 @@ void welcomeScreen(KioskState& state) {
     con.setColour(colour::lightRed);
     con.centreLine(17, "For  EMERGENCY  SHUTDOWN  . . .");
     con.centreLine(18, "Press the  <F10>  Function Key.");
-    if (!state.fileProblem.empty()) {
+    if (!state.writeProblem.empty()) {
+      // Said before a golfer types a whole registration in vain.
+      con.setColour(colour::lightRed);
+      con.centreLine(21, " " + state.writeProblem.substr(0, 66) + ": ");
+      con.centreLine(22, " registering, saving scores and the purge will fail. ");
+    } else if (!state.fileProblem.empty()) {
       // The golfer file could not be read: say so where the prompts go.
       con.setColour(colour::lightRed);
       con.centreLine(21, " The golfer file ITEM.001 cannot be used: ");
       con.centreLine(22, " " + state.fileProblem.substr(0, 66) + " ");
     }
     con.setColour(colour::lightCyan);
-    con.waitKey();
+    {
+      // The welcome screen waits for the next visitor however long it takes.
+      Console::IdleReturnPaused stayHere(con);
+      con.waitKey();
+    }
     const KeyString& key = con.lastKey();
     if (key == key::esc) handOver(state);
     // The welcome screen may have waited for hours while golfers registered
@@ -53,6 +62,7 @@ void welcomeScreen(KioskState& state) {
     }
     if (key == "2") playerMenu(state);
     con.clearPromptRows();
+    Console::IdleReturnPaused stayHere(con);
     con.showNotice(NoticeCode::wrongInformation);
   }
 }

@@ -42,6 +42,8 @@ struct KioskState {
   // Why the golfer file could not be read at the last rebuild; empty when
   // it could.
   std::string fileProblem;
+  // What the kiosk found at start that it cannot write; empty when nothing.
+  std::string writeProblem;
 };
 
 }  // namespace kiosk

@@ -27,8 +27,9 @@ std::optional<KeyEvent> HeadlessKeyboard::poll() {
   return key;
 }
 
-void HeadlessKeyboard::waitForInput(std::optional<std::chrono::milliseconds>) {
+void HeadlessKeyboard::waitForInput(std::optional<std::chrono::milliseconds> limit) {
   ++waits_;
+  lastLimit_ = limit;
   if (script_.empty()) throw ScriptExhausted{};
   if (auto* tick = std::get_if<Tick>(&script_.front())) {
     clock_.advance(tick->seconds);

@@ -5,9 +5,11 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
+#include "platform/journal.h"
 #include "platform/machine.h"
 #include "platform/pc_keys.h"
 #include "platform/posix/posix_files.h"
@@ -41,6 +43,8 @@ class HeadlessKeyboard : public Keyboard {
   void tick(int seconds) { script_.push_back(Tick{seconds}); }
   bool empty() const { return script_.empty(); }
   int waits() const { return waits_; }
+  // The limit of the last wait (empty: none).
+  std::optional<std::chrono::milliseconds> lastLimit() const { return lastLimit_; }
 
  private:
   struct Tick {
@@ -49,6 +53,7 @@ class HeadlessKeyboard : public Keyboard {
   HeadlessClock& clock_;
   std::deque<std::variant<KeyEvent, Tick>> script_;
   int waits_ = 0;
+  std::optional<std::chrono::milliseconds> lastLimit_;
 };
 
 class HeadlessSound : public Sound {
@@ -69,6 +74,13 @@ class HeadlessPrinter : public PrinterPort {
   bool available = true;      // false: the destination cannot be opened
   long failAfterBytes = -1;   // >= 0: the printer stops taking bytes after this many
   int printOuts = 0;          // print-outs begun
+};
+
+// Keeps every line it is given.
+class RecordingJournal : public Journal {
+ public:
+  void write(Level level, std::string_view message) override { lines.emplace_back(level, std::string(message)); }
+  std::vector<std::pair<Level, std::string>> lines;
 };
 
 class HeadlessPrograms : public ProgramStarter {

@@ -1,9 +1,12 @@
 #include "platform/posix/posix_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -54,6 +57,11 @@ class PosixRandomFile : public RandomFile {
     return {};
   }
 
+  Status truncate(std::uint64_t size) override {
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return error("cannot cut the file back");
+    return {};
+  }
+
   Status sync() override {
     if (::fdatasync(fd_) != 0) return error("cannot flush the file to the disk");
     return {};
@@ -71,6 +79,16 @@ class PosixRandomFile : public RandomFile {
   }
   int fd_;
 };
+
+mode_t modeFor(FileAccess access) { return access == FileAccess::ownerOnly ? 0600 : 0660; }
+
+bool sameLetters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
 
 // Open file description locks: owned by the open, not by the process, so
 // that two opens in one program conflict like two kiosks and closing some
@@ -118,10 +136,37 @@ PosixFileSystem::PosixFileSystem(std::string folder) : folder_(std::move(folder)
 
 PosixFileSystem::~PosixFileSystem() = default;
 
-std::string PosixFileSystem::path(const std::string& name) const { return folder_ + "/" + name; }
+std::string PosixFileSystem::path(const std::string& name) const {
+  const std::string exact = folder_ + "/" + name;
+  struct stat st {};
+  if (::lstat(exact.c_str(), &st) == 0) return exact;
+  const std::vector<std::string> others = spellingsOf(name);
+  return others.empty() ? exact : folder_ + "/" + others.front();
+}
+
+std::vector<std::string> PosixFileSystem::spellingsOf(const std::string& name) const {
+  std::vector<std::string> found;
+  DIR* dir = ::opendir(folder_.c_str());
+  if (!dir) return found;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (sameLetters(entry->d_name, name)) found.emplace_back(entry->d_name);
+  }
+  ::closedir(dir);
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+bool PosixFileSystem::mayWrite(const std::string& name) const {
+  if (!name.empty()) {
+    const std::string file = path(name);
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0) return ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0;
+  }
+  return ::faccessat(AT_FDCWD, folder_.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
 
 Result<std::unique_ptr<RandomFile>> PosixFileSystem::openRandom(const std::string& name) {
-  const int fd = ::open(path(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  const int fd = ::open(path(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, modeFor(FileAccess::ownerAndGroup));
   if (fd < 0) return failed("cannot open", name);
   return std::unique_ptr<RandomFile>(std::make_unique<PosixRandomFile>(fd));
 }
@@ -154,7 +199,7 @@ Result<std::string> PosixFileSystem::readAll(const std::string& name) {
 }
 
 Status PosixFileSystem::appendAndSync(const std::string& name, std::string_view bytes) {
-  const int fd = ::open(path(name).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  const int fd = ::open(path(name).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, modeFor(FileAccess::ownerAndGroup));
   if (fd < 0) return failed("cannot open", name);
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -174,6 +219,42 @@ Status PosixFileSystem::appendAndSync(const std::string& name, std::string_view 
     return why;
   }
   if (::close(fd) != 0) return failed("cannot close", name);
+  return syncFolder();
+}
+
+Status PosixFileSystem::replace(const std::string& name, std::string_view bytes, FileAccess access) {
+  const std::string target = path(name);
+  const std::string temporary = target + ".new";
+  ::unlink(temporary.c_str());
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, modeFor(access));
+  if (fd < 0) return failed("cannot create", name + ".new");
+  // The mode asked for, whatever the umask left of it.
+  bool ok = ::fchmod(fd, modeFor(access)) == 0;
+  std::size_t done = 0;
+  while (ok && done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      ok = false;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  ok = ok && ::fsync(fd) == 0;
+  const int savedErrno = errno;
+  ok = ::close(fd) == 0 && ok;
+  if (!ok) {
+    errno = savedErrno;
+    Status why = failed("cannot write", name + ".new");
+    ::unlink(temporary.c_str());
+    return why;
+  }
+  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    Status why = failed("cannot put in place", name);
+    ::unlink(temporary.c_str());
+    return why;
+  }
   return syncFolder();
 }
 

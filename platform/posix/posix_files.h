@@ -1,7 +1,14 @@
 // Files of the club folder on a POSIX system.
+//
+// A club folder copied from a DOS disk may hold its files in any mix of
+// case (item.001): a name is the file of that exact name when there is one,
+// else the one that matches it without regard to case. A file that matches
+// none is created as named (the kiosk's names are capitals). Files created
+// are readable by their owner and group only, or by the owner alone.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -16,11 +23,19 @@ class PosixFileSystem : public FileSystem {
   Result<std::unique_ptr<RandomFile>> openRandom(const std::string& name) override;
   Result<std::string> readAll(const std::string& name) override;
   Status appendAndSync(const std::string& name, std::string_view bytes) override;
+  Status replace(const std::string& name, std::string_view bytes, FileAccess access) override;
   Status rename(const std::string& from, const std::string& to) override;
   Status remove(const std::string& name) override;
   bool exists(const std::string& name) override;
   Result<FileIdentity> identity(const std::string& name) override;
   Result<std::unique_ptr<LockFile>> openLockFile(const std::string& name) override;
+
+  // The names in the folder that match name without regard to case, in byte
+  // order.
+  std::vector<std::string> spellingsOf(const std::string& name) const;
+  // Whether this program may write the file (when it is missing: create it
+  // in the folder); an empty name asks about the folder itself.
+  bool mayWrite(const std::string& name) const;
 
  private:
   std::string path(const std::string& name) const;

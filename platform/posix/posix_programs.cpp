@@ -2,10 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include <string_view>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -41,7 +44,7 @@ bool isProgramName(const std::string& name) {
 // the running program.
 bool isOwnProgram(const std::string& name) {
   const std::string lower = lowered(name);
-  return lower == "parshow" || lower == "pardesk";
+  return lower == "parshow" || lower == "pardesk" || lower == "parscreen";
 }
 
 std::string shownFolder(const std::string& folder) {
@@ -58,40 +61,63 @@ bool sameFolder(const std::string& a, const std::string& b) {
          sa.st_ino == sb.st_ino;
 }
 
-struct Search {
-  std::string path;           // the best executable match
-  std::string notExecutable;  // a match that cannot be run, for the report
-};
+std::string octal(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
 
-Search searchFolder(const std::string& folder, const std::string& name) {
-  Search result;
+std::string userName(uid_t uid) {
+  if (const passwd* user = ::getpwuid(uid)) return user->pw_name;
+  return "user " + std::to_string(uid);
+}
+
+// Why the file at path must not be started; empty when it may.
+std::string unsafeBecause(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return path + " cannot be examined: " + std::strerror(errno);
+  if (!S_ISREG(st.st_mode)) return path + " is not a regular file";
+  if (st.st_uid != 0 && st.st_uid != ::geteuid()) {
+    return path + " is owned by " + userName(st.st_uid) +
+           (::geteuid() == 0 ? ", not by root" : ", neither by root nor by " + userName(::geteuid()));
+  }
+  if (st.st_mode & (S_IWGRP | S_IWOTH)) return path + " can be changed by other users (mode " + octal(st.st_mode) + ")";
+  // The folder of the name and, for a link, the folder of the file itself.
+  char* real = ::realpath(path.c_str(), nullptr);
+  const std::string target = real ? real : path;
+  std::free(real);
+  for (const std::string& file : {path, target}) {
+    const std::size_t slash = file.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+    struct stat fst {};
+    if (::stat(folder.c_str(), &fst) != 0) return path + ": its folder cannot be examined: " + std::strerror(errno);
+    if (fst.st_mode & S_IWOTH) return path + " is in a folder other users can change (" + shownFolder(folder) + ")";
+  }
+  if (::access(path.c_str(), X_OK) != 0) return path + " is not an executable program";
+  return "";
+}
+
+// The files called name (with .COM or .EXE) in folder, in the order they
+// are tried: by suffix, then exact spelling, then byte order.
+std::vector<std::string> matchesIn(const std::string& folder, const std::string& name) {
   DirHandle dir(::opendir(folder.c_str()));
-  if (!dir) return result;
+  if (!dir) return {};
   const std::string wanted = lowered(name);
   const std::string_view suffixes[] = {"", ".com", ".exe"};
-  // Rank by suffix, then exact spelling, then byte order.
-  std::tuple<int, bool, std::string> best{INT_MAX, true, ""}, bestUnrunnable = best;
+  std::vector<std::tuple<int, bool, std::string>> found;
   while (const dirent* entry = ::readdir(dir.get())) {
     const std::string file = entry->d_name;
     const std::string lower = lowered(file);
-    int rank = -1;
     for (int i = 0; i < 3; ++i) {
-      if (lower == wanted + std::string(suffixes[i])) rank = i;
-    }
-    if (rank < 0) continue;
-    const std::string path = folder + "/" + file;
-    struct stat st {};
-    const bool runnable =
-        ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
-    const bool inexact = file.compare(0, name.size(), name) != 0;
-    std::tuple<int, bool, std::string> candidate{rank, inexact, file};
-    auto& bestOfKind = runnable ? best : bestUnrunnable;
-    if (candidate < bestOfKind) {
-      bestOfKind = std::move(candidate);
-      (runnable ? result.path : result.notExecutable) = path;
+      if (lower == wanted + std::string(suffixes[i])) {
+        found.emplace_back(i, file.compare(0, name.size(), name) != 0, file);
+      }
     }
   }
-  return result;
+  std::sort(found.begin(), found.end());
+  std::vector<std::string> paths;
+  for (const auto& f : found) paths.push_back(folder + "/" + std::get<2>(f));
+  return paths;
 }
 
 // Marks every descriptor above standard error close-on-exec, so the next
@@ -124,43 +150,85 @@ PosixProgramStarter::PosixProgramStarter(ProgramStartOptions options) : options_
   if (!options_.programFolder) options_.programFolder = runningProgramFolder();
 }
 
-PosixProgramStarter::Found PosixProgramStarter::find(const std::string& name) const {
-  if (!isProgramName(name)) return {"", "\"" + name + "\" is not a program name"};
-  std::string folders = shownFolder(options_.folder);
-  Search search = searchFolder(options_.folder, name);
-  const std::string& beside = *options_.programFolder;
-  if (search.path.empty() && isOwnProgram(name) && !beside.empty() &&
-      !sameFolder(beside, options_.folder)) {
-    Search there = searchFolder(beside, name);
-    search.path = there.path;
-    if (search.notExecutable.empty()) search.notExecutable = there.notExecutable;
-    folders += " or " + shownFolder(beside);
+PosixProgramStarter::Lookup PosixProgramStarter::lookUp(const std::string& name) const {
+  Lookup lookup;
+  if (!isProgramName(name)) {
+    lookup.error = "\"" + name + "\" is not a program name";
+    return lookup;
   }
-  if (!search.path.empty()) return {search.path, ""};
-  if (!search.notExecutable.empty()) return {"", search.notExecutable + " is not an executable program"};
-  return {"", name + " was not found in " + folders};
+  std::vector<std::string> folders{options_.folder};
+  if (isOwnProgram(name)) {
+    for (const std::string& other : {*options_.programFolder, options_.installedFolder}) {
+      if (other.empty()) continue;
+      bool seen = false;
+      for (const std::string& f : folders) seen = seen || sameFolder(f, other);
+      if (!seen) folders.push_back(other);
+    }
+  }
+  for (std::size_t i = 0; i < folders.size(); ++i) {
+    lookup.folders += (i == 0 ? "" : " or ") + shownFolder(folders[i]);
+    for (std::string& path : matchesIn(folders[i], name)) {
+      std::string why = unsafeBecause(path);
+      lookup.candidates.push_back({std::move(path), std::move(why), i > 0});
+    }
+  }
+  return lookup;
+}
+
+PosixProgramStarter::Found PosixProgramStarter::find(const std::string& name) const {
+  const Lookup lookup = lookUp(name);
+  if (!lookup.error.empty()) return {"", lookup.error};
+  std::string reasons;
+  for (const Candidate& c : lookup.candidates) {
+    if (c.passedOver.empty()) return {c.path, ""};
+    reasons += (reasons.empty() ? "" : "; ") + c.passedOver;
+  }
+  if (!reasons.empty()) return {"", reasons};
+  return {"", name + " was not found in " + lookup.folders};
 }
 
 std::string PosixProgramStarter::startInPlace(const std::string& name) {
-  const Found found = find(name);
-  if (!found.error.empty()) return found.error;
-
-  std::fflush(nullptr);
-  if (options_.beforeHandOver) options_.beforeHandOver();
-  closeFilesOnExec();
-  // The next program starts with no signal blocked, whatever this one did.
-  sigset_t none, previous;
-  sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, &previous);
-
-  std::string path = found.path;
-  char* argv[] = {path.data(), nullptr};
-  ::execv(path.c_str(), argv);
-  const int error = errno;
-
-  ::sigprocmask(SIG_SETMASK, &previous, nullptr);
-  if (options_.handOverFailed) options_.handOverFailed();
-  return "cannot start " + found.path + ": " + std::strerror(error);
+  const Lookup lookup = lookUp(name);
+  if (!lookup.error.empty()) return lookup.error;
+  std::string reasons;
+  auto passOver = [&](const std::string& why) {
+    if (options_.journal) options_.journal->write(Journal::Level::warning, "starting " + name + ", passed over: " + why);
+    reasons += (reasons.empty() ? "" : "; ") + why;
+  };
+  bool handingOver = false;
+  sigset_t previous;
+  for (const Candidate& candidate : lookup.candidates) {
+    if (!candidate.passedOver.empty()) {
+      passOver(candidate.passedOver);
+      continue;
+    }
+    if (!handingOver) {
+      std::fflush(nullptr);
+      if (options_.beforeHandOver) options_.beforeHandOver();
+      closeFilesOnExec();
+      // The next program starts with no signal blocked, whatever this one
+      // did.
+      sigset_t none;
+      sigemptyset(&none);
+      ::sigprocmask(SIG_SETMASK, &none, &previous);
+      handingOver = true;
+    }
+    std::string path = candidate.path;
+    std::vector<std::string> words{path};
+    if (candidate.ownArguments) words.insert(words.end(), options_.ownProgramArguments.begin(), options_.ownProgramArguments.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    ::execv(path.c_str(), argv.data());
+    const int error = errno;
+    passOver("cannot start " + candidate.path + ": " + std::strerror(error));
+  }
+  if (handingOver) {
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+    if (options_.handOverFailed) options_.handOverFailed();
+  }
+  if (!reasons.empty()) return reasons;
+  return name + " was not found in " + lookup.folders;
 }
 
 std::string runningProgramFolder() {

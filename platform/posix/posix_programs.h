@@ -1,33 +1,57 @@
 // Starting another program in place of the running one on a POSIX system.
 //
 // A program is looked for by name in the current folder, its name matched
-// without regard to case as on the PC: the first of these that is an
-// executable regular file is started.
+// without regard to case as on the PC, in this order:
 //   1. a file called NAME in any mix of case ("PARSHOW" finds "parshow" or
 //      "ParShow"),
 //   2. NAME.COM, then
 //   3. NAME.EXE, each in any mix of case.
 // Where several names differ only by case, the one spelled exactly as asked
-// wins, then the first in byte order. PARSHOW and PARDESK are also looked
-// for, after the current folder, in the folder of the running program, so an
-// installed kiosk works from any club folder. The started program replaces
-// this one (no new process), keeps the current folder and gets no
-// arguments; the name never passes through a shell.
+// comes first, then byte order. The system's own programs (PARDESK, PARSHOW,
+// PARSCREEN) are also looked for after that in the folder of the running
+// program and then in the installed programs' folder, so an installed kiosk
+// works from any club folder; they are started there with the club folder's
+// arguments.
+//
+// Whoever can change a started file chooses what runs as the kiosk, so a
+// candidate is started only if it is a regular file with a run bit, owned by
+// root or by the user the program runs as, not writable by group or others,
+// in a folder not writable by others. Any other is passed over, and so is
+// one the system cannot run (an old DOS program, ENOEXEC): the next
+// candidate is tried. What was passed over goes to the journal and into the
+// error report when nothing could be started. The started program replaces
+// this one (no new process) and keeps the current folder; the name never
+// passes through a shell.
 #pragma once
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/journal.h"
 #include "platform/program_start.h"
 
 namespace platform {
+
+#ifdef PARDESK_BINDIR
+inline constexpr const char* kInstalledProgramFolder = PARDESK_BINDIR;
+#else
+inline constexpr const char* kInstalledProgramFolder = "";
+#endif
 
 struct ProgramStartOptions {
   // Where programs are looked for first: the current folder.
   std::string folder = ".";
   // The folder of the running program; empty: taken from /proc/self/exe.
   std::optional<std::string> programFolder;
+  // The folder the programs are installed in; empty: none.
+  std::string installedFolder = kInstalledProgramFolder;
+  // Given to the system's own programs started from the two folders above
+  // (the club folder, say); others get no arguments.
+  std::vector<std::string> ownProgramArguments;
+  // Where passed-over candidates are noted; may be null.
+  Journal* journal = nullptr;
   // Runs once the program has been found, right before it replaces this
   // one: restore the terminal here.
   std::function<void()> beforeHandOver;
@@ -41,12 +65,26 @@ class PosixProgramStarter : public ProgramStarter {
 
   std::string startInPlace(const std::string& name) override;
 
-  // The file that startInPlace would start, or the reason there is none.
+  // The first file that startInPlace would try, or the reasons there is none.
   struct Found {
     std::string path;
     std::string error;
   };
   Found find(const std::string& name) const;
+
+  // Every file found for a name, in the order tried; passedOver holds why
+  // a file is not tried (empty: it is).
+  struct Candidate {
+    std::string path;
+    std::string passedOver;
+    bool ownArguments = false;
+  };
+  struct Lookup {
+    std::vector<Candidate> candidates;
+    std::string folders;  // where it was looked for, for the report
+    std::string error;    // the name is no program name
+  };
+  Lookup lookUp(const std::string& name) const;
 
  private:
   ProgramStartOptions options_;

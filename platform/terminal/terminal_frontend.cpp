@@ -332,9 +332,9 @@ bool TerminalFrontend::start(std::string* error) {
 
 void TerminalFrontend::stop() { stopSending(kLeaveModes); }
 
-void TerminalFrontend::stopLeavingScreen() {
+bool TerminalFrontend::stopLeavingScreen() {
   Impl& d = *impl_;
-  if (!d.started) return;
+  if (!d.started) return false;
   // Back on the normal screen, the whole screen drawn again there; then the
   // cursor goes to the start of the line below it (scrolling the terminal
   // if the screen fills the window).
@@ -342,8 +342,11 @@ void TerminalFrontend::stopLeavingScreen() {
   d.renderer.invalidate();
   leaving += d.renderer.render(d.screen, d.rows, d.columns);
   const int bottom = std::max(d.rows - Screen::kRows, 0) / 2 + std::min(d.rows, Screen::kRows);
-  leaving += "\x1b[0m\x1b[" + std::to_string(bottom) + "H\r\n\x1b[?25h\x1b[?7h";
+  const bool roomBelow = d.rows > Screen::kRows;
+  leaving += "\x1b[0m\x1b[" + std::to_string(bottom) + "H";
+  leaving += roomBelow ? "\r\n\x1b[?25h\x1b[?7h" : "\x1b[?7h";
   stopSending(leaving);
+  return roomBelow;
 }
 
 void TerminalFrontend::stopSending(std::string_view leaving) {

@@ -36,7 +36,10 @@ class TerminalFrontend : public Keyboard {
   // Restores the terminal as stop() does, but leaves the current screen on
   // the terminal's normal screen, in its colours, with the cursor on the
   // line below it: for a last screen that must stay after the program ends.
-  void stopLeavingScreen();
+  // A window no taller than the screen has no line below it: there the
+  // cursor stays hidden on the screen's last row, nothing scrolls, and the
+  // result is false, so that nothing more is written.
+  [[nodiscard]] bool stopLeavingScreen();
   // Restores the terminal, then writes the message on standard error, so an
   // error report stays readable after the program ends.
   void reportError(std::string_view message);

@@ -16,6 +16,8 @@ trap 'tmux kill-server 2>/dev/null || true; rm -rf "$TMUX_TMPDIR" "$CLUB" "$ERRO
 
 fail() {
   echo "FAIL: $*" >&2
+  echo "--- standard error ---" >&2
+  cat "$ERRORS" >&2 || true
   echo "--- screen ---" >&2
   screen_text >&2 || true
   exit 1

@@ -36,3 +36,19 @@ expect_row 17 " Please  TURN  OFF  Your  Computer  Now !" 97
   fail "the closing line is not right below the screen"
 grep -q "T h e   P A R L O G" <<<"$plain" && fail "the welcome screen came back over the shutdown screen"
 echo "ok: the shutdown screen stays after F10, in its colours"
+
+# In a window of exactly the screen's 25 rows (the kiosk's own window is
+# one) there is no line below the screen: nothing scrolls, the top row stays
+# and no closing line is written over the last row.
+tmux resize-window -t "$SESSION" -x 80 -y 25
+tmux set-option -t "$SESSION" remain-on-exit-format "" >/dev/null 2>&1 || true
+start_in_pty "$BUILD_DIR/pardesk" -C "$CLUB"
+wait_for "T h e   P A R L O G"
+press F10
+status=$(wait_for_exit)
+[ "$status" = 0 ] || fail "F10 ended the kiosk in 25 rows with status $status"
+plain=$(tmux capture-pane -p -t "$SESSION")
+[ "$(grep -n "W  A  R  N  I  N  G" <<<"$plain" | head -1 | cut -d: -f1)" = 7 ] ||
+  fail "the shutdown screen moved in a window of 25 rows"
+grep -q "PARDESK shut down" <<<"$plain" && fail "the closing line was written over the screen in 25 rows"
+echo "ok: the shutdown screen stays whole in a window of 25 rows"

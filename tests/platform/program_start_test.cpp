@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iostream>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless/headless.h"
 #include "platform/posix/posix_programs.h"
 
 namespace platform {
@@ -65,6 +68,7 @@ ProgramStartOptions in(const TempFolder& folder, std::string programFolder = "")
   ProgramStartOptions options;
   options.folder = folder.path();
   options.programFolder = std::move(programFolder);
+  options.installedFolder = "";
   return options;
 }
 
@@ -102,7 +106,8 @@ TEST(ProgramLookup, SkipsWhatCannotBeRun) {
   folder.script("parshow", "#!/bin/sh\n", fs::perms::owner_read | fs::perms::owner_write);
   fs::create_directory(folder / "PARSHOW.EXE");
   EXPECT_EQ(PosixProgramStarter(in(folder)).find("PARSHOW").error,
-            folder / "parshow" + " is not an executable program");
+            folder / "parshow" + " is not an executable program; " + folder / "PARSHOW.EXE" +
+                " is not a regular file");
   folder.script("ParShow.com", "#!/bin/sh\n");
   EXPECT_EQ(PosixProgramStarter(in(folder)).find("PARSHOW").path, folder / "ParShow.com");
 }
@@ -162,6 +167,81 @@ TEST(ProgramStart, ReplacesTheRunningProcessKeepingFolderAndPassingNothing) {
   int count = 0;
   for (std::string file; std::getline(files, file); ++count) EXPECT_NE(file, leaked);
   EXPECT_GE(count, 3);
+}
+
+// A file in the club folder for the hand-over table: who owns it, its mode,
+// and whether it is a shell script or an old DOS program.
+struct ClubFile {
+  std::string name;
+  mode_t mode = 0755;
+  bool ownedByNobody = false;
+  bool dos = false;
+};
+
+TEST(ProgramStart, StartsOnlyFilesThatNoOtherUserCanChange) {
+  struct Case {
+    std::string what;
+    std::vector<ClubFile> files;
+    mode_t folderMode;
+    std::string runs;  // "beside": the program beside the running one
+  };
+  const std::vector<Case> cases = {
+      {"a root-owned program", {{"PARSHOW"}}, 0755, "PARSHOW"},
+      {"another user's program", {{"PARSHOW", 0755, true}}, 0755, "beside"},
+      {"a group-writable program", {{"PARSHOW", 0775}}, 0755, "beside"},
+      {"a program anyone can write", {{"parshow", 0757}}, 0755, "beside"},
+      {"a folder anyone can write", {{"PARSHOW"}}, 0777, "beside"},
+      {"a folder its group can write", {{"PARSHOW"}}, 0775, "PARSHOW"},
+      {"an old DOS program", {{"PARSHOW.EXE", 0755, false, true}}, 0755, "beside"},
+      {"a DOS program before a good one", {{"parshow", 0755, false, true}, {"ParShow.com"}}, 0755, "ParShow.com"},
+      {"a script without a run bit", {{"PARSHOW", 0644}, {"parshow.exe"}}, 0755, "parshow.exe"},
+  };
+  for (const Case& c : cases) {
+    const bool needsRoot = std::any_of(c.files.begin(), c.files.end(), [](const ClubFile& f) { return f.ownedByNobody; });
+    if (needsRoot && ::geteuid() != 0) {
+      std::cout << "skipped \"" << c.what << "\": only root can give a file to another user\n";
+      continue;
+    }
+    TempFolder club, beside, results;
+    const std::string ran = results / "ran";
+    const std::string script = "#!/bin/sh\necho \"$(basename \"$0\") $*\" > " + ran + "\n";
+    for (const ClubFile& f : c.files) {
+      std::ofstream(club / f.name) << (f.dos ? std::string("MZ\x90\0\x03\0\0\0\x04\0", 10) : script);
+      ASSERT_EQ(::chmod((club / f.name).c_str(), f.mode), 0);
+      if (f.ownedByNobody) {
+        ASSERT_EQ(::chown((club / f.name).c_str(), 65534, 65534), 0);
+      }
+    }
+    ASSERT_EQ(::chmod(club.path().c_str(), c.folderMode), 0);
+    beside.script("parshow", script);
+    const int status = inChild([&] {
+      ProgramStartOptions options = in(club, beside.path());
+      options.ownProgramArguments = {"-C", "/the/club"};
+      PosixProgramStarter(options).startInPlace("PARSHOW");
+      return 91;
+    });
+    EXPECT_EQ(status, 0) << c.what;
+    EXPECT_EQ(slurp(ran), c.runs == "beside" ? "parshow -C /the/club\n" : c.runs + " \n") << c.what;
+  }
+}
+
+TEST(ProgramStart, PassedOverFilesGoToTheJournalAndTheReport) {
+  TempFolder club;
+  club.script("PARNEXT1", "#!/bin/sh\n", fs::perms::owner_all | fs::perms::group_write);
+  club.script("parnext1.com", "#!/bin/sh\n", fs::perms::owner_read);
+  RecordingJournal journal;
+  ProgramStartOptions options = in(club);
+  options.journal = &journal;
+  bool handedOver = false;
+  options.beforeHandOver = [&] { handedOver = true; };
+  const std::string report = PosixProgramStarter(options).startInPlace("PARNEXT1");
+  EXPECT_FALSE(handedOver);
+  EXPECT_EQ(report, club / "PARNEXT1" + " can be changed by other users (mode 0720); " + club / "parnext1.com" +
+                        " is not an executable program");
+  ASSERT_EQ(journal.lines.size(), 2u);
+  EXPECT_EQ(journal.lines[0].first, Journal::Level::warning);
+  EXPECT_EQ(journal.lines[0].second, "starting PARNEXT1, passed over: " + club / "PARNEXT1" +
+                                         " can be changed by other users (mode 0720)");
 }
 
 TEST(ProgramStart, MissingProgramGivesTheReasonWithoutHandingOver) {

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -109,19 +110,15 @@ std::FILE* scratchFile() {
   return file;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// Reads the command line into options; the exit status when the program
+// is to stop at once (help, version, a wrong command line).
+std::optional<int> readOptions(int argc, char** argv, Options& options) {
   enum { optPdf = 1000, optQueue, optPaper, optStrict, optTitle, optVersion };
-  const option longOptions[] = {{"pdf", required_argument, nullptr, optPdf},
-                                {"queue", required_argument, nullptr, optQueue},
-                                {"paper", required_argument, nullptr, optPaper},
-                                {"strict", no_argument, nullptr, optStrict},
-                                {"title", required_argument, nullptr, optTitle},
-                                {"help", no_argument, nullptr, 'h'},
-                                {"version", no_argument, nullptr, optVersion},
-                                {nullptr, 0, nullptr, 0}};
-  Options options;
+  const option longOptions[] = {
+      {"pdf", required_argument, nullptr, optPdf},     {"queue", required_argument, nullptr, optQueue},
+      {"paper", required_argument, nullptr, optPaper}, {"strict", no_argument, nullptr, optStrict},
+      {"title", required_argument, nullptr, optTitle}, {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, optVersion},   {nullptr, 0, nullptr, 0}};
   opterr = 0;
   int choice = 0;
   while ((choice = getopt_long(argc, argv, ":h", longOptions, nullptr)) != -1) {
@@ -149,6 +146,85 @@ int main(int argc, char** argv) {
   if (optind < argc) options.input = argv[optind++];
   if (optind < argc) return usageError("only one print-out file can be given");
   if (!options.pdf && !options.queue) return usageError("say where the print-out goes: --pdf or --queue");
+  return std::nullopt;
+}
+
+// The print-out laid out as a PDF in a scratch file.
+struct Rendered {
+  std::FILE* pdf = nullptr;  // null when there was nothing to print
+  parprint::PrintKind kind = parprint::PrintKind::other;
+  std::string title;
+  std::string skipped;  // what was skipped, empty when nothing was
+};
+
+// Reads the print-out and draws its pages as they are done; the reason
+// when that failed or the print-out was refused.
+platform::Result<Rendered> render(int input, const std::string& inputName, const Options& options) {
+  // Declared before the pages, so that it is closed after them: the pages
+  // still write to it as they go.
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> scratch(scratchFile(), &std::fclose);
+  if (scratch == nullptr) {
+    return platform::Status::failure(std::string("no room for the PDF in the temporary folder: ") +
+                                     std::strerror(errno));
+  }
+  const parprint::Paper paper = options.paper ? *options.paper : parprint::systemPaper();
+  parprint::PdfPages pdf;
+  if (const platform::Status opened = pdf.open(scratch.get(), paper); !opened) return opened;
+  Rendered rendered;
+  bool firstPage = true;
+  printout::PrintStream stream(parprint::paperGeometry(paper), [&](printout::Page&& page) {
+    if (firstPage) rendered.kind = parprint::printKind(page);
+    firstPage = false;
+    pdf.add(page);
+  });
+  std::array<char, 65536> buffer;
+  for (;;) {
+    const ssize_t n = read(input, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return platform::Status::failure(inputName + ": " + std::strerror(errno));
+    if (n == 0) break;
+    stream.feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+  }
+  stream.finish();
+
+  if (stream.skippedCount() > 0) rendered.skipped = skippedSummary(stream);
+  if (options.strict && stream.skippedCount() > 0) {
+    return platform::Status::failure(rendered.skipped + " not known; nothing was printed");
+  }
+  if (stream.pageCount() == 0) return rendered;
+  rendered.title = options.title ? *options.title : parprint::printTitle(rendered.kind);
+  if (const platform::Status closed = pdf.close(rendered.title); !closed || std::fflush(scratch.get()) != 0) {
+    return platform::Status::failure(std::string("the PDF could not be made: ") +
+                                     (closed ? std::strerror(errno) : closed.why()));
+  }
+  rendered.pdf = scratch.release();
+  return rendered;
+}
+
+// Puts the PDF where --pdf says; what was done, or why not.
+platform::Result<std::string> savePdf(const std::string& target, const Rendered& rendered) {
+  if (target == "-") {
+    if (!parprint::copyPdf(rendered.pdf, STDOUT_FILENO)) {
+      return platform::Status::failure(std::string("PDF to standard output: ") + std::strerror(errno));
+    }
+    return std::string();
+  }
+  if (isFolder(target)) {
+    const auto saved = parprint::savePdfInFolder(rendered.pdf, target, rendered.kind, std::time(nullptr));
+    if (!saved) return platform::Status::failure("PDF folder " + target + ": " + saved.why());
+    return "parprint: PDF saved as " + *saved + "\n";
+  }
+  if (const platform::Status saved = parprint::savePdfFile(rendered.pdf, target); !saved) {
+    return platform::Status::failure("PDF file " + target + ": " + saved.why());
+  }
+  return "parprint: PDF saved as " + target + "\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (const std::optional<int> stop = readOptions(argc, argv, options)) return *stop;
 
   int input = STDIN_FILENO;
   const std::string inputName = options.input ? *options.input : "standard input";
@@ -160,52 +236,15 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::FILE* scratch = scratchFile();
-  if (scratch == nullptr) {
-    std::fprintf(stderr, "parprint: no room for the PDF in the temporary folder: %s\n", std::strerror(errno));
-    return exitFailed;
-  }
-  const parprint::Paper paper = options.paper ? *options.paper : parprint::systemPaper();
   const parprint::FontCaches fontCaches;
-  parprint::PdfPages pdf;
-  if (const platform::Status opened = pdf.open(scratch, paper); !opened) {
-    std::fprintf(stderr, "parprint: %s\n", opened.why().c_str());
+  const platform::Result<Rendered> rendered = render(input, inputName, options);
+  if (!rendered) {
+    std::fprintf(stderr, "parprint: %s\n", rendered.why().c_str());
     return exitFailed;
   }
-  parprint::PrintKind kind = parprint::PrintKind::other;
-  bool firstPage = true;
-  printout::PrintStream stream(parprint::paperGeometry(paper), [&](printout::Page&& page) {
-    if (firstPage) kind = parprint::printKind(page);
-    firstPage = false;
-    pdf.add(page);
-  });
-
-  std::array<char, 65536> buffer;
-  for (;;) {
-    const ssize_t n = read(input, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      std::fprintf(stderr, "parprint: %s: %s\n", inputName.c_str(), std::strerror(errno));
-      return exitFailed;
-    }
-    if (n == 0) break;
-    stream.feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
-  }
-  stream.finish();
-
-  if (options.strict && stream.skippedCount() > 0) {
-    std::fprintf(stderr, "parprint: %s not known; nothing was printed\n", skippedSummary(stream).c_str());
-    return exitFailed;
-  }
-  if (stream.pageCount() == 0) {
+  if (rendered->pdf == nullptr) {
     std::fputs("parprint: the print-out is empty; nothing was printed\n", stderr);
     return 0;
-  }
-  const std::string title = options.title ? *options.title : parprint::printTitle(kind);
-  if (const platform::Status closed = pdf.close(title); !closed || std::fflush(scratch) != 0) {
-    std::fprintf(stderr, "parprint: the PDF could not be made: %s\n",
-                 closed ? std::strerror(errno) : closed.why().c_str());
-    return exitFailed;
   }
 
   // Failures are told first, so that the first line of the error output
@@ -213,40 +252,25 @@ int main(int argc, char** argv) {
   int status = 0;
   std::string done;
   if (options.pdf) {
-    const std::string& target = *options.pdf;
-    if (target == "-") {
-      if (!parprint::copyPdf(scratch, STDOUT_FILENO)) {
-        std::fprintf(stderr, "parprint: PDF to standard output: %s\n", std::strerror(errno));
-        status = exitFailed;
-      }
+    const platform::Result<std::string> saved = savePdf(*options.pdf, *rendered);
+    if (saved) {
+      done += *saved;
     } else {
-      const bool folder = isFolder(target);
-      platform::Result<std::string> saved = target;
-      if (folder) {
-        saved = parprint::savePdfInFolder(scratch, target, kind, std::time(nullptr));
-      } else if (const platform::Status replaced = parprint::savePdfFile(scratch, target); !replaced) {
-        saved = replaced;
-      }
-      if (saved) {
-        done += "parprint: PDF saved as " + *saved + "\n";
-      } else {
-        std::fprintf(stderr, "parprint: PDF %s %s: %s\n", folder ? "folder" : "file", target.c_str(),
-                     saved.why().c_str());
-        status = exitFailed;
-      }
+      std::fprintf(stderr, "parprint: %s\n", saved.why().c_str());
+      status = exitFailed;
     }
   }
   if (options.queue) {
-    const platform::Result<int> job = parprint::sendToQueue(*options.queue, title, scratch);
+    const platform::Result<int> job = parprint::sendToQueue(*options.queue, rendered->title, rendered->pdf);
     if (job) {
-      done += "parprint: job " + *options.queue + "-" + std::to_string(*job) + " sent: " + title + "\n";
+      done += "parprint: job " + *options.queue + "-" + std::to_string(*job) + " sent: " + rendered->title + "\n";
     } else {
       std::fprintf(stderr, "parprint: queue %s: %s\n", options.queue->c_str(), job.why().c_str());
       status = exitFailed;
     }
   }
-  std::fclose(scratch);
-  if (stream.skippedCount() > 0) std::fprintf(stderr, "parprint: %s skipped\n", skippedSummary(stream).c_str());
+  std::fclose(rendered->pdf);
+  if (!rendered->skipped.empty()) std::fprintf(stderr, "parprint: %s skipped\n", rendered->skipped.c_str());
   if (options.pdf != "-") std::fputs(done.c_str(), stdout);
   return status;
 }

@@ -18,7 +18,8 @@ platform::Status savePdfFile(std::FILE* pdf, const std::string& path);
 // Copies pdf into the folder as "2026-12-24_09-30-00_golfer-list.pdf" (the
 // local time given), with "-2", "-3" ... added when that name is taken;
 // the path of the new file.
-platform::Result<std::string> savePdfInFolder(std::FILE* pdf, const std::string& folder, PrintKind kind, std::time_t when);
+platform::Result<std::string> savePdfInFolder(std::FILE* pdf, const std::string& folder, PrintKind kind,
+                                              std::time_t when);
 
 // Copies pdf to an open descriptor, such as standard output.
 [[nodiscard]] bool copyPdf(std::FILE* pdf, int fd);

@@ -12,7 +12,8 @@ PrintKind printKind(const printout::Page& firstPage) {
         text.find("GOLF HANDICAP:") != std::string_view::npos) {
       cards = true;
     }
-    if (text.find("Current Handicap:") != std::string_view::npos || text.find("Total Scores:") != std::string_view::npos) {
+    if (text.find("Current Handicap:") != std::string_view::npos ||
+        text.find("Total Scores:") != std::string_view::npos) {
       record = true;
     }
     if (text.find("LAST NAME") != std::string_view::npos && text.find("FIRST NAME") != std::string_view::npos) {

@@ -3,8 +3,8 @@
 #include <cups/cups.h>
 
 #include <array>
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -67,8 +67,8 @@ std::string stateMessage(http_t* http, const std::string& uri) {
 platform::Result<int> sendToQueue(const std::string& queue, const std::string& title, std::FILE* pdf) {
   if (std::fseek(pdf, 0, SEEK_SET) != 0) return Status::failure("the PDF could not be read back");
   if (const Status reached = reachService(); !reached) return reached;
-  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, connectMilliseconds,
-                              nullptr);
+  http_t* http =
+      httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, connectMilliseconds, nullptr);
   if (http == nullptr) return Status::failure("CUPS is not running or cannot be reached");
   struct Closer {
     http_t* http;

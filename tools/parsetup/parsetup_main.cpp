@@ -1,15 +1,23 @@
 // parsetup: writes and shows the club settings file ITEM.003 of a club
-// folder. Exit codes: 0 done, 1 the file could not be read or written, 2 the
-// command line was wrong or held a value that cannot be stored.
+// folder, and sets or removes the manager's PIN. Exit codes: 0 done, 1 the
+// file could not be read or written, 2 the command line was wrong or held a
+// value that cannot be stored.
 #include <getopt.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kiosk/data/club_settings.h"
+#include "kiosk/data/manager_pin.h"
 #include "platform/command_line.h"
 #include "platform/cp437.h"
 #include "platform/posix/posix_files.h"
@@ -33,6 +41,9 @@ const char* const kUsage =
     "       (the club folder can also be given as -C DIR)\n"
     "       parsetup --show [DIR]              show the settings stored in DIR/ITEM.003\n"
     "       parsetup --demo DIR                create DIR and a demo club's settings in it\n"
+    "       parsetup --manager-pin [DIR]       set the manager's PIN (asked for twice)\n"
+    "       parsetup --manager-pin off [DIR]   remove it: the key combination alone opens\n"
+    "                                          the manager's menu\n"
     "       parsetup --backup FILE [DIR]       copy the club files into the archive FILE, also\n"
     "                                          while kiosks run (waiting for their writes)\n"
     "       parsetup --restore FILE [DIR]      put the club files of a backup back, given the\n"
@@ -42,8 +53,9 @@ const char* const kUsage =
     "                                          check's lock N seconds for another computer)\n"
     "       parsetup -h | --help | --version\n"
     "\n"
-    "Setting options (a new file needs the first three; the others default as shown;\n"
-    "an existing file keeps every setting not given):\n"
+    "Setting options (a new file needs the first three, and its club folder is\n"
+    "created when missing; the others default as shown; an existing file keeps\n"
+    "every setting not given):\n"
     "  --club-name TEXT       the club's name, shown as \"Welcome to \" and the name\n"
     "                         (at most 69 characters)\n"
     "  --club-line2 TEXT      a second line shown under the name (at most 80 characters)\n"
@@ -59,12 +71,19 @@ const char* const kUsage =
     "\n"
     "Texts are taken as UTF-8 and stored in code page 437: plain ASCII and the\n"
     "characters ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢ can be stored.\n"
+    "The manager's PIN is 4 to 12 digits, typed twice on the terminal without\n"
+    "being shown (or given as two lines on standard input when that is no\n"
+    "terminal). Only a salted Argon2id hash of it is stored, in DIR/MANAGER.PIN,\n"
+    "readable by the club folder's owner alone.\n"
     "Exit status: 0 done, 1 the file could not be read or written, 2 a wrong command\n"
     "line or a value that cannot be stored.\n";
+
+enum class PinChange { none, set, remove };
 
 struct Options {
   bool show = false;
   bool demo = false;
+  PinChange pin = PinChange::none;
   std::optional<std::string> clubName;
   std::optional<std::string> clubLine2;
   std::optional<std::string> defaultRating;
@@ -191,9 +210,10 @@ std::string offendingOption(char** argv) {
 }
 
 std::optional<Refusal> parse(int argc, char** argv, Options& o) {
-  enum { kShow = 1000, kDemo, kName, kLine2, kRating, kPrinter, kNext1, kNext2, kHoles, kHelp, kVersion };
+  enum { kShow = 1000, kDemo, kName, kLine2, kRating, kPrinter, kNext1, kNext2, kHoles, kPin, kHelp, kVersion };
   static const option longOptions[] = {
       {"show", no_argument, nullptr, kShow},
+      {"manager-pin", optional_argument, nullptr, kPin},
       {"demo", no_argument, nullptr, kDemo},
       {"club-name", required_argument, nullptr, kName},
       {"club-line2", required_argument, nullptr, kLine2},
@@ -219,6 +239,10 @@ std::optional<Refusal> parse(int argc, char** argv, Options& o) {
         o.folder = arg;
         break;
       case kShow: o.show = true; break;
+      case kPin:
+        if (::optarg && arg != "off") return Refusal{"--manager-pin takes off or nothing, not \"" + arg + "\"", kExitUsage};
+        o.pin = ::optarg ? PinChange::remove : PinChange::set;
+        break;
       case kDemo: o.demo = true; break;
       case kName:
         refusal = toStoredText("--club-name", arg, kMaxClubName, text);
@@ -264,12 +288,16 @@ std::optional<Refusal> parse(int argc, char** argv, Options& o) {
     o.folder = argv[i];
   }
   if (o.show && o.demo) return Refusal{"--show and --demo cannot be used together", kExitUsage};
+  if (o.pin != PinChange::none && (o.show || o.demo)) {
+    return Refusal{std::string(o.show ? "--show" : "--demo") + " cannot be used with --manager-pin", kExitUsage};
+  }
   if ((o.show || o.demo) && o.anySetting()) {
     return Refusal{std::string(o.show ? "--show" : "--demo") + " takes no setting options", kExitUsage};
   }
   if (o.demo && !o.folder) return Refusal{"--demo needs the club folder to create", kExitUsage};
-  if (!o.show && !o.demo && !o.anySetting()) {
-    return Refusal{"nothing to do: give setting options, --show or --demo (see parsetup --help)", kExitUsage};
+  if (!o.show && !o.demo && !o.anySetting() && o.pin == PinChange::none) {
+    return Refusal{"nothing to do: give setting options, --show, --demo or --manager-pin (see parsetup --help)",
+                   kExitUsage};
   }
   return std::nullopt;
 }
@@ -289,9 +317,109 @@ int fail(const std::string& message, int code) {
 int writeSettings(platform::PosixFileSystem& files, const std::string& folder, const kiosk::ClubSettings& settings) {
   const std::string error = kiosk::saveSettings(files, settings).why();
   if (!error.empty()) return fail(error + " in " + folder, kExitFailed);
+  // The settings hold nothing secret, and any user a kiosk runs as must
+  // read them, whoever ran this tool.
+  if (::chmod(filePath(folder).c_str(), 0644) != 0) {
+    return fail("cannot make " + filePath(folder) + " readable: " + std::strerror(errno), kExitFailed);
+  }
   std::printf("Wrote %s:\n", filePath(folder).c_str());
   show(settings);
   return 0;
+}
+
+// Reads one line: from the terminal, with the prompt and without showing
+// what is typed, when standard input is one; else from standard input.
+// Empty at the end of the input.
+std::optional<std::string> readSecretLine(const char* prompt) {
+  std::FILE* in = stdin;
+  std::FILE* tty = nullptr;
+  termios saved {};
+  if (::isatty(STDIN_FILENO)) {
+    tty = std::fopen("/dev/tty", "r+");
+    if (!tty) return std::nullopt;
+    in = tty;
+    std::fputs(prompt, tty);
+    std::fflush(tty);
+    if (::tcgetattr(::fileno(tty), &saved) != 0) {
+      std::fclose(tty);
+      return std::nullopt;
+    }
+    termios quiet = saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    quiet.c_lflag |= ECHONL;
+    ::tcsetattr(::fileno(tty), TCSAFLUSH, &quiet);
+  }
+  std::string line;
+  bool ended = false;
+  for (int c; (c = std::fgetc(in)) != EOF;) {
+    if (c == '\n') {
+      ended = true;
+      break;
+    }
+    if (line.size() < 256) line += static_cast<char>(c);
+  }
+  if (tty) {
+    ::tcsetattr(::fileno(tty), TCSAFLUSH, &saved);
+    std::fclose(tty);
+  }
+  if (!ended && line.empty()) return std::nullopt;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+// Gives the PIN file to the owner of the club folder when run as root, so
+// the kiosk's user can read it.
+std::string giveToFolderOwner(const std::string& folder) {
+  if (::geteuid() != 0) return "";
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) return std::string("cannot examine the club folder: ") + std::strerror(errno);
+  const std::string path = folder + "/" + kiosk::kManagerPinFileName;
+  if (::chown(path.c_str(), st.st_uid, st.st_gid) != 0) {
+    return "cannot give " + path + " to the club folder's owner: " + std::strerror(errno);
+  }
+  return "";
+}
+
+int runPin(const Options& o) {
+  const std::string folder = o.folder.value_or(".");
+  if (!isFolder(folder)) return fail("no club folder " + folder, kExitFailed);
+  platform::PosixFileSystem files(folder);
+  const std::string path = folder + "/" + kiosk::kManagerPinFileName;
+  if (o.pin == PinChange::remove) {
+    if (!files.exists(kiosk::kManagerPinFileName)) {
+      std::printf("No manager's PIN is set in %s.\n", folder.c_str());
+      return 0;
+    }
+    if (const platform::Status removed = files.remove(kiosk::kManagerPinFileName); !removed) {
+      return fail(removed.why(), kExitFailed);
+    }
+    std::printf("Removed %s: the key combination alone opens the manager's menu.\n", path.c_str());
+    return 0;
+  }
+  const auto first = readSecretLine("New manager's PIN (4 to 12 digits): ");
+  if (!first) return fail("no PIN was given", kExitUsage);
+  if (!kiosk::isValidPin(*first)) return fail("the manager's PIN must be 4 to 12 digits", kExitUsage);
+  const auto second = readSecretLine("The same PIN again: ");
+  if (!second || *second != *first) return fail("the two PINs differ; nothing was changed", kExitUsage);
+  const auto hash = kiosk::hashPin(*first);
+  if (!hash) return fail("the PIN could not be hashed (out of memory?)", kExitFailed);
+  if (const platform::Status saved = kiosk::saveManagerPin(files, kiosk::ManagerPin{*hash, {}}); !saved) {
+    return fail(saved.why() + " in " + folder, kExitFailed);
+  }
+  if (const std::string error = giveToFolderOwner(folder); !error.empty()) return fail(error, kExitFailed);
+  std::printf("Wrote the manager's PIN to %s: the manager's menu now asks for it.\n", path.c_str());
+  return 0;
+}
+
+void showPin(platform::PosixFileSystem& files) {
+  const kiosk::PinFile pin = kiosk::loadManagerPin(files);
+  if (pin.missing) {
+    std::printf("manager-pin: none (the key combination alone opens the manager's menu)\n");
+  } else if (!pin.pin) {
+    std::printf("manager-pin: %s %s\n", kiosk::kManagerPinFileName, pin.error.c_str());
+  } else {
+    std::printf("manager-pin: set (%d wrong PIN(s) in a row)\n", pin.pin->lockout.wrongInARow);
+  }
 }
 
 int runShow(const std::string& folder) {
@@ -301,6 +429,7 @@ int runShow(const std::string& folder) {
   if (!loaded) return fail(loaded.why() + " (in " + folder + ")", kExitFailed);
   std::printf("Settings in %s:\n", filePath(folder).c_str());
   show(*loaded);
+  showPin(files);
   return 0;
 }
 
@@ -327,7 +456,16 @@ int runDemo(const std::string& folder) {
 
 int runWrite(const Options& o) {
   const std::string folder = o.folder.value_or(".");
-  if (!isFolder(folder)) return fail("no club folder " + folder, kExitFailed);
+  if (!isFolder(folder)) {
+    // A new settings file makes its club folder, parents too.
+    if (!(o.clubName && o.clubLine2 && o.defaultRating)) return fail("no club folder " + folder, kExitFailed);
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec || !isFolder(folder)) {
+      return fail("cannot create the club folder " + folder + (ec ? ": " + ec.message() : std::string()),
+                  kExitFailed);
+    }
+  }
   platform::PosixFileSystem files(folder);
   kiosk::ClubSettings settings;
   settings.nineHoleCourse = "18";
@@ -365,8 +503,22 @@ int runWrite(const Options& o) {
 
 int main(int argc, char** argv) {
   if (const auto code = kiosk::runFolderCommand(argc, argv)) return *code;
+  // "--manager-pin off" is read as "--manager-pin=off".
+  std::vector<std::string> words;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--manager-pin") == 0 && i + 1 < argc && std::strcmp(argv[i + 1], "off") == 0) {
+      words.emplace_back("--manager-pin=off");
+      ++i;
+    } else {
+      words.emplace_back(argv[i]);
+    }
+  }
+  std::vector<char*> args;
+  for (std::string& w : words) args.push_back(w.data());
+  args.push_back(nullptr);
+
   Options options;
-  if (const auto refusal = parse(argc, argv, options)) {
+  if (const auto refusal = parse(static_cast<int>(words.size()), args.data(), options)) {
     if (refusal->code == 0) return 0;
     if (refusal->code == kExitUsage) {
       std::fprintf(stderr, "parsetup: %s\nTry 'parsetup --help'.\n", refusal->message.c_str());
@@ -376,5 +528,8 @@ int main(int argc, char** argv) {
   }
   if (options.show) return runShow(options.folder.value_or("."));
   if (options.demo) return runDemo(*options.folder);
-  return runWrite(options);
+  if (options.anySetting()) {
+    if (const int status = runWrite(options); status != 0 || options.pin == PinChange::none) return status;
+  }
+  return runPin(options);
 }

@@ -298,6 +298,7 @@ class FullDisk : public testing::ForwardingFiles {
         return platform::Status::failure("no space left on device");
       }
       platform::Status sync() override { return real_->sync(); }
+      platform::Status truncate(std::uint64_t size) override { return real_->truncate(size); }
 
      private:
       std::unique_ptr<platform::RandomFile> real_;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -59,6 +60,10 @@ struct FileProbe {
   std::int64_t failReadAt = -1;
   bool failWrite = false;
   bool failSync = false;
+  bool failReplace = false;
+  // >= 0: the disk is full once files grow by this many more bytes; a write
+  // gets that far, then fails.
+  long roomLeft = -1;
 };
 
 // The files of a club folder with every operation passed on to the real
@@ -73,6 +78,9 @@ class ForwardingFiles : public platform::FileSystem {
   platform::Result<std::string> readAll(const std::string& name) override { return real_.readAll(name); }
   platform::Status appendAndSync(const std::string& name, std::string_view bytes) override {
     return real_.appendAndSync(name, bytes);
+  }
+  platform::Status replace(const std::string& name, std::string_view bytes, platform::FileAccess access) override {
+    return real_.replace(name, bytes, access);
   }
   platform::Status rename(const std::string& from, const std::string& to) override { return real_.rename(from, to); }
   platform::Status remove(const std::string& name) override { return real_.remove(name); }
@@ -97,7 +105,11 @@ class ProbedFiles : public ForwardingFiles {
     auto file = real_.openRandom(name);
     if (!file) return file.status();
     return std::unique_ptr<platform::RandomFile>(std::make_unique<ProbedFile>(std::move(*file), probe));
+  }  platform::Status replace(const std::string& name, std::string_view bytes, platform::FileAccess access) override {
+    if (probe.failReplace) return platform::Status::failure("cannot write " + name + ".new: No space left on device");
+    return real_.replace(name, bytes, access);
   }
+
 
  private:
   class ProbedFile : public platform::RandomFile {
@@ -118,6 +130,20 @@ class ProbedFiles : public ForwardingFiles {
       ++probe_.writes;
       probe_.bytesWritten += bytes.size();
       if (probe_.failWrite) return platform::Status::failure("cannot write the file: Read-only file system");
+      if (probe_.roomLeft >= 0) {
+        // Only bytes past the end of the file take room.
+        const std::uint64_t size = *real_->size();
+        const std::uint64_t end = offset + bytes.size();
+        const std::uint64_t growth = end > size ? end - size : 0;
+        const auto room = static_cast<std::uint64_t>(probe_.roomLeft);
+        if (growth > room) {
+          const std::uint64_t fits = std::max(size, offset) + room - offset;
+          static_cast<void>(real_->writeAt(offset, bytes.substr(0, static_cast<std::size_t>(fits))));
+          probe_.roomLeft = 0;
+          return platform::Status::failure("cannot write the file: No space left on device");
+        }
+        probe_.roomLeft -= static_cast<long>(growth);
+      }
       return real_->writeAt(offset, bytes);
     }
     platform::Status sync() override {
@@ -125,6 +151,7 @@ class ProbedFiles : public ForwardingFiles {
       if (probe_.failSync) return platform::Status::failure("cannot flush the file to the disk: Input/output error");
       return real_->sync();
     }
+    platform::Status truncate(std::uint64_t size) override { return real_->truncate(size); }
 
    private:
     std::unique_ptr<platform::RandomFile> real_;

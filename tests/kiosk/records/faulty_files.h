@@ -55,6 +55,13 @@ class FaultyFiles : public ForwardingFiles {
     }
     return real_.appendAndSync(name, bytes);
   }
+  platform::Status replace(const std::string& name, std::string_view bytes, platform::FileAccess access) override {
+    if (faultAt("replace " + name)) {
+      crashIfCrashing();
+      return refuse("cannot write " + name + ".new: No space left on device");
+    }
+    return real_.replace(name, bytes, access);
+  }
   platform::Status rename(const std::string& from, const std::string& to) override {
     if (faultAt("rename " + from + " " + to)) {
       crashIfCrashing();
@@ -129,6 +136,14 @@ class FaultyFiles : public ForwardingFiles {
       if (platform::Status flushed = real_->sync(); !flushed) return flushed;
       files_.unflushed_.erase(name_);
       return {};
+    }
+    platform::Status truncate(std::uint64_t size) override {
+      if (files_.faultAt("truncate " + name_)) {
+        files_.crashIfCrashing();
+        return files_.refuse("cannot cut the file back: Input/output error");
+      }
+      files_.unflushed_.insert(name_);
+      return real_->truncate(size);
     }
 
    private:

@@ -233,6 +233,32 @@ TEST(Registration, AFailedWriteIsToldAndNothingIsStored) {
   EXPECT_EQ(k.state.index.recordCount(), 1);
 }
 
+// A registration that fails on a full disk, part of the record written, or
+// in the flush after it, leaves the golfer file byte for byte as it was,
+// including the bytes of a partial record at its end.
+TEST(Registration, AFailedAppendLeavesTheFileAsItWas) {
+  struct Case {
+    const char* what;
+    long roomLeft;
+    bool failSync;
+  };
+  for (const Case& c : {Case{"disk full after 70 bytes", 70, false}, Case{"disk full at once", 0, false},
+                        Case{"flush failed", -1, true}}) {
+    for (const std::string& tail : {std::string(), std::string(34, '\x07')}) {
+      KioskFixture k;
+      k.writeFile("ITEM.001", testing::bytesOf(testing::golfer("A")) + testing::bytesOf(testing::golfer("B")) + tail);
+      const std::string before = k.readFile("ITEM.001");
+      k.files.probe.roomLeft = c.roomLeft;
+      k.files.probe.failSync = c.failSync;
+      registerFromWelcome(k, "C", "NEW", "ONE", "Y");
+      k.run();
+      EXPECT_TRUE(k.screenShows("could not be stored")) << c.what;
+      EXPECT_EQ(k.readFile("ITEM.001"), before) << c.what << ", tail " << tail.size();
+      EXPECT_EQ(k.state.recordCount, 2) << c.what;
+    }
+  }
+}
+
 // Card numbers and the record count are 16-bit: once the next card number
 // would not fit, registration says so instead of storing a wrong one.
 TEST(Registration, AFullGolferFileIsRefusedWithAMessage) {

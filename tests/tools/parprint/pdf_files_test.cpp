@@ -53,10 +53,8 @@ TEST_F(PdfFilesTest, EachPrintOutGetsANewNameInTheFolder) {
     PrintKind kind;
     std::string path;
   } cases[] = {
-      {PrintKind::golferList, stem + "golfer-list.pdf"},
-      {PrintKind::golferList, stem + "golfer-list-2.pdf"},
-      {PrintKind::golferList, stem + "golfer-list-3.pdf"},
-      {PrintKind::handicapCards, stem + "handicap-cards.pdf"},
+      {PrintKind::golferList, stem + "golfer-list.pdf"},   {PrintKind::golferList, stem + "golfer-list-2.pdf"},
+      {PrintKind::golferList, stem + "golfer-list-3.pdf"}, {PrintKind::handicapCards, stem + "handicap-cards.pdf"},
       {PrintKind::other, stem + "print-out.pdf"},
   };
   for (const auto& c : cases) {

@@ -15,7 +15,7 @@ namespace {
 
 using namespace std::string_literals;
 
-const std::string E = "\x1b";
+const std::string E = "\033";
 
 std::string golden(const std::string& name) {
   const char* source = std::getenv("PARDESK_SOURCE_DIR");
@@ -62,28 +62,28 @@ TEST(PrintStream, PitchesAndStylesSetTheCharacters) {
     Script script;
   };
   const Case cases[] = {
-      {"A", 12, false, false, false, false, Script::normal},                          // 10 cpi after power-on
-      {E + "MA", 10, false, false, false, false, Script::normal},                     // elite, 12 cpi
-      {E + "\x0f" "A", 7, false, false, false, false, Script::normal},                // condensed, 17.14 cpi
-      {"\x0f" "A", 7, false, false, false, false, Script::normal},                    // SI alone
-      {"\x0f\x12" "A", 12, false, false, false, false, Script::normal},               // DC2 ends condensed
-      {E + "M" + E + "\x0f" "A", 6, false, false, false, false, Script::normal},      // condensed elite, 20 cpi
-      {E + "gA", 8, false, false, false, false, Script::normal},                      // 15 cpi
-      {E + "M" + E + "PA", 12, false, false, false, false, Script::normal},           // back to pica
-      {E + "W1A", 24, true, false, false, false, Script::normal},                     // double width
-      {E + "M" + E + "W\x01" "A", 20, true, false, false, false, Script::normal},     // at elite, byte parameter
+      {"A", 12, false, false, false, false, Script::normal},                    // 10 cpi after power-on
+      {E + "MA", 10, false, false, false, false, Script::normal},               // elite, 12 cpi
+      {E + "\017A", 7, false, false, false, false, Script::normal},             // condensed, 17.14 cpi
+      {"\017A", 7, false, false, false, false, Script::normal},                 // SI alone
+      {"\017\022A", 12, false, false, false, false, Script::normal},            // DC2 ends condensed
+      {E + "M" + E + "\017A", 6, false, false, false, false, Script::normal},   // condensed elite, 20 cpi
+      {E + "gA", 8, false, false, false, false, Script::normal},                // 15 cpi
+      {E + "M" + E + "PA", 12, false, false, false, false, Script::normal},     // back to pica
+      {E + "W1A", 24, true, false, false, false, Script::normal},               // double width
+      {E + "M" + E + "W\001A", 20, true, false, false, false, Script::normal},  // at elite, byte parameter
       {E + "W1" + E + "W0A", 12, false, false, false, false, Script::normal},
-      {"\x0e" "A", 24, true, false, false, false, Script::normal},                    // SO, for one line
-      {E + "GA", 12, false, true, false, false, Script::normal},                      // double strike
+      {"\016A", 24, true, false, false, false, Script::normal},   // SO, for one line
+      {E + "GA", 12, false, true, false, false, Script::normal},  // double strike
       {E + "G" + E + "HA", 12, false, false, false, false, Script::normal},
-      {E + "EA", 12, false, true, false, false, Script::normal},                      // emphasized
+      {E + "EA", 12, false, true, false, false, Script::normal},  // emphasized
       {E + "4A", 12, false, false, true, false, Script::normal},
       {E + "-1A", 12, false, false, false, true, Script::normal},
       {E + "S0A", 12, false, false, false, false, Script::superscript},
       {E + "S1A", 12, false, false, false, false, Script::subscript},
       {E + "S0" + E + "TA", 12, false, false, false, false, Script::normal},
-      {E + "!" "\x05" "A", 6, false, false, false, false, Script::normal},            // master select: elite condensed
-      {E + "!" "\xb8" "A", 24, true, true, false, true, Script::normal},              // emphasized, double width, underline
+      {E + "!\005A", 6, false, false, false, false, Script::normal},  // master select: elite condensed
+      {E + "!\270A", 24, true, true, false, true, Script::normal},    // emphasized, double width, underline
       {E + "M" + E + "G" + E + "W1" + E + "@A", 12, false, false, false, false, Script::normal},  // reset
   };
   for (const Case& c : cases) {
@@ -108,24 +108,24 @@ TEST(PrintStream, PositionsFollowTheHeadAndThePaper) {
   const Case cases[] = {
       {"  A", 24, 0},
       {E + "M  A", 20, 0},
-      {"A\r\nB", 0, 180},                                 // CR LF: next line, 1/6 inch
-      {"A\nB", 0, 180},                                   // LF returns the head too
+      {"A\r\nB", 0, 180},  // CR LF: next line, 1/6 inch
+      {"A\nB", 0, 180},    // LF returns the head too
       {"\r\r\rB", 0, 0},
-      {"A\rB", 0, 0},                                     // CR alone: the same line again
-      {"A\bB", 0, 0},                                     // BS: back one character
-      {"\tB", 96, 0},                                     // tab stops every 8 characters
+      {"A\rB", 0, 0},  // CR alone: the same line again
+      {"A\bB", 0, 0},  // BS: back one character
+      {"\tB", 96, 0},  // tab stops every 8 characters
       {E + "M\t\tB", 160, 0},
-      {E + "D\x03\x0a"s + "\0"s + "\t\tB", 120, 0},   // stops set at 3 and 10 characters
-      {E + "D\x03"s + "\0"s + "AAAA\tB", 48, 0},        // no stop left: HT does nothing
-      {E + "0\n\nB", 0, 270},                             // 1/8 inch
-      {E + "3\x24\nB", 0, 180},                           // 36/216 inch
-      {E + "A\x0c\nB", 0, 180},                           // 12/72 inch
-      {E + "J\x24" "  B", 24, 180},                       // feeds paper without a carriage return
-      {E + "$\x0a\x00" "B"s, 20, 0},                       // absolute, 1/60 inch
-      {"AB" + E + "\\\xf4\xff" "C", 12, 0},               // relative, back 12/120 inch
-      {E + "l\x05" "A\r\nB", 60, 180},                    // left margin of 5 characters
-      {E + "W1A" + E + "W0B", 24, 0},                     // after a double-width character
-      {"\x0e" "A\r\nB", 0, 180},                          // SO ends with the line
+      {E + "D\003\012"s + "\0"s + "\t\tB", 120, 0},  // stops set at 3 and 10 characters
+      {E + "D\003"s + "\0"s + "AAAA\tB", 48, 0},     // no stop left: HT does nothing
+      {E + "0\n\nB", 0, 270},                        // 1/8 inch
+      {E + "3\044\nB", 0, 180},                      // 36/216 inch
+      {E + "A\014\nB", 0, 180},                      // 12/72 inch
+      {E + "J\044  B", 24, 180},                     // feeds paper without a carriage return
+      {E + "$\012\000B"s, 20, 0},                    // absolute, 1/60 inch
+      {"AB" + E + "\\\364\377C", 12, 0},             // relative, back 12/120 inch
+      {E + "l\005A\r\nB", 60, 180},                  // left margin of 5 characters
+      {E + "W1A" + E + "W0B", 24, 0},                // after a double-width character
+      {"\016A\r\nB", 0, 180},                        // SO ends with the line
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(describeCode(c.bytes) + " " + c.bytes);
@@ -137,7 +137,7 @@ TEST(PrintStream, PositionsFollowTheHeadAndThePaper) {
     EXPECT_EQ(last.line, c.line);
     EXPECT_EQ(out.skipped, 0u);
   }
-  EXPECT_EQ(interpret("\x0e" "A\r\nB").pages[0].runs.back().style.charWidth, 12);
+  EXPECT_EQ(interpret("\016A\r\nB").pages[0].runs.back().style.charWidth, 12);
 }
 
 TEST(PrintStream, ControlCodesTakeNoRoomOnPaper) {
@@ -163,8 +163,8 @@ TEST(PrintStream, ControlCodesTakeNoRoomOnPaper) {
   const TextRun& after = *(handicap + 1);
   EXPECT_EQ(after.text, "-1.50");
   EXPECT_EQ(after.x, 30 + 15 * 20);  // the blank after the colon is double wide too
-  const auto date = std::find_if(runs.begin(), runs.end(),
-                                 [](const TextRun& r) { return r.style.script == Script::superscript; });
+  const auto date =
+      std::find_if(runs.begin(), runs.end(), [](const TextRun& r) { return r.style.script == Script::superscript; });
   ASSERT_NE(date, runs.end());
   EXPECT_EQ(date->text, "11-30-1995");
   EXPECT_EQ(date->x, 110);
@@ -175,7 +175,7 @@ TEST(PrintStream, LongLinesWrapAtTheEightInchLine) {
     std::string pitch;
     int fits;  // characters on one line
   };
-  const Case cases[] = {{"", 80}, {E + "M", 96}, {E + "\x0f", 137}, {E + "W1", 40}, {E + "\x0f" + E + "W1", 68}};
+  const Case cases[] = {{"", 80}, {E + "M", 96}, {E + "\017", 137}, {E + "W1", 40}, {E + "\017" + E + "W1", 68}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fits);
     const Interpretation out = interpret(c.pitch + std::string(static_cast<std::size_t>(c.fits + 3), 'X'));
@@ -196,13 +196,13 @@ TEST(PrintStream, PagesEndWhenFullOrAtAFormFeed) {
     std::vector<std::size_t> runsPerPage;
   };
   const Case cases[] = {
-      {sixtyOne, {60, 1}},          // ten inches of print area hold 60 lines
+      {sixtyOne, {60, 1}},  // ten inches of print area hold 60 lines
       {"A\fB", {1, 1}},
-      {"A\r\n\f", {1}},             // a form feed at the end starts no page
-      {"\f\fA\f\f", {1}},           // nor do sheets left blank
-      {"\r\n\r\n   \r\n", {}},      // blanks print nothing
-      {E + "C\x03" "A\nB\nC\nD", {3, 1}},   // a form of three lines
-      {E + "C\x00\x01" "A\nB\nC\nD"s, {4}},  // a form of one inch: six lines
+      {"A\r\n\f", {1}},                   // a form feed at the end starts no page
+      {"\f\fA\f\f", {1}},                 // nor do sheets left blank
+      {"\r\n\r\n   \r\n", {}},            // blanks print nothing
+      {E + "C\003A\nB\nC\nD", {3, 1}},    // a form of three lines
+      {E + "C\000\001A\nB\nC\nD"s, {4}},  // a form of one inch: six lines
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes.substr(0, 20));
@@ -229,16 +229,16 @@ TEST(PrintStream, UnknownAndCutShortCodesAreSkippedAndCounted) {
   };
   const Case cases[] = {
       {"A" + E + "zB", "AB", 1, "ESC z", 1, false},
-      {"A\x1c" "B", "AB", 1, "FS", 1, false},
-      {"A" + E + "W5B", "AB", 1, "ESC W 5", 1, false},                          // a parameter it cannot take
-      {"A" + E + "*\x00\x03\x00" "xyzB"s, "AB", 1, "ESC * NUL ETX", 1, false},    // graphics: data passed over
-      {"A" + E + "K\x02\x00" "\x1b\x1b" "B"s, "AB", 1, "ESC K STX NUL", 1, false},
+      {"A\034B", "AB", 1, "FS", 1, false},
+      {"A" + E + "W5B", "AB", 1, "ESC W 5", 1, false},                       // a parameter it cannot take
+      {"A" + E + "*\000\003\000xyzB"s, "AB", 1, "ESC * NUL ETX", 1, false},  // graphics: data passed over
+      {"A" + E + "K\002\000\033\033B"s, "AB", 1, "ESC K STX NUL", 1, false},
       {"AB" + E, "AB", 1, "ESC", 2, true},
       {"AB" + E + "W", "AB", 1, "ESC W", 2, true},
-      {"AB" + E + "C\x00"s, "AB", 1, "ESC C NUL", 2, true},
-      {"AB" + E + "*\x00\x05\x00" "xy"s, "AB", 1, "ESC * NUL ENQ", 2, false},    // graphics cut short: not text
-      {E + "z" + E + "y\x01" "AB" + E, "AB", 4, "ESC z", 0, false},
-      {"A" + E + "x\x01" + E + "k\x02" "B\x07\x00\x7f"s, "AB", 0, "", 0, false},  // known, no change to text
+      {"AB" + E + "C\000"s, "AB", 1, "ESC C NUL", 2, true},
+      {"AB" + E + "*\000\005\000xy"s, "AB", 1, "ESC * NUL ENQ", 2, false},  // graphics cut short: not text
+      {E + "z" + E + "y\001AB" + E, "AB", 4, "ESC z", 0, false},
+      {"A" + E + "x\001" + E + "k\002B\007\000\177"s, "AB", 0, "", 0, false},  // known, no change to text
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(describeCode(c.bytes) + " " + c.first);

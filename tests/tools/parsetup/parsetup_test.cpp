@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kiosk/data/club_settings.h"
+#include "kiosk/data/manager_pin.h"
 
 extern char** environ;
 
@@ -39,11 +40,14 @@ class Parsetup : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root_); }
 
-  Outcome run(std::vector<std::string> args) {
+  // Runs parsetup with the input on its standard input (no terminal).
+  Outcome run(std::vector<std::string> args, const std::string& input = "") {
     const std::string outPath = (root_ / "stdout").string(), errPath = (root_ / "stderr").string();
+    const std::string inPath = (root_ / "stdin").string();
+    std::ofstream(inPath, std::ios::binary) << input;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     args.insert(args.begin(), program_.string());
@@ -122,7 +126,8 @@ TEST_F(Parsetup, WritesThenShowsTheSettings) {
                        "next1: no\n"
                        "next2: yes\n"
                        "holes: \"9\" (nine-hole score and rating ranges)\n"
-                       "Leaving the welcome screen starts PARNEXT2.\n");
+                       "Leaving the welcome screen starts PARNEXT2.\n"
+                       "manager-pin: none (the key combination alone opens the manager's menu)\n");
 
   // A change keeps every setting not given.
   r = run({"--printer", "N", club});
@@ -194,6 +199,76 @@ TEST_F(Parsetup, TellsAMissingOrUnreadableFile) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("replacing the unreadable"), std::string::npos) << r.err;
   EXPECT_EQ(decoded(root_).clubName, "A");
+}
+
+TEST_F(Parsetup, ANewSettingsFileMakesItsClubFolder) {
+  const fs::path club = root_ / "srv" / "club";
+  Outcome r = run({"-C", club.string(), "--printer", "Y"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("no club folder"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(root_ / "srv"));
+
+  r = run({"-C", club.string(), "--club-name", "Elm Park", "--club-line2", "Welcome", "--default-rating", "70.5"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(decoded(club).clubName, "Elm Park");
+  // The settings stay readable by whatever user runs the kiosk.
+  EXPECT_EQ(fs::status(club / "ITEM.003").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+}
+
+TEST_F(Parsetup, ManagerPinIsStoredOnlyAsASaltedHash) {
+  const fs::path first = root_ / "first", second = root_ / "second";
+  fs::create_directories(first);
+  fs::create_directories(second);
+  for (const fs::path& club : {first, second}) {
+    const Outcome r = run({"--manager-pin", club.string()}, "40917\n40917\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("the manager's menu now asks for it"), std::string::npos) << r.out;
+    EXPECT_EQ(fs::status(club / "MANAGER.PIN").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+  }
+  const std::string a = readFile(first / "MANAGER.PIN"), b = readFile(second / "MANAGER.PIN");
+  EXPECT_EQ(a.rfind("hash $argon2id$", 0), 0u) << a;
+  EXPECT_NE(a, b);  // each has its own salt
+  for (const char* digits : {"40917", "4091", "0917"}) EXPECT_EQ(a.find(digits), std::string::npos) << a;
+  const auto stored = kiosk::decodePinFile(a);
+  ASSERT_TRUE(stored);
+  EXPECT_TRUE(kiosk::pinMatches(stored->hash, "40917"));
+  EXPECT_FALSE(kiosk::pinMatches(stored->hash, "40918"));
+  EXPECT_EQ(stored->lockout, kiosk::PinLockout{});
+
+  Outcome r = run({"--show", first.string()});
+  EXPECT_EQ(r.status, 1);  // no settings file, yet the PIN was set
+  r = run({"--manager-pin", "off", first.string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(fs::exists(first / "MANAGER.PIN"));
+}
+
+TEST_F(Parsetup, RefusesAPinThatIsNoPinAndKeepsTheOldOne) {
+  const std::string club = root_.string();
+  ASSERT_EQ(run({"--manager-pin", club}, "1234\n1234\n").status, 0);
+  const std::string before = readFile(root_ / "MANAGER.PIN");
+  struct Case {
+    std::string input;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"123\n123\n", "must be 4 to 12 digits"},
+      {"1234567890123\n1234567890123\n", "must be 4 to 12 digits"},
+      {"12a4\n12a4\n", "must be 4 to 12 digits"},
+      {"5678\n5679\n", "the two PINs differ"},
+      {"5678\n", "the two PINs differ"},
+      {"", "no PIN was given"},
+  };
+  for (const Case& c : cases) {
+    const Outcome r = run({"--manager-pin", club}, c.input);
+    EXPECT_EQ(r.status, 2) << c.input;
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(readFile(root_ / "MANAGER.PIN"), before);
+  const Outcome r = run({"--manager-pin=on", club});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(run({"--manager-pin", (root_ / "nowhere").string()}, "1234\n1234\n").status, 1);
 }
 
 TEST_F(Parsetup, HelpAndVersion) {

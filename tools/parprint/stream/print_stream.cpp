@@ -29,7 +29,7 @@ int flag(unsigned char n) {
 }
 
 constexpr std::array<const char*, 32> controlNames{
-    "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS", "HT", "LF",  "VT",  "FF", "CR", "SO", "SI",
+    "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "HT", "LF",  "VT",  "FF", "CR", "SO", "SI",
     "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB", "CAN", "EM", "SUB", "ESC", "FS", "GS", "RS", "US"};
 
 std::string byteName(unsigned char b) {
@@ -108,15 +108,33 @@ std::size_t PrintStream::sequenceLength(std::size_t& data) const {
   if (seq.size() < 2) return 0;
   const auto at = [&](std::size_t i) { return static_cast<unsigned char>(seq[i]); };
   switch (at(1)) {
-    case 'W': case 'S': case '-': case '3': case 'A': case 'N': case 'J': case 'l': case 'Q': case '!':
-    case 'x': case 'k': case 't': case 'R': case 'p': case 'U': case 'a': case 'I':
-      return 3;
+    case 'W':
+    case 'S':
+    case '-':
+    case '3':
+    case 'A':
+    case 'N':
+    case 'J':
+    case 'l':
+    case 'Q':
+    case '!':
+    case 'x':
+    case 'k':
+    case 't':
+    case 'R':
+    case 'p':
+    case 'U':
+    case 'a':
+    case 'I': return 3;
     case 'C':
       if (seq.size() < 3) return 0;
       return at(2) == 0 ? 4 : 3;
-    case '$': case '\\': case 'e': case 'f':
-      return 4;
-    case 'D': case 'B': {
+    case '$':
+    case '\\':
+    case 'e':
+    case 'f': return 4;
+    case 'D':
+    case 'B': {
       // Tab stops, ended by NUL; the printer takes at most 32 (16 vertical).
       const std::size_t end = seq.find('\0', 2);
       if (end != std::string_view::npos) return end + 1;
@@ -129,7 +147,10 @@ std::size_t PrintStream::sequenceLength(std::size_t& data) const {
       data = columns * (mode >= 70 ? 6 : mode >= 32 ? 3 : 1);
       return 5;
     }
-    case 'K': case 'L': case 'Y': case 'Z':
+    case 'K':
+    case 'L':
+    case 'Y':
+    case 'Z':
       if (seq.size() < 4) return 0;
       data = at(2) + 256u * at(3);
       return 4;
@@ -137,72 +158,46 @@ std::size_t PrintStream::sequenceLength(std::size_t& data) const {
       if (seq.size() < 5) return 0;
       data = at(3) + 256u * at(4);
       return 5;
-    default:
-      return 2;
+    default: return 2;
   }
 }
 
 void PrintStream::escape(std::string_view seq) {
+  // Unknown codes, and graphics, which are not laid out.
+  if (!styleCode(seq) && !paperCode(seq) && !headCode(seq) && !ignoredCode(static_cast<unsigned char>(seq[1]))) {
+    skip(seq, pendingOffset_, false);
+  }
+}
+
+bool PrintStream::styleCode(std::string_view seq) {
   const auto at = [&](std::size_t i) { return static_cast<unsigned char>(seq[i]); };
-  const auto unknown = [&] { skip(seq, pendingOffset_, false); };
   const auto setFlag = [&](bool& setting) {
     const int on = flag(at(2));
-    if (on < 0) return unknown();
-    setting = on == 1;
+    if (on >= 0) setting = on == 1;
+    return on >= 0;
   };
   switch (at(1)) {
-    case '@': reset(); break;
-    case 'P': pitch_ = Pitch::pica; break;
-    case 'M': pitch_ = Pitch::elite; break;
-    case 'g': pitch_ = Pitch::fifteen; break;
-    case 0x0F: condensed_ = true; break;
-    case 0x0E: oneLineDoubleWidth_ = true; break;
-    case 'W': setFlag(doubleWidth_); break;
-    case 'G': doubleStrike_ = true; break;
-    case 'H': doubleStrike_ = false; break;
-    case 'E': emphasized_ = true; break;
-    case 'F': emphasized_ = false; break;
-    case '4': italic_ = true; break;
-    case '5': italic_ = false; break;
-    case '-': setFlag(underline_); break;
+    case '@': reset(); return true;
+    case 'P': pitch_ = Pitch::pica; return true;
+    case 'M': pitch_ = Pitch::elite; return true;
+    case 'g': pitch_ = Pitch::fifteen; return true;
+    case 0x0F: condensed_ = true; return true;
+    case 0x0E: oneLineDoubleWidth_ = true; return true;
+    case 'W': return setFlag(doubleWidth_);
+    case 'G': doubleStrike_ = true; return true;
+    case 'H': doubleStrike_ = false; return true;
+    case 'E': emphasized_ = true; return true;
+    case 'F': emphasized_ = false; return true;
+    case '4': italic_ = true; return true;
+    case '5': italic_ = false; return true;
+    case '-': return setFlag(underline_);
     case 'S': {
-      const int which = flag(at(2));
-      if (which < 0) return unknown();
-      script_ = which == 0 ? Script::superscript : Script::subscript;
-      break;
+      bool subscript = false;
+      if (!setFlag(subscript)) return false;
+      script_ = subscript ? Script::subscript : Script::superscript;
+      return true;
     }
-    case 'T': script_ = Script::normal; break;
-    case '0': lineSpacing_ = verticalUnitsPerInch / 8; break;
-    case '1': lineSpacing_ = verticalUnitsPerInch * 7 / 72; break;
-    case '2': lineSpacing_ = verticalUnitsPerInch / 6; break;
-    // n/216 inch, as on the 9-pin printers of the kiosk's time.
-    case '3': lineSpacing_ = at(2) * verticalUnitsPerInch / 216; break;
-    case 'A': lineSpacing_ = std::min<int>(at(2), 85) * verticalUnitsPerInch / 72; break;
-    case 'J':
-      flushRun();
-      advancePaper(at(2) * verticalUnitsPerInch / 216);
-      break;
-    case 'C': {
-      const int n = seq.size() == 4 ? at(3) : at(2);
-      if (n == 0) return unknown();
-      formLength_ = seq.size() == 4 ? n * verticalUnitsPerInch : n * lineSpacing_;
-      break;
-    }
-    case 'N': skipPerforation_ = at(2) * lineSpacing_; break;
-    case 'O': skipPerforation_ = 0; break;
-    case 'l': leftMargin_ = std::min(at(2) * baseWidth(), paper_.lineWidth - widestCharacter); break;
-    case 'Q': rightMargin_ = at(2) == 0 ? 0 : std::min(at(2) * baseWidth(), paper_.lineWidth); break;
-    case '$': {
-      const int to = leftMargin_ + (at(2) + 256 * at(3)) * 2;
-      if (to < rightLimit()) moveTo(to);
-      break;
-    }
-    case '\\': {
-      const int by = static_cast<std::int16_t>(at(2) + 256 * at(3));
-      const int to = x_ + by;
-      if (to >= leftMargin_ && to < rightLimit()) moveTo(to);
-      break;
-    }
+    case 'T': script_ = Script::normal; return true;
     case '!': {
       const unsigned n = at(2);
       pitch_ = (n & 1) != 0 ? Pitch::elite : Pitch::pica;
@@ -212,12 +207,52 @@ void PrintStream::escape(std::string_view seq) {
       doubleWidth_ = (n & 32) != 0;
       italic_ = (n & 64) != 0;
       underline_ = (n & 128) != 0;
-      break;
+      return true;
     }
-    // Settings that do not change the layout of text: print quality,
-    // typeface, character tables, proportional spacing, print direction,
-    // paper-out sensor, justification, tab stops.
-    case 'D': {
+    default: return false;
+  }
+}
+
+bool PrintStream::paperCode(std::string_view seq) {
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(seq[i]); };
+  switch (at(1)) {
+    case '0': lineSpacing_ = verticalUnitsPerInch / 8; return true;
+    case '1': lineSpacing_ = verticalUnitsPerInch * 7 / 72; return true;
+    case '2': lineSpacing_ = verticalUnitsPerInch / 6; return true;
+    // n/216 inch, as on the 9-pin printers of the kiosk's time.
+    case '3': lineSpacing_ = at(2) * verticalUnitsPerInch / 216; return true;
+    case 'A': lineSpacing_ = std::min<int>(at(2), 85) * verticalUnitsPerInch / 72; return true;
+    case 'J': advancePaper(at(2) * verticalUnitsPerInch / 216); return true;
+    case 'C': {
+      // In lines, or with NUL first in inches.
+      const bool inches = seq.size() == 4;
+      const int n = inches ? at(3) : at(2);
+      if (n == 0) return false;
+      formLength_ = n * (inches ? verticalUnitsPerInch : lineSpacing_);
+      return true;
+    }
+    case 'N': skipPerforation_ = at(2) * lineSpacing_; return true;
+    case 'O': skipPerforation_ = 0; return true;
+    default: return false;
+  }
+}
+
+bool PrintStream::headCode(std::string_view seq) {
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(seq[i]); };
+  switch (at(1)) {
+    case 'l': leftMargin_ = std::min(at(2) * baseWidth(), paper_.lineWidth - widestCharacter); return true;
+    case 'Q': rightMargin_ = at(2) == 0 ? 0 : std::min(at(2) * baseWidth(), paper_.lineWidth); return true;
+    case '$': {  // to a place from the left margin, in 1/60 inch
+      const int to = leftMargin_ + (at(2) + 256 * at(3)) * 2;
+      if (to < rightLimit()) moveTo(to);
+      return true;
+    }
+    case '\\': {  // forward or back, in 1/120 inch
+      const int to = x_ + static_cast<std::int16_t>(at(2) + 256 * at(3));
+      if (to >= leftMargin_ && to < rightLimit()) moveTo(to);
+      return true;
+    }
+    case 'D':
       // Tab stops in characters of the pitch in use, ascending, ended by NUL.
       tabStops_.clear();
       for (std::size_t i = 2; i < seq.size() && at(i) != 0; ++i) {
@@ -226,21 +261,27 @@ void PrintStream::escape(std::string_view seq) {
         tabStops_.push_back(stop);
       }
       customTabs_ = true;
-      break;
-    }
-    case 'x': case 'k': case 't': case 'R': case 'p': case 'U': case '8': case '9': case '<': case '6':
-    case '7': case 'a': case 'I': case 'B': case 'e': case 'f':
-      break;
-    default:
-      // Unknown codes, and graphics, which are not laid out.
-      unknown();
-      break;
+      return true;
+    default: return false;
   }
+}
+
+bool PrintStream::ignoredCode(unsigned char command) {
+  // Settings that do not change the layout of text: print quality,
+  // typeface, character tables, proportional spacing, print direction,
+  // paper-out sensor, justification, vertical tabs.
+  static constexpr std::string_view ignored = "xktRpU89<67aIBef";
+  return ignored.find(static_cast<char>(command)) != std::string_view::npos;
 }
 
 void PrintStream::control(unsigned char b) {
   switch (b) {
-    case 0: case 7: case 17: case 19: case 24: case 127:  // NUL, BEL, DC1, DC3, CAN, DEL
+    case 0:
+    case 7:
+    case 17:
+    case 19:
+    case 24:
+    case 127:  // NUL, BEL, DC1, DC3, CAN, DEL
       break;
     case 8: {  // BS
       flushRun();
@@ -259,7 +300,8 @@ void PrintStream::control(unsigned char b) {
       if (to < rightLimit()) moveTo(to);
       break;
     }
-    case 10: case 11:  // LF; VT with no vertical tab stops set
+    case 10:
+    case 11:  // LF; VT with no vertical tab stops set
       carriageReturn();
       advancePaper(lineSpacing_);
       break;
@@ -272,9 +314,7 @@ void PrintStream::control(unsigned char b) {
     case 15: condensed_ = true; break;            // SI
     case 18: condensed_ = false; break;           // DC2
     case 20: oneLineDoubleWidth_ = false; break;  // DC4
-    default:
-      skip(std::string(1, static_cast<char>(b)), offset_, false);
-      break;
+    default: skip(std::string(1, static_cast<char>(b)), offset_, false); break;
   }
 }
 
@@ -348,7 +388,7 @@ void PrintStream::skip(std::string_view bytes, std::uint64_t offset, bool cutSho
 
 int PrintStream::baseWidth() const {
   switch (pitch_) {
-    case Pitch::pica: return condensed_ ? 7 : 12;  // 10 cpi, or 17.14 condensed
+    case Pitch::pica: return condensed_ ? 7 : 12;   // 10 cpi, or 17.14 condensed
     case Pitch::elite: return condensed_ ? 6 : 10;  // 12 cpi, or 20 condensed
     case Pitch::fifteen: return 8;
   }

@@ -47,8 +47,8 @@ struct Page {
 
 // The paper as the printer sees it.
 struct PaperGeometry {
-  int lineWidth = 8 * horizontalUnitsPerInch;         // the printer's 8-inch line
-  int pageLength = 10 * verticalUnitsPerInch;         // the print area of one sheet
+  int lineWidth = 8 * horizontalUnitsPerInch;  // the printer's 8-inch line
+  int pageLength = 10 * verticalUnitsPerInch;  // the print area of one sheet
 };
 
 // A code that was not printed because its meaning is unknown or cannot be
@@ -89,6 +89,12 @@ class PrintStream {
   // needed to know it; data is set to the bytes of graphics that follow.
   std::size_t sequenceLength(std::size_t& data) const;
   void escape(std::string_view sequence);
+  // The codes of each kind; false for a code of another kind or a parameter
+  // the printer does not take.
+  bool styleCode(std::string_view sequence);
+  bool paperCode(std::string_view sequence);
+  bool headCode(std::string_view sequence);
+  static bool ignoredCode(unsigned char command);
   void print(unsigned char b);
 
   void carriageReturn();
@@ -120,7 +126,7 @@ class PrintStream {
   int formLength_ = 0;       // 0: the sheet's print area
   int skipPerforation_ = 0;  // blank space kept at the foot of each form
   int leftMargin_ = 0;
-  int rightMargin_ = 0;  // 0: the printer's line width
+  int rightMargin_ = 0;        // 0: the printer's line width
   std::vector<int> tabStops_;  // set by ESC D, ascending
   bool customTabs_ = false;
 

@@ -1,0 +1,299 @@
+#include "key_encoder.h"
+
+#include <array>
+#include <optional>
+
+namespace parscreen {
+namespace {
+
+// Kitty functional key numbers.
+constexpr int kCapsLock = 57358;
+constexpr int kScrollLock = 57359;
+constexpr int kNumLock = 57360;
+constexpr int kPrintScreen = 57361;
+constexpr int kPause = 57362;
+constexpr int kMenu = 57363;
+constexpr int kKeypad0 = 57399;
+constexpr int kKeypadDecimal = 57409;
+constexpr int kKeypadDivide = 57410;
+constexpr int kKeypadMultiply = 57411;
+constexpr int kKeypadSubtract = 57412;
+constexpr int kKeypadAdd = 57413;
+constexpr int kKeypadEnter = 57414;
+constexpr int kLeftShift = 57441;
+constexpr int kRightShift = 57447;
+
+// How a key is sent: a character of the main block, a key with a legacy
+// CSI-letter or CSI-tilde form, a keypad key, or one sent only as a kitty
+// number.
+enum class Kind { None, Text, Letter, Tilde, Keypad, KittyOnly };
+
+struct KeyForm {
+  Kind kind = Kind::None;
+  char plain = 0;     // Text: the unshifted character; Letter: the final byte
+  char shifted = 0;   // Text: the shifted character
+  int number = 0;     // Tilde: the parameter; Keypad/KittyOnly: the kitty number
+  char legacy = 0;    // Keypad: the character with Num Lock; KittyOnly: the legacy byte
+};
+
+struct KeypadKey {
+  int digitNumber;     // kitty KP_n (Num Lock on)
+  int cursorNumber;    // kitty KP_HOME ... (Num Lock off)
+  char digit;
+  Kind cursorKind;     // legacy form with Num Lock off
+  int cursorForm;      // the CSI letter or tilde parameter
+};
+
+KeyForm text(char plain, char shifted) { return {Kind::Text, plain, shifted, 0, 0}; }
+KeyForm letter(char final) { return {Kind::Letter, final, 0, 1, 0}; }
+KeyForm tilde(int n) { return {Kind::Tilde, 0, 0, n, 0}; }
+KeyForm kittyOnly(int n, char legacy = 0) { return {Kind::KittyOnly, 0, 0, n, legacy}; }
+
+KeyForm formOf(SDL_Scancode sc) {
+  if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) {
+    const char c = static_cast<char>('a' + (sc - SDL_SCANCODE_A));
+    return text(c, static_cast<char>(c - 'a' + 'A'));
+  }
+  if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_0) {
+    static constexpr char kDigits[] = "1234567890";
+    static constexpr char kShifted[] = "!@#$%^&*()";
+    const int i = sc - SDL_SCANCODE_1;
+    return text(kDigits[i], kShifted[i]);
+  }
+  if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) {
+    static constexpr std::array<int, 12> kTilde{11, 12, 13, 14, 15, 17, 18, 19, 20, 21, 23, 24};
+    const int n = sc - SDL_SCANCODE_F1;
+    if (n == 0) return letter('P');
+    if (n == 1) return letter('Q');
+    if (n == 3) return letter('S');
+    return tilde(kTilde[static_cast<std::size_t>(n)]);
+  }
+  switch (sc) {
+    case SDL_SCANCODE_SPACE: return text(' ', ' ');
+    case SDL_SCANCODE_MINUS: return text('-', '_');
+    case SDL_SCANCODE_EQUALS: return text('=', '+');
+    case SDL_SCANCODE_LEFTBRACKET: return text('[', '{');
+    case SDL_SCANCODE_RIGHTBRACKET: return text(']', '}');
+    case SDL_SCANCODE_BACKSLASH:
+    case SDL_SCANCODE_NONUSHASH:
+    case SDL_SCANCODE_NONUSBACKSLASH: return text('\\', '|');
+    case SDL_SCANCODE_SEMICOLON: return text(';', ':');
+    case SDL_SCANCODE_APOSTROPHE: return text('\'', '"');
+    case SDL_SCANCODE_GRAVE: return text('`', '~');
+    case SDL_SCANCODE_COMMA: return text(',', '<');
+    case SDL_SCANCODE_PERIOD: return text('.', '>');
+    case SDL_SCANCODE_SLASH: return text('/', '?');
+    case SDL_SCANCODE_ESCAPE: return kittyOnly(27, 0x1B);
+    case SDL_SCANCODE_RETURN: return kittyOnly(13, 0x0D);
+    case SDL_SCANCODE_TAB: return kittyOnly(9, 0x09);
+    case SDL_SCANCODE_BACKSPACE: return kittyOnly(127, 0x7F);
+    case SDL_SCANCODE_UP: return letter('A');
+    case SDL_SCANCODE_DOWN: return letter('B');
+    case SDL_SCANCODE_RIGHT: return letter('C');
+    case SDL_SCANCODE_LEFT: return letter('D');
+    case SDL_SCANCODE_HOME: return letter('H');
+    case SDL_SCANCODE_END: return letter('F');
+    case SDL_SCANCODE_INSERT: return tilde(2);
+    case SDL_SCANCODE_DELETE: return tilde(3);
+    case SDL_SCANCODE_PAGEUP: return tilde(5);
+    case SDL_SCANCODE_PAGEDOWN: return tilde(6);
+    case SDL_SCANCODE_CAPSLOCK: return kittyOnly(kCapsLock);
+    case SDL_SCANCODE_SCROLLLOCK: return kittyOnly(kScrollLock);
+    case SDL_SCANCODE_NUMLOCKCLEAR: return kittyOnly(kNumLock);
+    case SDL_SCANCODE_PRINTSCREEN: return kittyOnly(kPrintScreen);
+    case SDL_SCANCODE_PAUSE: return kittyOnly(kPause);
+    case SDL_SCANCODE_APPLICATION: return kittyOnly(kMenu);
+    case SDL_SCANCODE_LSHIFT: return kittyOnly(kLeftShift);
+    case SDL_SCANCODE_LCTRL: return kittyOnly(kLeftShift + 1);
+    case SDL_SCANCODE_LALT: return kittyOnly(kLeftShift + 2);
+    case SDL_SCANCODE_LGUI: return kittyOnly(kLeftShift + 3);
+    case SDL_SCANCODE_RSHIFT: return kittyOnly(kRightShift);
+    case SDL_SCANCODE_RCTRL: return kittyOnly(kRightShift + 1);
+    case SDL_SCANCODE_RALT: return kittyOnly(kRightShift + 2);
+    case SDL_SCANCODE_RGUI: return kittyOnly(kRightShift + 3);
+    case SDL_SCANCODE_KP_DIVIDE: return {Kind::Keypad, 0, 0, kKeypadDivide, '/'};
+    case SDL_SCANCODE_KP_MULTIPLY: return {Kind::Keypad, 0, 0, kKeypadMultiply, '*'};
+    case SDL_SCANCODE_KP_MINUS: return {Kind::Keypad, 0, 0, kKeypadSubtract, '-'};
+    case SDL_SCANCODE_KP_PLUS: return {Kind::Keypad, 0, 0, kKeypadAdd, '+'};
+    case SDL_SCANCODE_KP_ENTER: return {Kind::Keypad, 0, 0, kKeypadEnter, '\r'};
+    default: return {};
+  }
+}
+
+// The keypad's keys with two meanings, in SDL's order 1 ... 9, 0, '.'.
+std::optional<KeypadKey> keypadKey(SDL_Scancode sc) {
+  static constexpr std::array<KeypadKey, 11> kKeys{{
+      {kKeypad0 + 1, 57424, '1', Kind::Letter, 'F'},   // End
+      {kKeypad0 + 2, 57420, '2', Kind::Letter, 'B'},   // Down
+      {kKeypad0 + 3, 57422, '3', Kind::Tilde, 6},      // PgDn
+      {kKeypad0 + 4, 57417, '4', Kind::Letter, 'D'},   // Left
+      {kKeypad0 + 5, 57427, '5', Kind::Letter, 'E'},   // Begin
+      {kKeypad0 + 6, 57418, '6', Kind::Letter, 'C'},   // Right
+      {kKeypad0 + 7, 57423, '7', Kind::Letter, 'H'},   // Home
+      {kKeypad0 + 8, 57419, '8', Kind::Letter, 'A'},   // Up
+      {kKeypad0 + 9, 57421, '9', Kind::Tilde, 5},      // PgUp
+      {kKeypad0, 57425, '0', Kind::Tilde, 2},          // Ins
+      {kKeypadDecimal, 57426, '.', Kind::Tilde, 3},    // Del
+  }};
+  if (sc < SDL_SCANCODE_KP_1 || sc > SDL_SCANCODE_KP_PERIOD) return std::nullopt;
+  return kKeys[static_cast<std::size_t>(sc - SDL_SCANCODE_KP_1)];
+}
+
+struct Modifiers {
+  bool shift, alt, ctrl, super, caps, num;
+  // The protocol's modifier parameter: 1 + Shift 1, Alt 2, Ctrl 4, Super 8,
+  // Caps Lock 64, Num Lock 128.
+  int parameter(bool withLocks) const {
+    int bits = (shift ? 1 : 0) | (alt ? 2 : 0) | (ctrl ? 4 : 0) | (super ? 8 : 0);
+    if (withLocks) bits |= (caps ? 64 : 0) | (num ? 128 : 0);
+    return bits + 1;
+  }
+};
+
+Modifiers modifiersOf(Uint16 mod) {
+  return {(mod & KMOD_SHIFT) != 0, (mod & (KMOD_ALT | KMOD_MODE)) != 0, (mod & KMOD_CTRL) != 0,
+          (mod & KMOD_GUI) != 0, (mod & KMOD_CAPS) != 0, (mod & KMOD_NUM) != 0};
+}
+
+// The character a main-block key types with Shift and Caps Lock.
+char typed(const KeyForm& form, const Modifiers& m) {
+  const bool isLetter = form.plain >= 'a' && form.plain <= 'z';
+  const bool shifted = isLetter ? m.shift != m.caps : m.shift;
+  return shifted ? form.shifted : form.plain;
+}
+
+std::string csi(int number, int modifierParameter, const std::string& eventSuffix, char final) {
+  std::string out = "\x1b[";
+  if (number != 1 || modifierParameter != 1 || !eventSuffix.empty() || final == '~') out += std::to_string(number);
+  if (modifierParameter != 1 || !eventSuffix.empty()) out += ';' + std::to_string(modifierParameter) + eventSuffix;
+  out += final;
+  return out;
+}
+
+// The xterm forms, used before a program asks for the kitty protocol.
+std::string legacy(const KeyPress& key, const KeyForm& form, const Modifiers& m, bool applicationCursor) {
+  if (key.release) return {};
+  const int modifierParameter = m.parameter(false);
+  const std::string altPrefix = m.alt ? "\x1b" : "";
+  auto cursorForm = [&](Kind kind, int value) -> std::string {
+    if (kind == Kind::Letter) {
+      const char final = static_cast<char>(value);
+      if (modifierParameter == 1 && (applicationCursor || (final >= 'P' && final <= 'S'))) {
+        return std::string("\x1bO") + final;
+      }
+      return csi(1, modifierParameter, "", final);
+    }
+    return csi(value, modifierParameter, "", '~');
+  };
+  switch (form.kind) {
+    case Kind::Text: {
+      if (m.ctrl) {
+        const char c = form.plain;
+        char code = 0;
+        if (c >= 'a' && c <= 'z') code = static_cast<char>(c - 'a' + 1);
+        else if (c == '[') code = 0x1B;
+        else if (c == '\\') code = 0x1C;
+        else if (c == ']') code = 0x1D;
+        else if (c == '6') code = 0x1E;
+        else if (c == '-' || c == '/') code = 0x1F;
+        else if (c == '2' || c == ' ') return altPrefix + std::string(1, '\0');
+        else return {};
+        return altPrefix + std::string(1, code);
+      }
+      return altPrefix + std::string(1, typed(form, m));
+    }
+    case Kind::Letter: return cursorForm(Kind::Letter, form.plain);
+    case Kind::Tilde: return cursorForm(Kind::Tilde, form.number);
+    case Kind::Keypad: return std::string(1, form.legacy);
+    case Kind::KittyOnly:
+      if (form.legacy == 0) return {};
+      if (form.legacy == 0x09 && m.shift) return "\x1b[Z";
+      if (form.legacy == 0x7F && m.ctrl) return altPrefix + "\x08";
+      return altPrefix + std::string(1, form.legacy);
+    case Kind::None: return {};
+  }
+  return {};
+}
+
+std::string kittyText(char c) { return std::to_string(static_cast<unsigned char>(c)); }
+
+}  // namespace
+
+std::string encodeKey(const KeyPress& key, int flags, bool applicationCursor) {
+  KeyForm form = formOf(key.scancode);
+  const Modifiers m = modifiersOf(key.modifiers);
+  if (const auto pad = keypadKey(key.scancode)) {
+    // The keypad gives the digit when exactly one of Num Lock and Shift holds.
+    const bool digit = m.num != m.shift;
+    if (digit) {
+      form = {Kind::Keypad, 0, 0, pad->digitNumber, pad->digit};
+    } else {
+      form = pad->cursorKind == Kind::Letter ? letter(static_cast<char>(pad->cursorForm)) : tilde(pad->cursorForm);
+      if (flags != 0) form = kittyOnly(pad->cursorNumber);
+    }
+  }
+  if (form.kind == Kind::None) return {};
+
+  const bool allAsEscapes = (flags & kitty::kAllKeysAsEscapes) != 0;
+  if (flags == 0 || (!allAsEscapes && !(flags & kitty::kDisambiguate))) {
+    return legacy(key, form, m, applicationCursor);
+  }
+
+  // The kitty protocol.
+  const bool withEvents = (flags & kitty::kEventTypes) != 0;
+  if (key.release && !withEvents) return {};
+  std::string eventSuffix;
+  if (withEvents && key.release) eventSuffix = ":3";
+  else if (withEvents && key.repeat) eventSuffix = ":2";
+
+  if (!allAsEscapes) {
+    // Disambiguate only: keys that type text without Ctrl or Alt send it as
+    // before, and Enter, Tab and Backspace keep their bytes.
+    const bool plainText = (form.kind == Kind::Text || form.kind == Kind::Keypad) && !m.ctrl && !m.alt && !m.super;
+    if (plainText && !key.release) {
+      return std::string(1, form.kind == Kind::Text ? typed(form, m) : form.legacy);
+    }
+    if (form.kind == Kind::KittyOnly && (form.number == 13 || form.number == 9 || form.number == 127) &&
+        !m.ctrl && !m.alt && !key.release) {
+      return legacy(key, form, m, false);
+    }
+    if (form.kind == Kind::KittyOnly && form.number >= kCapsLock && form.number != kPrintScreen &&
+        form.number != kPause && form.number != kMenu && form.number < kKeypad0) {
+      return {};  // lock keys are reported only with all keys as escapes
+    }
+    if (form.kind == Kind::KittyOnly && form.number >= kLeftShift) return {};
+  }
+
+  const int modifierParameter = m.parameter(true);
+  switch (form.kind) {
+    case Kind::Letter: return csi(1, modifierParameter, eventSuffix, form.plain);
+    case Kind::Tilde: return csi(form.number, modifierParameter, eventSuffix, '~');
+    case Kind::KittyOnly:
+    case Kind::Keypad: {
+      std::string out = "\x1b[" + std::to_string(form.number);
+      const bool withText = (flags & kitty::kAssociatedText) && allAsEscapes && form.kind == Kind::Keypad &&
+                            form.legacy != '\r' && !m.ctrl && !m.alt && !key.release;
+      if (modifierParameter != 1 || !eventSuffix.empty() || withText) {
+        out += ';' + std::to_string(modifierParameter) + eventSuffix;
+      }
+      if (withText) out += ';' + kittyText(form.legacy);
+      return out + 'u';
+    }
+    case Kind::Text: {
+      std::string out = "\x1b[" + kittyText(form.plain);
+      if ((flags & kitty::kAlternateKeys) && m.shift && form.shifted != form.plain) {
+        out += ':' + kittyText(form.shifted);
+      }
+      const bool withText = (flags & kitty::kAssociatedText) && !m.ctrl && !m.alt && !key.release;
+      if (modifierParameter != 1 || !eventSuffix.empty() || withText) {
+        out += ';' + std::to_string(modifierParameter) + eventSuffix;
+      }
+      if (withText) out += ';' + kittyText(typed(form, m));
+      return out + 'u';
+    }
+    case Kind::None: break;
+  }
+  return {};
+}
+
+}  // namespace parscreen
