@@ -104,7 +104,8 @@ std::optional<double> readNumberAnswer(std::string_view text) {
 
 void appendFreeNumber(std::string& out, long value) {
   char item[24];
-  const unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+  const unsigned long magnitude =
+      value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
   item[0] = value < 0 ? '-' : ' ';
   char* const end = std::to_chars(item + 1, item + sizeof item - 1, magnitude).ptr;
   *end = ' ';
@@ -203,7 +204,8 @@ void appendFormatted(std::string& out, double value, int integerPositions, int d
   // A zero before the point is shown only where a free position holds it.
   const bool wholeIsZero = wholeLength == 1 && (zeros > 0 || buffer[0] == '0');
   const bool dropZero = wholeIsZero && integerPositions <= (negative ? 1 : 0);
-  const std::size_t numberLength = (negative ? 1 : 0) + (dropZero ? 0 : wholeLength) + (decimals > 0 ? decimalCount + 1 : 0);
+  const std::size_t numberLength =
+      (negative ? 1 : 0) + (dropZero ? 0 : wholeLength) + (decimals > 0 ? decimalCount + 1 : 0);
   const std::size_t fractionPart = decimals > 0 ? decimalCount + 1 : 0;
   const std::size_t width = static_cast<std::size_t>(integerPositions) + fractionPart;
   const bool tooWide = numberLength - fractionPart > static_cast<std::size_t>(integerPositions);

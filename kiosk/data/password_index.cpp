@@ -237,7 +237,8 @@ platform::Status IndexedReader::read(int position, GolferRecord& record) {
   constexpr int kAhead = 8;
   if (position + kAhead <= index_.recordCount()) {
     const int ahead = index_.slots_[static_cast<std::size_t>(position + kAhead - 1)].recordNumber;
-    if (ahead >= 1 && ahead <= records_ && blocks_[static_cast<std::size_t>((ahead - 1) / kBlockRecords)] == Block::read) {
+    if (ahead >= 1 && ahead <= records_ &&
+        blocks_[static_cast<std::size_t>((ahead - 1) / kBlockRecords)] == Block::read) {
       const char* next = bytes_.get() + static_cast<std::size_t>(ahead - 1) * kRecordSize;
       for (std::size_t line = 0; line < kRecordSize; line += 64) __builtin_prefetch(next + line);
       __builtin_prefetch(next + kRecordSize - 1);
