@@ -389,8 +389,10 @@ void TerminalFrontend::waitForInput(std::optional<std::chrono::milliseconds> lim
     std::this_thread::sleep_for(limit.value_or(std::chrono::milliseconds(100)));
     return;
   }
-  present();
+  // What came in first (a resize included), then the frame: a resize noted
+  // after the frame leaves a byte on the self-pipe, which ends the sleep.
   d.service();
+  present();
   if (d.decoder.hasKeys()) return;
   long long timeout = limit ? std::max<long long>(0, limit->count()) : -1;
   if (const auto deadline = d.decoder.deadline()) {

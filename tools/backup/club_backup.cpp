@@ -266,7 +266,7 @@ std::string checkLocks(const std::string& folder, bool& held) {
       return got && *got;
     }();
     const char answer = locked ? 'y' : 'n';
-    static_cast<void>(::write(ready[1], &answer, 1));
+    if (::write(ready[1], &answer, 1) != 1) ::_exit(1);  // the parent then reads no answer
     for (;;) ::pause();  // holding the lock until the parent ends it
   }
   ::close(ready[1]);

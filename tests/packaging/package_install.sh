@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# The Debian package as a kiosk PC gets it: built, checked by lintian, and
+# installed with apt into a fresh minimal Debian root (debootstrap). There
+# the files are in place, the programs run, the user pardesk and the club
+# folder exist, and the installed kiosk, started on the demo club as the
+# user pardesk in a pseudo-terminal, reaches the welcome screen, hands over
+# to the installed banner and back, and holds the screen after F10.
+#
+# Run as root from anywhere: bash tests/packaging/package_install.sh
+# The minimal root is kept under /var/cache/pardesk-tests between runs.
+# Exit status 77: the machine cannot make the root (the reason is printed).
+set -euo pipefail
+source_dir=$(readlink -f "$(dirname "$0")/../..")
+started=$SECONDS
+skip() { echo "SKIP: package install test: $*"; exit 77; }
+fail() { echo "FAIL: package install test: $*" >&2; exit 1; }
+
+[ "$(id -u)" = 0 ] || skip "making and entering a Debian root needs root"
+for tool in debootstrap tmux dpkg-shlibdeps lintian; do
+  command -v "$tool" >/dev/null || skip "$tool is not installed (sh scripts/install-packages.sh build test)"
+done
+
+work=$(mktemp -d /var/tmp/pardesk-package.XXXXXX)
+root=$work/root
+export TMUX_TMPDIR=$work
+session=package
+cleanup() {
+  tmux kill-server 2>/dev/null || true
+  for mount in "$root/dev/pts" "$root/dev" "$root/proc"; do
+    mountpoint -q "$mount" 2>/dev/null && umount -l "$mount"
+  done
+  rm -rf --one-file-system "$work"
+}
+trap cleanup EXIT
+
+# The package, built as the README says.
+deb=$(sh "$source_dir/scripts/build-package.sh" "$work/build") || fail "the package could not be built"
+lintian_out=$(lintian --fail-on error "$deb" 2>&1) || fail "lintian finds errors: $lintian_out"
+echo "package: $deb built; lintian: no errors ($(echo "$lintian_out" | grep -c '^W:' || true) warnings) ($((SECONDS - started)) s)"
+
+# A fresh minimal root of this machine's Debian, from the mirror apt uses.
+suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+[ -n "$suite" ] || skip "this machine does not name its Debian release"
+mirror=$(cat /etc/apt/sources.list.d/*.sources 2>/dev/null | sed -n 's/^URIs:[[:space:]]*//p' | grep -v security | head -1)
+[ -n "$mirror" ] || mirror=$(sed -n 's/^deb[[:space:]]\+\(http[^[:space:]]*\).*/\1/p' /etc/apt/sources.list 2>/dev/null | grep -v security | head -1)
+[ -n "$mirror" ] || mirror=http://deb.debian.org/debian
+cache=/var/cache/pardesk-tests
+image=$cache/$suite-minbase.tar
+mkdir -p "$root"
+if [ ! -s "$image" ]; then
+  debootstrap --variant=minbase "$suite" "$root" "$mirror" >"$work/debootstrap.log" 2>&1 ||
+    skip "debootstrap could not make a $suite root from $mirror: $(tail -1 "$work/debootstrap.log")"
+  mkdir -p "$cache"
+  tar -C "$root" -cf "$image.tmp" . && mv "$image.tmp" "$image"
+else
+  tar -C "$root" -xf "$image"
+fi
+echo "package: fresh $suite root ready ($((SECONDS - started)) s)"
+mount --bind /dev "$root/dev" 2>/dev/null || skip "this machine does not allow mounts (bind-mounting /dev into the root)"
+mount --bind /dev/pts "$root/dev/pts"
+mount -t proc proc "$root/proc"
+in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 "$@"; }
+
+# apt installs the package and whatever it depends on.
+cp "$deb" "$root/tmp/pardesk.deb"
+in_root apt-get update -qq >"$work/apt.log" 2>&1 || echo "note: apt-get update failed in the root; installing from its own lists"
+in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq /tmp/pardesk.deb >>"$work/apt.log" 2>&1 ||
+  fail "apt could not install the package: $(tail -5 "$work/apt.log")"
+grep -q "runuser -u pardesk -- parsetup" "$work/apt.log" || fail "the installer was not told how to make the club's settings"
+
+# The files are in place, as packed.
+in_root dpkg --verify pardesk || fail "installed files differ from the package's"
+for file in /usr/bin/pardesk /usr/bin/parshow /usr/bin/parsetup /usr/libexec/pardesk/pardesk-kiosk \
+  /usr/share/man/man1/pardesk.1.gz /usr/share/man/man5/pardesk-club.5.gz /usr/share/doc/pardesk/copyright \
+  /usr/share/doc/pardesk/changelog.gz /etc/default/pardesk; do
+  [ -f "$root$file" ] || fail "$file is missing"
+done
+ls "$root"/{usr/,}lib/systemd/system/pardesk-kiosk.service >/dev/null 2>&1 || fail "the kiosk's unit is missing"
+in_root dpkg-query -W -f='${Conffiles}' pardesk | grep -q /etc/default/pardesk || fail "/etc/default/pardesk is not a conffile"
+# Every program runs: its libraries came with it.
+version=$(sed -n '1s/^pardesk (\([^)]*\)).*/\1/p' "$source_dir/packaging/changelog")
+for program in $(in_root dpkg -L pardesk | grep '^/usr/bin/'); do
+  [ "$(in_root "$program" --version 2>&1)" = "${program##*/} $version" ] ||
+    fail "$program --version: $(in_root "$program" --version 2>&1)"
+done
+
+# The user and the club folder.
+IFS=: read -r _ _ uid _ _ home shell < <(in_root getent passwd pardesk) || fail "there is no user pardesk"
+[ "$uid" -lt 1000 ] && [ "$home" = /var/lib/pardesk ] && [ "$shell" = /usr/sbin/nologin ] ||
+  fail "pardesk is not a system user without a login: uid $uid, home $home, shell $shell"
+owner() { in_root stat -c "${2:-%U}" "$1"; }
+[ "$(owner /var/lib/pardesk/club '%U:%G %a')" = "pardesk:pardesk 750" ] ||
+  fail "the club folder is $(owner /var/lib/pardesk/club '%U:%G %a')"
+[ "$(owner /var/backups/pardesk)" = pardesk ] || fail "the backup folder does not belong to pardesk"
+
+# The demo club, made as the installer is told to, and the kiosk on it.
+in_root runuser -u pardesk -- parsetup --demo /var/lib/pardesk/club >/dev/null || fail "parsetup --demo as pardesk"
+[ "$(owner /var/lib/pardesk/club/ITEM.003)" = pardesk ] || fail "the settings file does not belong to pardesk"
+tmux -f /dev/null new-session -d -s "$session" -x 100 -y 30 \
+  "chroot $root env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin TERM=xterm runuser -u pardesk -- sh -c 'set -a; . /etc/default/pardesk; PARDESK_SCREEN=text; exec /usr/libexec/pardesk/pardesk-kiosk'; sleep 600"
+screen() { tmux capture-pane -p -t "$session"; }
+wait_for() {
+  for _ in $(seq 1 100); do
+    screen | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  fail "the screen never showed: $1; it shows: $(screen)"
+}
+program() {  # the user id of the installed program that runs
+  local pid
+  for pid in $(pgrep -x "$1"); do
+    [ "$(readlink "/proc/$pid/exe")" = "$root/usr/bin/$1" ] && stat -c %u "/proc/$pid" && return 0
+  done
+  return 1
+}
+wait_for "NON-REGISTERED Golfers, please press <1>"
+[ "$(program pardesk)" = "$uid" ] || fail "the installed pardesk is not running as the user pardesk"
+tmux send-keys -t "$session" Escape
+wait_for "Press a key to continue"
+program parshow >/dev/null || fail "Escape did not hand over to the installed parshow"
+tmux send-keys -t "$session" -l q
+wait_for "NON-REGISTERED Golfers, please press <1>"
+program pardesk >/dev/null || fail "a key on the banner did not bring the installed pardesk back"
+tmux send-keys -t "$session" F10
+wait_for "PARDESK shut down: all data has been written to disk"
+[ "$(owner /var/lib/pardesk/club/ITEM.001)" = pardesk ] || fail "the golfer file does not belong to pardesk"
+tmux kill-server
+
+# Removing the package keeps the club's data.
+in_root env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq pardesk >>"$work/apt.log" 2>&1 || fail "apt could not remove the package"
+[ ! -e "$root/usr/bin/pardesk" ] || fail "pardesk is still installed after its removal"
+[ -f "$root/var/lib/pardesk/club/ITEM.003" ] || fail "removing the package removed the club's settings"
+
+echo "ok: package installed, run and removed in a fresh $suite root ($((SECONDS - started)) s)"
+echo "package: 1 passed, 0 failed"
