@@ -214,11 +214,12 @@ void appendFormatted(std::string& out, double value, int integerPositions, int d
   // and the point before the last decimals.
   if (tooWide) {
     out.push_back('%');
-  } else {
+  } else if (width - numberLength > 16) {
     out.append(width - numberLength, ' ');
   }
-  char item[sizeof buffer + 32];
+  char item[sizeof buffer + 48];
   char* at = item;
+  if (!tooWide && width - numberLength <= 16) at = std::fill_n(at, width - numberLength, ' ');
   if (negative) *at++ = '-';
   const auto digitAt = [&](std::size_t i) { return i < zeros ? '0' : buffer[i - zeros]; };
   if (!dropZero) {

@@ -1,6 +1,7 @@
 #include "kiosk/data/password_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -13,12 +14,21 @@ constexpr int kChunkRecords = 8192;
 
 std::uint64_t keyOf(const char* password) {
   std::uint64_t key = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&key, password, sizeof key);
+    return __builtin_bswap64(key);
+  }
   for (int i = 0; i < 8; ++i) key = (key << 8) | static_cast<unsigned char>(password[i]);
   return key;
 }
 
 FixedText<8> passwordOf(std::uint64_t key) {
   FixedText<8> password;
+  if constexpr (std::endian::native == std::endian::little) {
+    key = __builtin_bswap64(key);
+    std::memcpy(password.bytes.data(), &key, sizeof key);
+    return password;
+  }
   for (int i = 7; i >= 0; --i) {
     password.bytes[static_cast<std::size_t>(i)] = static_cast<char>(key & 0xFF);
     key >>= 8;

@@ -89,11 +89,10 @@ void printGolferLine(PrinterChannel& out, const GolferRecord& golfer, std::strin
   out.endLine();
 }
 
-// The golfer's line up to the card number sent as one text item, as its
-// items would lay it out when each starts at its own column: the line
-// starts at column 1, every byte of the texts is 32 or more and the
-// handicap is at most 7 wide. False, with nothing sent, for any other
-// golfer, whose items then go one by one.
+// The golfer's line laid out whole, as its items would lay it out when each
+// starts at its own column: the line starts at column 1, every byte of the
+// texts is 32 or more and the handicap is at most 7 wide. False, with
+// nothing sent, for any other golfer, whose items then go one by one.
 bool printPlainGolferLine(PrinterChannel& out, std::string& line, const GolferRecord& golfer,
                           std::string_view password, bool showPasswords) {
   if (out.column() != 1) return false;
@@ -108,9 +107,17 @@ bool printPlainGolferLine(PrinterChannel& out, std::string& line, const GolferRe
   appendFormatted(line, golfer.handicap.value(), 2, 2);
   if (line.size() > 74 || !onlyPrintingBytes(line)) return false;
   line.resize(74, ' ');
-  out.text(line);
-  out.integer(golfer.cardNumber);
-  out.endLine();
+  // The card number's item at column 75: one that does not fit the 6
+  // columns left starts the next line.
+  const std::size_t before = line.size();
+  appendFreeNumber(line, golfer.cardNumber);
+  if (line.size() - before <= 6) {
+    out.line(line);
+  } else {
+    const std::string_view whole(line);
+    out.line(whole.substr(0, before));
+    out.line(whole.substr(before));
+  }
   return true;
 }
 

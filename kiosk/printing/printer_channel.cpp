@@ -130,6 +130,20 @@ void PrinterChannel::endLine() {
   deliver(std::string_view("\r\n"));
 }
 
+void PrinterChannel::line(std::string_view item) {
+  // The usual case in one step: printing bytes that end before column 80.
+  if (open_ && !failed_ && byLines_ && column_ == 1 && item.size() < static_cast<std::size_t>(lineWidth) &&
+      onlyPrintingBytes(item)) {
+    line_.append(item);
+    line_.append("\r\n");
+    sent_ += item.size() + 2;
+    handOver();
+    return;
+  }
+  text(item);
+  endLine();
+}
+
 void PrinterChannel::fit(std::size_t length) {
   if (column_ != 1 && length > static_cast<std::size_t>(lineWidth + 1 - column_)) endLine();
 }

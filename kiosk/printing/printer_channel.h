@@ -76,6 +76,9 @@ class PrinterChannel {
   void tab(int column);
   // CR LF.
   void endLine();
+  // A text item, then CR LF: what text(item) and endLine() send, for a line
+  // laid out whole.
+  void line(std::string_view item);
 
   int column() const { return column_; }
   bool failed() const { return failed_; }
