@@ -11,8 +11,8 @@ cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTIN
 cmake --build "$build_dir" --target bench_terminal_bytes bench_terminal_ncurses -j2 >/dev/null
 frames=$(mktemp)
 trap 'rm -f "$frames" "$frames.ours" "$frames.ncurses"' EXIT
-"$build_dir/bench/bench_terminal_bytes" "$frames" >"$frames.ours"
-"$build_dir/bench/bench_terminal_ncurses" "$frames" >"$frames.ncurses"
+"$build_dir/bench/terminal/bench_terminal_bytes" "$frames" >"$frames.ours"
+"$build_dir/bench/terminal/bench_terminal_ncurses" "$frames" >"$frames.ncurses"
 join <(sort "$frames.ncurses") <(sort "$frames.ours") | awk '
   BEGIN { order["welcome_screen"] = 1; order["clock_second"] = 2; order["banner_first_screen"] = 3
           order["registration_opens"] = 4; order["banner_step"] = 5 }

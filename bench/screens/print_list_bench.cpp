@@ -1,11 +1,11 @@
 // Times the golfer list print-out (with passwords, elite) of a full file of
-// 32,767 golfers into a spool file through the real printer port, side by
-// side with one plain write() of the same bytes to a new file:
-// - the printer path: the list's items, from golfers already in memory,
-//   through the printer channel and port (checked to give the very bytes of
-//   the list screen);
-// - the whole list screen, reading each golfer from ITEM.001 and running
-//   its quit-printing check before each one.
+// 32,767 golfers as the manager waits for it: from the moment the list
+// screen takes the choice to the moment its last byte is in the spool file
+// of the real printer port, reading every golfer from ITEM.001. Side by
+// side, in the same run, with one plain write() of the same bytes to a new
+// file. The same print-out into a port that keeps nothing shows what
+// making the bytes costs. The bytes are checked against the list's items
+// laid out one by one through the printer channel.
 //
 // Usage: bench_print_list [scratch folder]   (default: a new folder in /tmp)
 
@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,8 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-// Golfers with passwords of up to 8 characters, names and a handicap each.
+// Golfers with passwords of up to 8 characters, names and a handicap each,
+// in the file in another order than the passwords'.
 void writeGolfers(platform::FileSystem& files) {
   std::string bytes;
   bytes.reserve(static_cast<std::size_t>(kGolfers) * kiosk::kRecordSize);
@@ -88,7 +90,7 @@ double plainWrite(const std::string& path, const std::string& bytes) {
   return millisecondsSince(start);
 }
 
-// Takes every byte and keeps none: the printer path without its output.
+// Takes every byte and keeps none: the print-out without its output.
 class DiscardingPort : public platform::PrinterPort {
  public:
   platform::Status begin() override { return {}; }
@@ -101,34 +103,43 @@ class DiscardingPort : public platform::PrinterPort {
   std::size_t taken = 0;
 };
 
-struct ListLine {
-  std::string lastName, firstName, startDate, password;
-  double handicap;
-  long card;
+// Keeps every byte, for the reference print-out.
+class KeepingPort : public DiscardingPort {
+ public:
+  platform::Status write(std::string_view bytes) override {
+    kept.append(bytes);
+    return {};
+  }
+  std::string kept;
 };
 
-// The golfers in password order, as the list prints them.
-std::vector<ListLine> listLines(kiosk::KioskState& state) {
-  std::vector<ListLine> lines;
-  kiosk::GolferRecord g;
-  for (int k = 1; k <= state.recordCount; ++k) {
-    if (const platform::Status read = state.index.readIndexedRecord(k, g); !read) die(read.why());
-    lines.push_back({g.lastName.trimmed(), g.firstName.trimmed(), g.startDate.trimmed(),
-                     state.index.entry(k).password.trimmed(), g.handicap.value(), g.cardNumber});
+// The keyboard of the headless PC, noting when the list screen takes a key:
+// its choice, the last key it reads.
+class ChoiceKeyboard : public platform::Keyboard {
+ public:
+  explicit ChoiceKeyboard(platform::HeadlessKeyboard& keys) : keys_(keys) {}
+  std::optional<platform::KeyEvent> poll() override {
+    std::optional<platform::KeyEvent> key = keys_.poll();
+    if (key) taken = Clock::now();
+    return key;
   }
-  return lines;
-}
+  void waitForInput(std::optional<std::chrono::milliseconds> limit) override { keys_.waitForInput(limit); }
+  Clock::time_point taken{};
 
-// The items of the list with passwords in elite pitch, as its screen sends
-// them.
-platform::Status printList(platform::PrinterPort& port, const kiosk::ClubSettings& club,
-                           const std::vector<ListLine>& lines) {
+ private:
+  platform::HeadlessKeyboard& keys_;
+};
+
+// The list with passwords in elite pitch, item by item through the printer
+// channel as the list's layout gives it.
+std::string referenceList(kiosk::KioskState& state) {
+  KeepingPort port;
   kiosk::PrinterChannel out(port);
-  if (platform::Status begun = out.begin(); !begun) return begun;
+  if (!out.begin()) die("the keeping port failed");
   kiosk::selectPitch(out, kiosk::Pitch::elite);
-  out.text(club.clubName);
+  out.text(state.settings.clubName);
   out.endLine();
-  out.text(club.clubLine2);
+  out.text(state.settings.clubLine2);
   out.endLine();
   out.endLine();
   out.text("LAST NAME");
@@ -145,92 +156,58 @@ platform::Status printList(platform::PrinterPort& port, const kiosk::ClubSetting
   out.endLine();
   out.text(std::string(79, '='));
   out.endLine();
-  for (const ListLine& line : lines) {
+  kiosk::GolferRecord g;
+  for (int k = 1; k <= state.recordCount; ++k) {
+    if (const platform::Status read = state.index.readIndexedRecord(k, g); !read) die(read.why());
     out.tab(1);
-    out.text(line.lastName);
+    out.text(g.lastName.trimmed());
     out.tab(23);
-    out.text(line.firstName);
+    out.text(g.firstName.trimmed());
     out.tab(40);
-    out.text(line.startDate);
+    out.text(g.startDate.trimmed());
     out.tab(55);
-    out.text(line.password);
+    out.text(state.index.entry(k).password.trimmed());
     out.tab(68);
-    out.formatted("##.##", line.handicap);
+    out.formatted("##.##", g.handicap.value());
     out.tab(75);
-    out.integer(line.card);
+    out.integer(g.cardNumber);
     out.endLine();
   }
-  return out.end();
+  if (!out.end()) die("the keeping port failed");
+  return port.kept;
 }
 
-// A club folder with a full golfer file, and a kiosk on it whose printer
-// is a spool file.
-struct Club {
-  explicit Club(const std::string& folder)
-      : spool(folder + "/spool.prn"),
-        floorFile(folder + "/plain.prn"),
-        pc(folder),
-        files(folder),
-        printer(spool),
-        machine{pc.screen, pc.keyboard, pc.clock, pc.sound, files, printer, pc.programs},
+// A kiosk on the club folder whose printer is the given port.
+struct Kiosk {
+  Kiosk(platform::HeadlessMachine& pc, platform::FileSystem& files, platform::PrinterPort& printer,
+        const kiosk::ClubSettings& settings)
+      : keyboard(pc.keyboard),
+        machine{pc.screen, keyboard, pc.clock, pc.sound, files, printer, pc.programs},
         traps(50),
         console(machine),
         state(console, settings, traps) {
-    settings.clubName = "Green Valley Golf Club";
-    settings.clubLine2 = "Members and guests welcome";
-    settings.printerAttached = 'Y';
-    writeGolfers(files);
     if (const platform::Status built = state.index.rebuildIndex(); !built) die(built.why());
     state.recordCount = state.index.recordCount();
     if (state.recordCount != kGolfers) die("the index does not hold every golfer");
   }
 
-  std::string spool;
-  std::string floorFile;
-  platform::HeadlessMachine pc;
-  platform::PosixFileSystem files;
-  platform::PosixPrinterPort printer;
+  // The list with passwords, elite: milliseconds from the choice taken to
+  // the list screen's return, when the port has closed its output.
+  double printList(platform::HeadlessMachine& pc) {
+    pc.type("1");
+    kiosk::printGolferList(state);
+    const double ms = millisecondsSince(keyboard.taken);
+    if (!pc.keyboard.empty()) die("the list screen did not take its choice");
+    if (pc.screen.rowText(21).find("Printing stopped") != std::string::npos) die(pc.screen.rowText(21));
+    return ms;
+  }
+
+  ChoiceKeyboard keyboard;
   platform::Machine machine;
-  kiosk::ClubSettings settings;
   kiosk::TrapTable traps;
   kiosk::Console console;
   kiosk::KioskState state;
 };
-
-struct Round {
-  double discardMs;
-  double pathMs;
-  double screenMs;
-  std::string printed;
-};
-
-// The printer path into a port that keeps nothing and into the spool file,
-// then the list screen into the spool file; both give the same bytes.
-Round runRound(Club& club, const std::vector<ListLine>& lines) {
-  Round round{};
-  DiscardingPort discard;
-  Clock::time_point start = Clock::now();
-  if (!printList(discard, club.settings, lines)) die("the discarding port failed");
-  round.discardMs = millisecondsSince(start);
-
-  std::filesystem::remove(club.spool);
-  start = Clock::now();
-  if (const platform::Status printed = printList(club.printer, club.settings, lines); !printed) die(printed.why());
-  round.pathMs = millisecondsSince(start);
-  const std::string sent = contents(club.spool);
-
-  std::filesystem::remove(club.spool);
-  club.pc.type("1");  // the list with passwords, elite
-  start = Clock::now();
-  kiosk::printGolferList(club.state);
-  round.screenMs = millisecondsSince(start);
-  if (!club.pc.keyboard.empty()) die("the list screen did not take its choice");
-  if (club.pc.screen.rowText(21).find("Printing stopped") != std::string::npos) die(club.pc.screen.rowText(21));
-  round.printed = contents(club.spool);
-  if (sent != round.printed) die("the printer path and the list screen differ");
-  if (discard.taken != sent.size()) die("the discarding port took other bytes");
-  return round;
-}
 
 }  // namespace
 
@@ -245,38 +222,50 @@ int main(int argc, char** argv) {
     folder = pattern;
     scratch = true;
   }
+  const std::string spool = folder + "/spool.prn";
+  const std::string floorFile = folder + "/plain.prn";
 
-  Club club(folder);
-  const std::vector<ListLine> lines = listLines(club.state);
-  std::vector<double> discardMs;
-  std::vector<double> pathMs;
+  platform::HeadlessMachine pc(folder);
+  platform::PosixFileSystem files(folder);
+  platform::PosixPrinterPort printer(spool);
+  DiscardingPort discard;
+  kiosk::ClubSettings settings;
+  settings.clubName = "Green Valley Golf Club";
+  settings.clubLine2 = "Members and guests welcome";
+  settings.printerAttached = 'Y';
+  writeGolfers(files);
+  Kiosk toFile(pc, files, printer, settings);
+  Kiosk toNothing(pc, files, discard, settings);
+
+  const std::string bytes = referenceList(toFile.state);
   std::vector<double> printMs;
+  std::vector<double> makeMs;
   std::vector<double> floorMs;
-  const std::string bytes = runRound(club, lines).printed;  // warms the caches, not counted
-  for (int round = 0; round < kRounds; ++round) {
-    const Round r = runRound(club, lines);
-    if (r.printed != bytes) die("the print-out differs between rounds");
-    discardMs.push_back(r.discardMs);
-    pathMs.push_back(r.pathMs);
-    printMs.push_back(r.screenMs);
-    std::filesystem::remove(club.floorFile);
-    floorMs.push_back(plainWrite(club.floorFile, bytes));
-    if (contents(club.floorFile) != bytes) die("the plain write differs");
+  for (int round = 0; round <= kRounds; ++round) {
+    std::filesystem::remove(spool);
+    const double print = toFile.printList(pc);
+    if (contents(spool) != bytes) die("the list screen printed other bytes than its items give");
+    discard.taken = 0;
+    const double make = toNothing.printList(pc);
+    if (discard.taken != bytes.size()) die("the discarding port took other bytes");
+    std::filesystem::remove(floorFile);
+    const double plain = plainWrite(floorFile, bytes);
+    if (contents(floorFile) != bytes) die("the plain write differs");
+    if (round == 0) continue;  // the first round warms the caches and is not counted
+    printMs.push_back(print);
+    makeMs.push_back(make);
+    floorMs.push_back(plain);
   }
 
-  const double path = median(pathMs);
-  const double generate = median(discardMs);
   const double print = median(printMs);
+  const double make = median(makeMs);
   const double plain = median(floorMs);
   std::printf("golfers                       %d\n", kGolfers);
   std::printf("print-out bytes               %zu\n", bytes.size());
   std::printf("one plain write()             %8.3f ms (median of %d)\n", plain, kRounds);
-  std::printf("printer channel and port      %8.3f ms  %7.2fx the plain write\n", path, path / plain);
-  std::printf("  of which making the bytes  %8.3f ms  (the same items into a port that keeps nothing)\n", generate);
-  std::printf("  of which the output        %8.3f ms  %7.2fx the plain write (goal within 3x)\n", path - generate,
-              (path - generate) / plain);
-  std::printf("whole list screen             %8.3f ms  %7.2fx the plain write (reads every golfer too)\n", print,
+  std::printf("list print-out to the file    %8.3f ms  %6.2fx the plain write (goal within 3x)\n", print,
               print / plain);
+  std::printf("  the same into no output     %8.3f ms  (reading the golfers and making the bytes)\n", make);
 
   if (scratch) {
     std::error_code ignored;

@@ -147,8 +147,8 @@ int main(int argc, char** argv) {
   std::printf("kept                      %zu bytes\n", kept);
   std::printf("copy + flush of the file  %8.3f ms (median of %d)\n", floor, kRounds);
   std::printf("purge                     %8.3f ms  %.2fx the copy (goal within 2x)\n", purge, purge / floor);
-  std::printf("  of which index rebuilds   %8.3f ms  (two: before the purge and of the new file; one takes %.3f ms)\n",
-              2 * median(rebuildMs), median(rebuildMs));
+  std::printf("  one index rebuild         %8.3f ms  (reading and sorting the file: the purge sorts it once)\n",
+              median(rebuildMs));
 
   if (scratch) {
     std::error_code ignored;

@@ -1,5 +1,7 @@
 #include "kiosk/data/golfer_record.h"
 
+#include <cstring>
+
 namespace kiosk {
 namespace {
 
@@ -49,11 +51,20 @@ class Reader {
     std::copy_n(in_.begin() + static_cast<std::ptrdiff_t>(at), N, field.bytes.begin());
   }
   std::int16_t int16(std::size_t at) const {
+    if constexpr (std::endian::native == std::endian::little) {
+      std::int16_t value;
+      std::memcpy(&value, in_.data() + at, sizeof value);
+      return value;
+    }
     const auto u = static_cast<std::uint16_t>(byte(at) | (byte(at + 1) << 8));
     return static_cast<std::int16_t>(u);
   }
   Float32 float32(std::size_t at) const {
     std::uint32_t bits = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&bits, in_.data() + at, sizeof bits);
+      return Float32{bits};
+    }
     for (std::size_t i = 0; i < 4; ++i) bits |= byte(at + i) << (8 * i);
     return Float32{bits};
   }
@@ -87,6 +98,11 @@ RecordBytes encodeRecord(const GolferRecord& record) {
 
 GolferRecord decodeRecord(std::span<const char, kRecordSize> bytes) {
   GolferRecord record;
+  decodeRecord(bytes, record);
+  return record;
+}
+
+void decodeRecord(std::span<const char, kRecordSize> bytes, GolferRecord& record) {
   const Reader r(bytes);
   r.text(kPassword, record.password);
   r.text(kStartDate, record.startDate);
@@ -102,7 +118,6 @@ GolferRecord decodeRecord(std::span<const char, kRecordSize> bytes) {
     record.scores[k] = r.int16(kSlots + kSlotPairSize * k);
     record.ratings[k] = r.float32(kSlots + kSlotPairSize * k + 2);
   }
-  return record;
 }
 
 void loadScoreTable(const GolferRecord& record, ScoreTable& table) {

@@ -38,11 +38,14 @@ struct FixedText {
   std::string_view view() const& { return {bytes.data(), N}; }
   std::string_view view() const&& = delete;
   // The value without its trailing blanks.
-  std::string trimmed() const {
+  std::string trimmed() const { return std::string(trimmedView()); }
+  // The same as a view into this field.
+  std::string_view trimmedView() const& {
     std::size_t n = N;
     while (n > 0 && bytes[n - 1] == ' ') --n;
-    return std::string(bytes.data(), n);
+    return {bytes.data(), n};
   }
+  std::string_view trimmedView() const&& = delete;
   bool operator==(const FixedText&) const = default;
 };
 
@@ -95,6 +98,8 @@ struct ScoreTable {
 // offsets, the same on every compiler.
 RecordBytes encodeRecord(const GolferRecord& record);
 GolferRecord decodeRecord(std::span<const char, kRecordSize> bytes);
+// The same into a record already there, every field overwritten.
+void decodeRecord(std::span<const char, kRecordSize> bytes, GolferRecord& record);
 
 // Copies all twenty slots of the record into the table, and back; no other
 // field is read or changed.

@@ -102,8 +102,20 @@ std::optional<double> readNumberAnswer(std::string_view text) {
   return value;
 }
 
+void appendFreeNumber(std::string& out, long value) {
+  char item[24];
+  const unsigned long magnitude =
+      value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+  item[0] = value < 0 ? '-' : ' ';
+  char* const end = std::to_chars(item + 1, item + sizeof item - 1, magnitude).ptr;
+  *end = ' ';
+  out.append(item, static_cast<std::size_t>(end + 1 - item));
+}
+
 std::string freeNumber(long value) {
-  return (value < 0 ? "-" : " ") + std::to_string(value < 0 ? -value : value) + " ";
+  std::string text;
+  appendFreeNumber(text, value);
+  return text;
 }
 
 std::string writtenNumber(float value) {
@@ -146,7 +158,7 @@ std::string freeNumber(float value) {
   return item;
 }
 
-std::string formatUsing(double value, int integerPositions, int decimals) {
+void appendFormatted(std::string& out, double value, int integerPositions, int decimals) {
   integerPositions = std::max(integerPositions, 0);
   decimals = std::clamp(decimals, 0, 20);
   // Damaged values from a record must still print as something.
@@ -154,34 +166,76 @@ std::string formatUsing(double value, int integerPositions, int decimals) {
   if (std::isinf(value)) value = value < 0 ? -FLT_MAX : FLT_MAX;
 
   // A float scaled by a small power of ten is exact in long double, so the
-  // rounding below sees the exact binary value.
-  long double scaled = std::fabs(static_cast<long double>(value));
-  for (int i = 0; i < decimals; ++i) scaled *= 10;
-  scaled = std::round(scaled);
-  char buffer[400];
-  if (scaled < 1e18L) {
-    // The common case, without the slow long double printing.
-    *std::to_chars(buffer, buffer + sizeof buffer - 1, static_cast<unsigned long long>(scaled)).ptr = '\0';
+  // rounding below sees the exact binary value. A value that is a float
+  // (24 bits) scaled by at most 10^8 (27 bits) is exact in a double too,
+  // which is much quicker.
+  static constexpr double kPowersOfTen[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+  long double scaled = 0;
+  bool small = false;  // scaled below 10^18, held in whole
+  unsigned long long whole = 0;
+  if (const double magnitude = std::fabs(value);
+      decimals <= 8 && magnitude <= FLT_MAX && static_cast<double>(static_cast<float>(magnitude)) == magnitude) {
+    const double rounded = std::round(magnitude * kPowersOfTen[decimals]);
+    scaled = rounded;
+    small = rounded < 1e18;
+    if (small) whole = static_cast<unsigned long long>(rounded);
   } else {
-    std::snprintf(buffer, sizeof buffer, "%.0Lf", scaled);
+    scaled = std::fabs(static_cast<long double>(value));
+    for (int i = 0; i < decimals; ++i) scaled *= 10;
+    scaled = std::round(scaled);
+    small = scaled < 1e18L;
+    if (small) whole = static_cast<unsigned long long>(scaled);
   }
-  std::string digits = buffer;
+  char buffer[400];
+  std::size_t length = 0;
+  if (small) {
+    // The common case, without the slow long double printing.
+    length = static_cast<std::size_t>(std::to_chars(buffer, buffer + sizeof buffer, whole).ptr - buffer);
+  } else {
+    length = static_cast<std::size_t>(std::max(0, std::snprintf(buffer, sizeof buffer, "%.0Lf", scaled)));
+    length = std::min(length, sizeof buffer - 1);
+  }
   const auto decimalCount = static_cast<std::size_t>(decimals);
-  if (digits.size() < decimalCount + 1) digits.insert(0, decimalCount + 1 - digits.size(), '0');
-
-  std::string whole = digits.substr(0, digits.size() - decimalCount);
-  const std::string fraction = digits.substr(whole.size());
-  const bool negative = value < 0 && scaled != 0;
+  // At least one digit before the decimals: the digits as written, after
+  // the zeros they lack in front.
+  const std::size_t zeros = length < decimalCount + 1 ? decimalCount + 1 - length : 0;
+  const std::size_t wholeLength = zeros + length - decimalCount;
+  const bool negative = value < 0 && (small ? whole != 0 : scaled != 0);
   // A zero before the point is shown only where a free position holds it.
-  if (whole == "0" && integerPositions <= (negative ? 1 : 0)) whole.clear();
-
-  std::string number = (negative ? "-" : "") + whole;
-  if (decimals > 0) number += "." + fraction;
-  if (static_cast<int>(number.size()) - (decimals > 0 ? decimals + 1 : 0) > integerPositions) {
-    return "%" + number;
+  const bool wholeIsZero = wholeLength == 1 && (zeros > 0 || buffer[0] == '0');
+  const bool dropZero = wholeIsZero && integerPositions <= (negative ? 1 : 0);
+  const std::size_t numberLength =
+      (negative ? 1 : 0) + (dropZero ? 0 : wholeLength) + (decimals > 0 ? decimalCount + 1 : 0);
+  const std::size_t fractionPart = decimals > 0 ? decimalCount + 1 : 0;
+  const std::size_t width = static_cast<std::size_t>(integerPositions) + fractionPart;
+  const bool tooWide = numberLength - fractionPart > static_cast<std::size_t>(integerPositions);
+  // The "%" or the blanks in front, then the number put together here and
+  // appended once: the sign, the digits with the zeros they lack in front,
+  // and the point before the last decimals.
+  if (tooWide) {
+    out.push_back('%');
+  } else if (width - numberLength > 16) {
+    out.append(width - numberLength, ' ');
   }
-  const std::size_t width = static_cast<std::size_t>(integerPositions) + (decimals > 0 ? decimalCount + 1 : 0);
-  return std::string(width - number.size(), ' ') + number;
+  char item[sizeof buffer + 48];
+  char* at = item;
+  if (!tooWide && width - numberLength <= 16) at = std::fill_n(at, width - numberLength, ' ');
+  if (negative) *at++ = '-';
+  const auto digitAt = [&](std::size_t i) { return i < zeros ? '0' : buffer[i - zeros]; };
+  if (!dropZero) {
+    for (std::size_t i = 0; i < wholeLength; ++i) *at++ = digitAt(i);
+  }
+  if (decimals > 0) {
+    *at++ = '.';
+    for (std::size_t i = wholeLength; i < wholeLength + decimalCount; ++i) *at++ = digitAt(i);
+  }
+  out.append(item, static_cast<std::size_t>(at - item));
+}
+
+std::string formatUsing(double value, int integerPositions, int decimals) {
+  std::string text;
+  appendFormatted(text, value, integerPositions, decimals);
+  return text;
 }
 
 std::string formatPicture(std::string_view picture, double value) {

@@ -26,6 +26,8 @@ std::optional<double> readNumberAnswer(std::string_view text);
 // A 16-bit number as a free print item: a sign position (blank or "-"), the
 // digits and one trailing blank.
 std::string freeNumber(long value);
+// The same, appended to out.
+void appendFreeNumber(std::string& out, long value);
 // A single-precision number as a free print item: sign position, up to 7
 // significant digits (".5", "70.3", "1E+07") and one trailing blank.
 std::string freeNumber(float value);
@@ -37,6 +39,8 @@ std::string writtenNumber(float value);
 // the decimals shown, right-aligned with leading blanks, "-" taking one
 // position; written in full after "%" when too wide.
 std::string formatUsing(double value, int integerPositions, int decimals);
+// The same, appended to out.
+void appendFormatted(std::string& out, double value, int integerPositions, int decimals);
 // The same, with the picture given as text around one "#" field, such as
 // "Course Rating: ##.#".
 std::string formatPicture(std::string_view picture, double value);

@@ -1,6 +1,7 @@
 #include "kiosk/data/password_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -13,12 +14,21 @@ constexpr int kChunkRecords = 8192;
 
 std::uint64_t keyOf(const char* password) {
   std::uint64_t key = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&key, password, sizeof key);
+    return __builtin_bswap64(key);
+  }
   for (int i = 0; i < 8; ++i) key = (key << 8) | static_cast<unsigned char>(password[i]);
   return key;
 }
 
 FixedText<8> passwordOf(std::uint64_t key) {
   FixedText<8> password;
+  if constexpr (std::endian::native == std::endian::little) {
+    key = __builtin_bswap64(key);
+    std::memcpy(password.bytes.data(), &key, sizeof key);
+    return password;
+  }
   for (int i = 7; i >= 0; --i) {
     password.bytes[static_cast<std::size_t>(i)] = static_cast<char>(key & 0xFF);
     key >>= 8;
@@ -61,7 +71,61 @@ platform::Status PasswordIndex::rebuildIndex() {
   return {};
 }
 
+platform::Status PasswordIndex::rebuildIndex(std::vector<char>& records) {
+  slots_.clear();
+  if (platform::Status opened = data_.open(); !opened) return opened;
+  const int count = data_.recordCount();
+  records.resize(static_cast<std::size_t>(count) * kRecordSize);
+  for (int first = 1; first <= count; first += kChunkRecords) {
+    const int n = std::min(kChunkRecords, count - first + 1);
+    const std::span<char> bytes(records.data() + static_cast<std::size_t>(first - 1) * kRecordSize,
+                                static_cast<std::size_t>(n) * kRecordSize);
+    if (platform::Status read = data_.readRecords(first, n, bytes); !read) {
+      records.clear();
+      data_.close();
+      return read;
+    }
+  }
+  indexRecords(records);
+  return {};
+}
+
+platform::Status PasswordIndex::rebuildIndexFrom(std::span<const char> records) {
+  slots_.clear();
+  if (platform::Status opened = data_.open(); !opened) return opened;
+  // Another count than written: something else has changed the file since,
+  // and the file itself is what counts.
+  if (static_cast<std::size_t>(data_.recordCount()) * kRecordSize != records.size()) return rebuildIndex();
+  indexRecords(records);
+  return {};
+}
+
+void PasswordIndex::indexRecords(std::span<const char> records) {
+  const std::size_t count = records.size() / kRecordSize;
+  slots_.clear();
+  slots_.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    // The password is the first field of a record.
+    slots_.push_back(Slot{keyOf(records.data() + i * kRecordSize), static_cast<std::int16_t>(i + 1)});
+  }
+  sortIndex();
+}
+
 void PasswordIndex::sortIndex() {
+  const auto byKey = [](const Slot& a, const Slot& b) { return a.key < b.key; };
+  // In order already (the file a purge wrote): the sort below would
+  // exchange nothing.
+  if (std::is_sorted(slots_.begin(), slots_.end(), byKey)) return;
+  // With every password different there is only one order, which a quicker
+  // sort finds as well; equal passwords need the exchanges below, which
+  // decide their order.
+  std::vector<Slot> sorted = slots_;
+  std::sort(sorted.begin(), sorted.end(), byKey);
+  if (std::adjacent_find(sorted.begin(), sorted.end(), [](const Slot& a, const Slot& b) { return a.key == b.key; }) ==
+      sorted.end()) {
+    slots_ = std::move(sorted);
+    return;
+  }
   const std::size_t n = slots_.size();
   for (std::size_t gap = n / 2; gap > 0; gap /= 2) {
     std::size_t limit = n - gap;
@@ -145,6 +209,66 @@ platform::Status PasswordIndex::readOpened(int recordNumber, GolferRecord& recor
   record = decodeRecord(bytes);
   opened_ = OpenedRecord{recordNumber, bytes, data_.identity()};
   return {};
+}
+
+IndexedReader::IndexedReader(PasswordIndex& index)
+    : index_(index),
+      records_(index.data_.isOpen() ? index.data_.recordCount() : 0),
+      bytes_(std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(records_) * kRecordSize)),
+      blocks_(static_cast<std::size_t>((records_ + kBlockRecords - 1) / kBlockRecords), Block::unread) {}
+
+const char* IndexedReader::recordBytes(int recordNumber) {
+  if (recordNumber < 1 || recordNumber > records_) return nullptr;
+  const int block = (recordNumber - 1) / kBlockRecords;
+  Block& state = blocks_[static_cast<std::size_t>(block)];
+  const int first = block * kBlockRecords + 1;
+  if (state == Block::unread) {
+    const int n = std::min(kBlockRecords, records_ - first + 1);
+    const std::span<char> bytes(bytes_.get() + static_cast<std::size_t>(first - 1) * kRecordSize,
+                                static_cast<std::size_t>(n) * kRecordSize);
+    state = index_.data_.readRecords(first, n, bytes) ? Block::read : Block::unreadable;
+  }
+  if (state != Block::read) return nullptr;
+  return bytes_.get() + static_cast<std::size_t>(recordNumber - 1) * kRecordSize;
+}
+
+platform::Status IndexedReader::read(int position, GolferRecord& record) {
+  const char* bytes = position >= 1 && position <= index_.recordCount()
+                          ? recordBytes(index_.slots_[static_cast<std::size_t>(position - 1)].recordNumber)
+                          : nullptr;
+  if (bytes == nullptr) {
+    // Read alone, which gives the reason, or the record after all.
+    platform::Status alone = index_.readIndexedRecord(position, record);
+    if (alone) unsettled_ = 0;
+    return alone;
+  }
+  // The records of a walk lie all over the file: the one a few positions on
+  // is fetched into the cache while this one is used.
+  constexpr int kAhead = 8;
+  if (position + kAhead <= index_.recordCount()) {
+    const int ahead = index_.slots_[static_cast<std::size_t>(position + kAhead - 1)].recordNumber;
+    if (ahead >= 1 && ahead <= records_ &&
+        blocks_[static_cast<std::size_t>((ahead - 1) / kBlockRecords)] == Block::read) {
+      const char* next = bytes_.get() + static_cast<std::size_t>(ahead - 1) * kRecordSize;
+      for (std::size_t line = 0; line < kRecordSize; line += 64) __builtin_prefetch(next + line);
+      __builtin_prefetch(next + kRecordSize - 1);
+    }
+  }
+  decodeRecord(std::span<const char, kRecordSize>(bytes, kRecordSize), record);
+  unsettled_ = position;
+  unsettledBytes_ = bytes;
+  return {};
+}
+
+void IndexedReader::settle() {
+  if (unsettled_ == 0) return;
+  const int recordNumber = index_.slots_[static_cast<std::size_t>(unsettled_ - 1)].recordNumber;
+  OpenedRecord& opened = index_.opened_;
+  opened.recordNumber = recordNumber;
+  std::copy_n(unsettledBytes_, kRecordSize, opened.bytes.begin());
+  opened.file = index_.data_.identity();
+  index_.indexPosition_ = static_cast<std::int16_t>(unsettled_);
+  unsettled_ = 0;
 }
 
 }  // namespace kiosk

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,14 @@ class PasswordIndex {
   // is left empty and the data file closed, so that nothing is written on
   // the strength of a partial index.
   platform::Status rebuildIndex();
+  // The same, keeping the records read: on success records holds the whole
+  // file, record n at byte (n - 1) x 183, for a caller that needs them all.
+  platform::Status rebuildIndex(std::vector<char>& records);
+  // Reopens the data file and builds the index from records, the bytes just
+  // written as the whole of that file and flushed, without reading it again;
+  // a file found to hold another number of records is read as rebuildIndex
+  // reads it. Fails as rebuildIndex does.
+  platform::Status rebuildIndexFrom(std::span<const char> records);
 
   // Shell sort of positions 1 to recordCount() by password, comparing the
   // 8 stored bytes by unsigned value. Equal passwords are never exchanged
@@ -89,6 +98,8 @@ class PasswordIndex {
   OpenedRecord& opened() { return opened_; }
 
  private:
+  friend class IndexedReader;
+
   // An entry with its password held as a big-endian number, so that one
   // integer comparison gives the unsigned byte-by-byte order.
   struct Slot {
@@ -98,11 +109,48 @@ class PasswordIndex {
   // Position of the match, or nothing; lastProbe receives the last probe.
   std::optional<int> search(std::string_view text, int& lastProbe) const;
   platform::Status readOpened(int recordNumber, GolferRecord& record);
+  // One entry per record of the bytes, sorted.
+  void indexRecords(std::span<const char> records);
 
   DataFile& data_;
   OpenedRecord opened_;
   std::vector<Slot> slots_;
   std::int16_t indexPosition_ = 0;
+};
+
+// Reads the records of index entries for a walk over many positions, as
+// readIndexedRecord does, from the data file read a large block at a time:
+// a few reads for a whole file where one read per record costs thousands.
+// A record whose block cannot be read whole is read alone, so that only the
+// records that cannot be read fail, each with its own reason. The reader
+// must not outlive a rebuild of the index or a reopening of the data file.
+class IndexedReader {
+ public:
+  static constexpr int kBlockRecords = 2048;
+
+  explicit IndexedReader(PasswordIndex& index);
+
+  // The record of the entry at position, or the failure readIndexedRecord
+  // gives. The index's position and opened record are left to settle(),
+  // unless the record had to be read alone.
+  platform::Status read(int position, GolferRecord& record);
+  // Leaves indexPosition() and opened() as readIndexedRecord of the last
+  // record read would have left them. Called before anything may look at
+  // the index or leave the walk, and at its end.
+  void settle();
+
+ private:
+  // The bytes of record n, reading its block if not yet read; nullptr when
+  // that block cannot be read whole.
+  const char* recordBytes(int recordNumber);
+
+  PasswordIndex& index_;
+  int records_;  // of the data file when the reader was made
+  std::unique_ptr<char[]> bytes_;
+  enum class Block : signed char { unread, read, unreadable };
+  std::vector<Block> blocks_;
+  int unsettled_ = 0;  // position read from the blocks and not yet settled
+  const char* unsettledBytes_ = nullptr;
 };
 
 }  // namespace kiosk

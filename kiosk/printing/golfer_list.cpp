@@ -1,9 +1,11 @@
 // The "P R I N T   G O L F E R 'S   L I S T" screen: one line per golfer,
 // in password order, under the two club lines, in the pitch the manager
 // chooses and with or without a column of passwords.
+#include <cstring>
 #include <optional>
 #include <string>
 
+#include "kiosk/data/numbers.h"
 #include "kiosk/printing/print_outs.h"
 #include "kiosk/printing/print_out.h"
 
@@ -68,14 +70,14 @@ void printHeading(PrinterChannel& out, bool showPasswords) {
   out.endLine();
 }
 
-void printGolferLine(PrinterChannel& out, const GolferRecord& golfer, const std::string& password,
+void printGolferLine(PrinterChannel& out, const GolferRecord& golfer, std::string_view password,
                      bool showPasswords) {
   out.tab(1);
-  out.text(golfer.lastName.trimmed());
+  out.text(golfer.lastName.trimmedView());
   out.tab(23);
-  out.text(golfer.firstName.trimmed());
+  out.text(golfer.firstName.trimmedView());
   out.tab(40);
-  out.text(golfer.startDate.trimmed());
+  out.text(golfer.startDate.trimmedView());
   if (showPasswords) {
     out.tab(55);
     out.text(password);
@@ -85,6 +87,38 @@ void printGolferLine(PrinterChannel& out, const GolferRecord& golfer, const std:
   out.tab(75);
   out.integer(golfer.cardNumber);
   out.endLine();
+}
+
+// The golfer's line laid out whole, as its items would lay it out when each
+// starts at its own column: the line starts at column 1, every byte of the
+// texts is 32 or more and the handicap is at most 7 wide. False, with
+// nothing sent, for any other golfer, whose items then go one by one.
+bool printPlainGolferLine(PrinterChannel& out, std::string& line, const GolferRecord& golfer,
+                          std::string_view password, bool showPasswords) {
+  if (out.column() != 1) return false;
+  line.assign(67, ' ');
+  const auto place = [&line](int column, std::string_view item) {
+    std::memcpy(line.data() + column - 1, item.data(), item.size());
+  };
+  place(1, golfer.lastName.trimmedView());
+  place(23, golfer.firstName.trimmedView());
+  place(40, golfer.startDate.trimmedView());
+  if (showPasswords) place(55, password);
+  appendFormatted(line, golfer.handicap.value(), 2, 2);
+  if (line.size() > 74 || !onlyPrintingBytes(line)) return false;
+  line.resize(74, ' ');
+  // The card number's item at column 75: one that does not fit the 6
+  // columns left starts the next line.
+  const std::size_t before = line.size();
+  appendFreeNumber(line, golfer.cardNumber);
+  if (line.size() - before <= 6) {
+    out.line(line);
+  } else {
+    const std::string_view whole(line);
+    out.line(whole.substr(0, before));
+    out.line(whole.substr(before));
+  }
+  return true;
 }
 
 }  // namespace
@@ -108,12 +142,15 @@ void printGolferList(KioskState& state) {
     out.endLine();
     out.endLine();
     bool headingPrinted = false;
-    walk = printEachGolfer(state, out, [&](const GolferRecord& golfer, const std::string& password) {
+    std::string line;
+    walk = printEachGolfer(state, out, [&](const GolferRecord& golfer, std::string_view password) {
       if (!headingPrinted) {
         printHeading(out, choice->showPasswords);
         headingPrinted = true;
       }
-      printGolferLine(out, golfer, password, choice->showPasswords);
+      if (!printPlainGolferLine(out, line, golfer, password, choice->showPasswords)) {
+        printGolferLine(out, golfer, password, choice->showPasswords);
+      }
     });
   }
   finishPrintOut(con, out, walk);

@@ -98,7 +98,7 @@ void printHandicapCards(KioskState& state) {
   // sent at all.
   PrinterChannel out(state.machine().printer);
   bool started = false;
-  const GolferWalk walk = printEachGolfer(state, out, [&](const GolferRecord& golfer, const std::string&) {
+  const GolferWalk walk = printEachGolfer(state, out, [&](const GolferRecord& golfer, std::string_view) {
     if (!started) {
       started = true;
       if (!out.begin()) return;

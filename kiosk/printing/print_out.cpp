@@ -1,6 +1,15 @@
 #include "kiosk/printing/print_out.h"
 
 namespace kiosk {
+namespace {
+
+// What the print-out may send between two quit-printing checks while no key
+// is waiting: a quarter of a block of the printer port, which holds the
+// walk up only when a block goes to the printer, so Esc is still seen as
+// soon as the printer has taken the block it was printing.
+constexpr std::uint64_t kBytesBetweenChecks = 16 * 1024;
+
+}  // namespace
 
 void showCautionLines(Console& con, std::string_view secondLine) {
   con.setColour(colour::lightRed);
@@ -8,24 +17,37 @@ void showCautionLines(Console& con, std::string_view secondLine) {
   con.centreLine(23, secondLine);
 }
 
-bool quitPrintingRequested(Console& con) {
+KeyString quitPrintingCheck(Console& con) {
   con.centreLine(14, "Press <Esc> to quit printing");
-  return con.readKey() == key::esc;
+  return con.readKey();
 }
 
 GolferWalk printEachGolfer(KioskState& state, PrinterChannel& channel,
-                          const std::function<void(const GolferRecord&, const std::string&)>& print) {
+                          const std::function<void(const GolferRecord&, std::string_view)>& print) {
   GolferWalk walk;
+  IndexedReader reader(state.index);
   const int golfers = state.recordCount;
+  bool checkNext = true;
+  std::uint64_t sentAtCheck = 0;
   for (int k = 1; k <= golfers && !channel.failed(); ++k) {
-    if (const platform::Status read = state.index.readIndexedRecord(k, state.recordBuffer); !read) {
+    if (const platform::Status read = reader.read(k, state.recordBuffer); !read) {
       ++walk.unreadable;
       walk.why = read.why();
       continue;
     }
-    if (quitPrintingRequested(state.console)) break;
-    print(state.recordBuffer, state.index.entry(k).password.trimmed());
+    // Keys typed ahead are taken one per golfer; once none is waiting the
+    // keyboard is looked at again after some more output.
+    if (checkNext || channel.sentBytes() - sentAtCheck >= kBytesBetweenChecks) {
+      reader.settle();  // a special key leaves from the check
+      const KeyString key = quitPrintingCheck(state.console);
+      if (key == key::esc) break;
+      checkNext = !key.empty();
+      sentAtCheck = channel.sentBytes();
+    }
+    const FixedText<8> password = state.index.entry(k).password;
+    print(state.recordBuffer, password.trimmedView());
   }
+  reader.settle();
   return walk;
 }
 

@@ -17,8 +17,9 @@ namespace kiosk {
 void showCautionLines(Console& con, std::string_view secondLine);
 
 // Shows "Press <Esc> to quit printing" on row 14 and reads one pending key
-// without waiting: true only when it is Esc. Any other key is used up.
-[[nodiscard]] bool quitPrintingRequested(Console& con);
+// without waiting: empty when none is waiting. Esc asks to quit; any other
+// key is used up.
+[[nodiscard]] KeyString quitPrintingCheck(Console& con);
 
 // How a walk over the golfers went.
 struct GolferWalk {
@@ -29,12 +30,17 @@ struct GolferWalk {
 // Reads the golfers of index entries 1 to the record count, in password
 // order, into the record buffer and hands each one to print with its
 // password (trailing blanks removed). The quit-printing check runs before
-// each golfer; the walk stops at Esc and as soon as the print-out has
-// failed, so that nothing more is generated for a printer that is gone.
-// Entries are read by position, which reaches every golfer even when
-// another tool has written two records with one password.
+// the first golfer, before the next one while keys are waiting (so keys
+// typed ahead are taken one per golfer), and otherwise once the print-out
+// has sent some more kilobytes; the walk stops at Esc, not printing the
+// golfer whose check saw it, and as soon as the print-out has failed, so
+// that nothing more is generated for a printer that is gone. Entries are
+// read by position, which reaches every golfer even when another tool has
+// written two records with one password; the file is read in large blocks.
+// At the end the record buffer and the index position are those of the last
+// golfer read.
 GolferWalk printEachGolfer(KioskState& state, PrinterChannel& channel,
-                          const std::function<void(const GolferRecord&, const std::string&)>& print);
+                          const std::function<void(const GolferRecord&, std::string_view)>& print);
 
 // Tells of the golfers a walk could not read, if any, and waits for a key.
 void reportMissingGolfers(Console& con, const GolferWalk& walk);

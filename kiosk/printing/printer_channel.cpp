@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 namespace kiosk {
@@ -15,6 +16,21 @@ constexpr char cr = 13;
 constexpr char lf = 10;
 
 }  // namespace
+
+bool onlyPrintingBytes(std::string_view bytes) {
+  // Eight bytes at a time: a byte below 32, and only such a byte (all of
+  // them being below 128 then), sets its top bit in (x - 0x2020...) & ~x.
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  std::size_t i = 0;
+  std::uint64_t below = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, bytes.data() + i, 8);
+    below |= (x - 32 * ones) & ~x & (128 * ones);
+  }
+  for (; i < bytes.size(); ++i) below |= static_cast<unsigned char>(bytes[i]) < 32;
+  return below == 0;
+}
 
 PrinterChannel::~PrinterChannel() {
   if (open_) (void)end();
@@ -53,7 +69,9 @@ void PrinterChannel::text(std::string_view item) {
 }
 
 void PrinterChannel::integer(long value) {
-  const std::string item = freeNumber(value);
+  std::string& item = scratch_;
+  item.clear();
+  appendFreeNumber(item, value);
   fit(item.size());
   send(item);
 }
@@ -83,8 +101,9 @@ void PrinterChannel::formatted(std::string_view pattern, double value) {
   const std::size_t pointAt = field.find('.');
   const int before = static_cast<int>(pointAt == std::string_view::npos ? field.size() : pointAt);
   const int after = pointAt == std::string_view::npos ? 0 : static_cast<int>(field.size() - pointAt - 1);
-  std::string bytes(pattern.substr(0, first));
-  bytes += formatUsing(value, before, after);
+  std::string& bytes = scratch_;
+  bytes.assign(pattern.substr(0, first));
+  appendFormatted(bytes, value, before, after);
   bytes += pattern.substr(last);
   send(bytes);
 }
@@ -102,7 +121,28 @@ void PrinterChannel::tab(int column) {
   }
 }
 
-void PrinterChannel::endLine() { send(std::string_view("\r\n")); }
+void PrinterChannel::endLine() {
+  if (!open_ || failed_) {
+    send(std::string_view("\r\n"));  // tells or ignores it as any item
+    return;
+  }
+  column_ = 1;
+  deliver(std::string_view("\r\n"));
+}
+
+void PrinterChannel::line(std::string_view item) {
+  // The usual case in one step: printing bytes that end before column 80.
+  if (open_ && !failed_ && byLines_ && column_ == 1 && item.size() < static_cast<std::size_t>(lineWidth) &&
+      onlyPrintingBytes(item)) {
+    line_.append(item);
+    line_.append("\r\n");
+    sent_ += item.size() + 2;
+    handOver();
+    return;
+  }
+  text(item);
+  endLine();
+}
 
 void PrinterChannel::fit(std::size_t length) {
   if (column_ != 1 && length > static_cast<std::size_t>(lineWidth + 1 - column_)) endLine();
@@ -116,7 +156,21 @@ void PrinterChannel::send(std::string_view bytes) {
   }
   if (failed_) return;
   // Most items end before column 80 and go out as they are; only an item
-  // that fills the line is copied to put CR LF in.
+  // that runs past the line is copied to put CR LF in. Printing bytes alone
+  // move the column by their number, and fill the line only when they
+  // reach column 80.
+  if (const auto room = static_cast<std::size_t>(lineWidth + 1 - column_);
+      bytes.size() <= room && onlyPrintingBytes(bytes)) {
+    if (bytes.size() < room) {
+      column_ += static_cast<int>(bytes.size());
+      deliver(bytes);
+    } else {
+      column_ = 1;
+      deliver(bytes);
+      deliver(std::string_view("\r\n"));
+    }
+    return;
+  }
   int column = column_;
   bool wraps = false;
   for (const char c : bytes) {
@@ -150,12 +204,13 @@ void PrinterChannel::send(std::string_view bytes) {
 }
 
 void PrinterChannel::deliver(std::string_view bytes) {
+  sent_ += bytes.size();
   if (!byLines_) {
     if (platform::Status written = port_.write(bytes); !written) fail(written.why());
     return;
   }
   line_.append(bytes);
-  if (line_.ends_with("\r\n")) handOver();
+  if (bytes.back() == lf && line_.ends_with("\r\n")) handOver();
 }
 
 void PrinterChannel::handOver() {

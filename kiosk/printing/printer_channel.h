@@ -2,6 +2,7 @@
 // column counting, line wrap, fit rule, tabs and number items.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -75,9 +76,15 @@ class PrinterChannel {
   void tab(int column);
   // CR LF.
   void endLine();
+  // A text item, then CR LF: what text(item) and endLine() send, for a line
+  // laid out whole.
+  void line(std::string_view item);
 
   int column() const { return column_; }
   bool failed() const { return failed_; }
+  // The bytes of the items sent since the channel was made, line ends and
+  // wraps included.
+  std::uint64_t sentBytes() const { return sent_; }
   // The reason of the first failure, empty while there is none.
   const std::string& lastError() const { return error_; }
 
@@ -97,9 +104,14 @@ class PrinterChannel {
   bool failed_ = false;
   std::string error_;
   std::string outgoing_;  // the bytes of one send, kept for its capacity
+  std::string scratch_;   // the bytes of one number item, likewise
+  std::uint64_t sent_ = 0;
   bool byLines_ = false;  // the port holds bytes back: whole lines go to it
   std::string line_;      // the bytes of the line not yet handed over
 };
+
+// True when every byte moves the column on: all are 32 or more.
+bool onlyPrintingBytes(std::string_view bytes);
 
 // Resets the printer, selects the pitch and ends the line.
 void selectPitch(PrinterChannel& channel, Pitch pitch);

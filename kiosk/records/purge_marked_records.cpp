@@ -74,15 +74,17 @@ class Purge {
   // holds every golfer it held.
   bool run();
   int kept() const { return next_ - 1; }
+  // The bytes of the new golfer file, once run() succeeded.
+  std::span<const char> keptRecords() const { return kept_; }
   const std::string& problem() const { return problem_; }
   // Removes the unfinished new file after a stop.
   void discard();
 
  private:
   bool prepare();
-  bool readGolfers(std::vector<char>& golfers);
   bool copyRecords();
-  bool writeBlock(std::string& block);
+  // The kept golfers not yet written, up to the end of kept_.
+  bool writeBlock();
   void showProgress(int checked, bool lastRemoved);
   bool commit();
   // Stops the purge: what was being done, and the reason when it adds to it.
@@ -92,6 +94,10 @@ class Purge {
   Console& con_;
   platform::FileSystem& files_;
   std::unique_ptr<platform::RandomFile> newFile_;
+  // Every golfer of ITEM.001, record n at byte (n - 1) x 183, read once for
+  // the index and the copy; and the kept golfers, the new file's bytes.
+  std::vector<char> golfers_;
+  std::string kept_;
   // The removed lines, appended in one go once the new file is complete.
   std::string removedLines_;
   bool removedFileEndsLine_ = true;
@@ -110,8 +116,9 @@ bool Purge::prepare() {
   state_.closeAllFiles();
   if (platform::Status cleared = clearPurgeLeftovers(files_); !cleared) return fail(cleared.why());
   // The index is rebuilt rather than trusted: after a failed rebuild it is
-  // empty, and a purge over it would write a golfer file of nobody.
-  if (platform::Status rebuilt = state_.index.rebuildIndex(); !rebuilt) return fail(rebuilt.why());
+  // empty, and a purge over it would write a golfer file of nobody. The
+  // golfers read for it are the ones copied.
+  if (platform::Status rebuilt = state_.index.rebuildIndex(golfers_); !rebuilt) return fail(rebuilt.why());
   state_.recordCount = state_.index.recordCount();
 
   {
@@ -145,38 +152,22 @@ bool Purge::prepare() {
   return true;
 }
 
-// Every golfer of ITEM.001, record n at byte (n - 1) x 183.
-bool Purge::readGolfers(std::vector<char>& golfers) {
-  const int count = state_.recordCount;
-  golfers.resize(static_cast<std::size_t>(count) * kRecordSize);
-  for (int first = 1; first <= count; first += kBlockRecords) {
-    const int n = std::min(kBlockRecords, count - first + 1);
-    const std::span<char> block(golfers.data() + static_cast<std::size_t>(first - 1) * kRecordSize,
-                                static_cast<std::size_t>(n) * kRecordSize);
-    if (platform::Status read = state_.dataFile.readRecords(first, n, block); !read) return fail(read.why());
-  }
-  return true;
-}
-
 bool Purge::copyRecords() {
   con_.setColour(colour::lightGreen);
   con_.printLineAt(10, 24, std::string("Putting 0 records in ") + kRemovedRecordsFileName);
-  std::vector<char> golfers;
-  if (!readGolfers(golfers)) return false;
-  std::string block;
-  block.reserve(kBlockBytes);
   const int count = state_.recordCount;
+  kept_.reserve(golfers_.size());
   for (int p = 1; p <= count; ++p) {
     // By position rather than by password, so that two records with one
     // password (written by another tool) are both kept or both removed.
     const auto at = static_cast<std::size_t>(state_.index.entry(p).recordNumber - 1) * kRecordSize;
     GolferRecord& record = state_.recordBuffer;
-    record = decodeRecord(std::span<const char, kRecordSize>(golfers.data() + at, kRecordSize));
+    decodeRecord(std::span<const char, kRecordSize>(golfers_.data() + at, kRecordSize), record);
     if (!record.marked()) {
       // Encoding what was decoded gives the very bytes read.
-      block.append(golfers.data() + at, kRecordSize);
+      kept_.append(golfers_.data() + at, kRecordSize);
       ++next_;
-      if (block.size() >= kBlockBytes && !writeBlock(block)) return false;
+      if (kept_.size() - written_ >= kBlockBytes && !writeBlock()) return false;
     } else {
       removedLines_ += removedRecordLine(record);
       ++removed_;
@@ -185,17 +176,16 @@ bool Purge::copyRecords() {
     // once a block and at the end.
     if (p % kBlockRecords == 0 || p == count) showProgress(p, record.marked());
   }
-  return writeBlock(block);
+  return writeBlock();
 }
 
-// The kept golfers of the block after those written so far.
-bool Purge::writeBlock(std::string& block) {
+bool Purge::writeBlock() {
+  const std::string_view block = std::string_view(kept_).substr(written_);
   if (block.empty()) return true;
   if (platform::Status written = newFile_->writeAt(written_, block); !written) {
     return fail(std::string("cannot write ") + kNewDataFileName, written);
   }
   written_ += block.size();
-  block.clear();
   return true;
 }
 
@@ -300,7 +290,14 @@ void purgeMarkedRecords(KioskState& state) {
   con.setColour(colour::lightCyan);
   con.printLineAt(12, 24, std::string(kDataFileName) + " now contains" + freeNumber(static_cast<long>(purge.kept())) +
                               "record(s)");
-  refreshIndex(state, IndexMessages::shown);
+  // The new file holds the kept golfers in password order, as just written
+  // and flushed: the index is built from them rather than from the file
+  // read again, under the records lock still held.
+  state.closeAllFiles();
+  const platform::Status built = state.index.rebuildIndexFrom(purge.keptRecords());
+  state.recordCount = state.index.recordCount();
+  state.fileProblem = built.why();
+  showIndexMessages(state, IndexMessages::shown);
   releasePurgeLocks(state);
   if (!state.fileProblem.empty()) {
     con.showProblem("The purge is done, but " + std::string(kDataFileName) + " cannot be read: " + state.fileProblem);

@@ -24,8 +24,12 @@ void rereadGolferFile(KioskState& state) {
 }
 
 void refreshIndex(KioskState& state, IndexMessages messages) {
-  Console& con = state.console;
   rereadGolferFile(state);
+  showIndexMessages(state, messages);
+}
+
+void showIndexMessages(KioskState& state, IndexMessages messages) {
+  Console& con = state.console;
   if (state.recordCount == 0) {
     con.clearPromptRows();
     con.centreLine(22, " There are no records in the Golf.DAT file ! ");

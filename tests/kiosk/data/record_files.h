@@ -56,6 +56,8 @@ struct FileProbe {
   int syncs = 0;
   bool failOpen = false;
   bool failRead = false;
+  // Reads that take in this byte fail, as at a bad spot of the disk; -1: none.
+  std::int64_t failReadAt = -1;
   bool failWrite = false;
   bool failSync = false;
   bool failReplace = false;
@@ -118,7 +120,10 @@ class ProbedFiles : public ForwardingFiles {
     platform::Status readAt(std::uint64_t offset, std::span<char> out) override {
       ++probe_.reads;
       probe_.bytesRead += out.size();
-      if (probe_.failRead) return platform::Status::failure("cannot read the file: Input/output error");
+      const auto bad = static_cast<std::uint64_t>(probe_.failReadAt);
+      if (probe_.failRead || (probe_.failReadAt >= 0 && offset <= bad && bad < offset + out.size())) {
+        return platform::Status::failure("cannot read the file: Input/output error");
+      }
       return real_->readAt(offset, out);
     }
     platform::Status writeAt(std::uint64_t offset, std::string_view bytes) override {

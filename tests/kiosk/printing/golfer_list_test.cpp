@@ -86,6 +86,66 @@ TEST(GolferList, LongCardNumbers) {
   testing::expectGolden(k.pc.printer.bytes, "list_card_numbers.prn");
 }
 
+// Each golfer's line is what its items give through the printer channel,
+// one by one at their columns, for golfers whose lines are laid out at once
+// as for those whose are not: bytes below 32 in a name, a handicap too wide
+// for its field, card numbers of every width.
+TEST(GolferList, LinesAreTheirItemsLaidOutOneByOne) {
+  std::vector<GolferRecord> golfers = {
+      testing::makeGolfer({"A", "WOLFESCHLEGELSTEIN", "BARTHOLOMEWS", "11-30-1995", 7, 5.4f, {}}),
+      testing::makeGolfer({"B", "TAB\tIN", "CR\rIN", "01-02-1999", 12, -1.5f, {}}),
+      testing::makeGolfer({"C", "WIDE", "HANDICAP", "01-02-1999", 999, 123.456f, {}}),
+      testing::makeGolfer({"D", "LOW", "CARD", "01-02-1999", -32768, -9.996f, {}}),
+      testing::makeGolfer({"E", "FOUR", "DIGITS", "01-02-1999", 1234, 0.005f, {}}),
+      testing::makeGolfer({"F", "\x80\xff", "HIGH", "", -7, 40.0f, {}}),
+  };
+  for (const bool passwords : {true, false}) {
+    SCOPED_TRACE(passwords ? "with passwords" : "without passwords");
+    KioskFixture k;
+    testing::openClub(k, golfers);
+    k.pc.type(passwords ? "1" : "3");
+    ASSERT_TRUE(testing::runScreen(k, printGolferList));
+
+    platform::HeadlessPrinter expected;
+    PrinterChannel out(expected);
+    ASSERT_TRUE(out.begin());
+    selectPitch(out, Pitch::elite);
+    for (const std::string& line : {std::string("Green Valley Golf Club"), std::string("Members and guests welcome"),
+                                    std::string()}) {
+      out.text(line);
+      out.endLine();
+    }
+    for (const auto& [column, heading] : std::vector<std::pair<int, const char*>>{
+             {1, "LAST NAME"}, {23, "FIRST NAME"}, {40, "DATE"}, {55, "PASSWORD"}, {68, "HDCP"}, {75, "CARD"}}) {
+      if (column == 55 && !passwords) continue;
+      out.tab(column);
+      out.text(heading);
+    }
+    out.endLine();
+    out.text(std::string(79, '='));
+    out.endLine();
+    for (const GolferRecord& g : golfers) {  // already in password order
+      out.tab(1);
+      out.text(g.lastName.trimmed());
+      out.tab(23);
+      out.text(g.firstName.trimmed());
+      out.tab(40);
+      out.text(g.startDate.trimmed());
+      if (passwords) {
+        out.tab(55);
+        out.text(g.password.trimmed());
+      }
+      out.tab(68);
+      out.formatted("##.##", g.handicap.value());
+      out.tab(75);
+      out.integer(g.cardNumber);
+      out.endLine();
+    }
+    ASSERT_TRUE(out.end());
+    EXPECT_EQ(testing::visible(k.pc.printer.bytes), testing::visible(expected.bytes));
+  }
+}
+
 // Keys are seen between golfers, one per golfer: Esc ends the list there
 // and the manager's menu comes back; a special key leaves at once.
 TEST(GolferList, KeysDuringPrinting) {

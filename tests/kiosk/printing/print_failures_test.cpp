@@ -112,5 +112,22 @@ TEST(PrintFailures, UnreadableGolfersAreReported) {
   EXPECT_EQ(k.pc.printer.bytes, "\x1b@\x1bM\r\nGreen Valley Golf Club\r\nMembers and guests welcome\r\n\r\n");
 }
 
+// A bad spot in the middle of the file costs only the golfer stored there,
+// however the file is read: the others are printed in their order.
+TEST(PrintFailures, AnUnreadableRecordAmongOthersIsReported) {
+  KioskFixture k;
+  testing::openClub(k, testing::clubGolfers());
+  k.files.probe.failReadAt = kRecordSize + 20;  // in record 2, ACE
+  k.pc.type("3");
+  EXPECT_FALSE(testing::runScreen(k, printGolferList));
+  EXPECT_TRUE(k.screenShows(" 1 golfer(s) could not be read and are missing from the print-out: "));
+  EXPECT_TRUE(k.screenShows("cannot read record 2 of ITEM.001"));
+  const std::string list = testing::readGolden("list_elite.prn");
+  const std::string withoutAce = testing::firstLines(list, 6) + list.substr(testing::firstLines(list, 7).size());
+  EXPECT_EQ(testing::visible(k.pc.printer.bytes), testing::visible(withoutAce));
+  EXPECT_EQ(k.state.recordBuffer.password.trimmed(), "ZED9");
+  EXPECT_EQ(k.state.indexPosition(), 3);
+}
+
 }  // namespace
 }  // namespace kiosk
