@@ -158,21 +158,26 @@ std::string freeNumber(float value) {
   return item;
 }
 
-void appendFormatted(std::string& out, double value, int integerPositions, int decimals) {
-  integerPositions = std::max(integerPositions, 0);
-  decimals = std::clamp(decimals, 0, 20);
-  // Damaged values from a record must still print as something.
-  if (std::isnan(value)) value = 0;
-  if (std::isinf(value)) value = value < 0 ? -FLT_MAX : FLT_MAX;
+namespace {
 
+// The digits of a value's magnitude scaled by 10^decimals and rounded.
+struct ScaledDigits {
+  char buffer[400];
+  std::size_t length = 0;
+  bool small = false;  // scaled below 10^18, held in whole
+  unsigned long long whole = 0;
+  long double scaled = 0;
+};
+
+void writeScaledDigits(double value, int decimals, ScaledDigits& digits) {
   // A float scaled by a small power of ten is exact in long double, so the
   // rounding below sees the exact binary value. A value that is a float
   // (24 bits) scaled by at most 10^8 (27 bits) is exact in a double too,
   // which is much quicker.
   static constexpr double kPowersOfTen[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
-  long double scaled = 0;
-  bool small = false;  // scaled below 10^18, held in whole
-  unsigned long long whole = 0;
+  long double& scaled = digits.scaled;
+  bool& small = digits.small;
+  unsigned long long& whole = digits.whole;
   if (const double magnitude = std::fabs(value);
       decimals <= 8 && magnitude <= FLT_MAX && static_cast<double>(static_cast<float>(magnitude)) == magnitude) {
     const double rounded = std::round(magnitude * kPowersOfTen[decimals]);
@@ -186,15 +191,46 @@ void appendFormatted(std::string& out, double value, int integerPositions, int d
     small = scaled < 1e18L;
     if (small) whole = static_cast<unsigned long long>(scaled);
   }
-  char buffer[400];
-  std::size_t length = 0;
+  char* const buffer = digits.buffer;
   if (small) {
     // The common case, without the slow long double printing.
-    length = static_cast<std::size_t>(std::to_chars(buffer, buffer + sizeof buffer, whole).ptr - buffer);
+    digits.length = static_cast<std::size_t>(std::to_chars(buffer, buffer + sizeof digits.buffer, whole).ptr - buffer);
   } else {
-    length = static_cast<std::size_t>(std::max(0, std::snprintf(buffer, sizeof buffer, "%.0Lf", scaled)));
-    length = std::min(length, sizeof buffer - 1);
+    digits.length =
+        static_cast<std::size_t>(std::max(0, std::snprintf(buffer, sizeof digits.buffer, "%.0Lf", scaled)));
+    digits.length = std::min(digits.length, sizeof digits.buffer - 1);
   }
+}
+
+// Writes the digits from position from of the zeros followed by buffer,
+// with the point before the last decimalCount of the wholeLength +
+// decimalCount; returns the end.
+char* writeDigits(char* at, const char* buffer, std::size_t zeros, std::size_t from, std::size_t wholeLength,
+                  std::size_t decimalCount) {
+  const auto digitAt = [&](std::size_t i) { return i < zeros ? '0' : buffer[i - zeros]; };
+  for (std::size_t i = from; i < wholeLength; ++i) *at++ = digitAt(i);
+  if (decimalCount > 0) {
+    *at++ = '.';
+    for (std::size_t i = wholeLength; i < wholeLength + decimalCount; ++i) *at++ = digitAt(i);
+  }
+  return at;
+}
+
+}  // namespace
+
+void appendFormatted(std::string& out, double value, int integerPositions, int decimals) {
+  integerPositions = std::max(integerPositions, 0);
+  decimals = std::clamp(decimals, 0, 20);
+  // Damaged values from a record must still print as something.
+  if (std::isnan(value)) value = 0;
+  if (std::isinf(value)) value = value < 0 ? -FLT_MAX : FLT_MAX;
+  ScaledDigits digits;
+  writeScaledDigits(value, decimals, digits);
+  const char* const buffer = digits.buffer;
+  const std::size_t length = digits.length;
+  const bool small = digits.small;
+  const unsigned long long whole = digits.whole;
+  const long double scaled = digits.scaled;
   const auto decimalCount = static_cast<std::size_t>(decimals);
   // At least one digit before the decimals: the digits as written, after
   // the zeros they lack in front.
@@ -217,18 +253,11 @@ void appendFormatted(std::string& out, double value, int integerPositions, int d
   } else if (width - numberLength > 16) {
     out.append(width - numberLength, ' ');
   }
-  char item[sizeof buffer + 48];
+  char item[sizeof digits.buffer + 48];
   char* at = item;
   if (!tooWide && width - numberLength <= 16) at = std::fill_n(at, width - numberLength, ' ');
   if (negative) *at++ = '-';
-  const auto digitAt = [&](std::size_t i) { return i < zeros ? '0' : buffer[i - zeros]; };
-  if (!dropZero) {
-    for (std::size_t i = 0; i < wholeLength; ++i) *at++ = digitAt(i);
-  }
-  if (decimals > 0) {
-    *at++ = '.';
-    for (std::size_t i = wholeLength; i < wholeLength + decimalCount; ++i) *at++ = digitAt(i);
-  }
+  at = writeDigits(at, buffer, zeros, dropZero ? wholeLength : 0, wholeLength, decimalCount);
   out.append(item, static_cast<std::size_t>(at - item));
 }
 

@@ -7,7 +7,7 @@ namespace {
 // is waiting: a quarter of a block of the printer port, which holds the
 // walk up only when a block goes to the printer, so Esc is still seen as
 // soon as the printer has taken the block it was printing.
-constexpr std::uint64_t kBytesBetweenChecks = 16 * 1024;
+constexpr std::uint64_t kBytesBetweenChecks = std::uint64_t{16} * 1024;
 
 }  // namespace
 
