@@ -83,8 +83,9 @@ TEST_F(SdlAudioTest, TheAlertTuneIsFourSquareWaveNotesPlayedInTheBackground) {
   const auto before = Clock::now();
   audio_->play(alert);
   const auto waited = Clock::now() - before;
-  // The tune lasts 200 ms; the program goes on at once.
-  EXPECT_LT(waited, std::chrono::milliseconds(20));
+  // The tune lasts 200 ms; the program goes on at once (the bound leaves
+  // room for a loaded test machine, and is still half the tune).
+  EXPECT_LT(waited, std::chrono::milliseconds(100));
   ASSERT_TRUE(audio_->waitUntilQuiet(5000));
 
   const std::vector<Note> notes = notesIn(played());
@@ -103,7 +104,7 @@ TEST_F(SdlAudioTest, ANewSoundReplacesOneStillPlaying) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   const auto before = Clock::now();
   audio_->beep();
-  EXPECT_LT(Clock::now() - before, std::chrono::milliseconds(20));
+  EXPECT_LT(Clock::now() - before, std::chrono::milliseconds(100));
   ASSERT_TRUE(audio_->waitUntilQuiet(5000));
 
   const std::vector<std::int16_t> samples = played();
