@@ -59,8 +59,8 @@ std::int64_t Banner::nowMs() {
   const platform::DateTime t = pc_.clock.now();
   const sys_days day = year_month_day{year{t.year}, month{static_cast<unsigned>(t.month)},
                                       std::chrono::day{static_cast<unsigned>(t.day)}};
-  const milliseconds sinceEpoch = day.time_since_epoch() + hours{t.hour} + minutes{t.minute} +
-                                  seconds{t.second} + milliseconds{t.millisecond};
+  const milliseconds sinceEpoch =
+      day.time_since_epoch() + hours{t.hour} + minutes{t.minute} + seconds{t.second} + milliseconds{t.millisecond};
   return sinceEpoch.count();
 }
 

@@ -24,7 +24,8 @@ constexpr const char* kUsage =
     "Usage: parshow [-C DIR]\n"
     "Shows the PARLOG banner until a key is pressed, then starts PARDESK in its\n"
     "place, on the same club folder. PARDESK is looked for in the club folder,\n"
-    "then beside parshow, then in " PARDESK_BINDIR ".\n"
+    "then beside parshow, then in " PARDESK_BINDIR
+    ".\n"
     "\n"
     "  -C DIR      run on the club folder DIR (default: the current folder)\n"
     "  -h, --help  show this help\n"
@@ -99,7 +100,8 @@ int main(int argc, char** argv) {
     const std::string failure = show.run();
     finish();
     std::fprintf(stderr, "parshow: cannot start %s: %s\n", banner::kNextProgram, failure.c_str());
-    journal.write(platform::Journal::Level::error, std::string("cannot start ") + banner::kNextProgram + ": " + failure);
+    journal.write(platform::Journal::Level::error,
+                  std::string("cannot start ") + banner::kNextProgram + ": " + failure);
   } catch (const std::exception& e) {
     running = nullptr;
     finish();

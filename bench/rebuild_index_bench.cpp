@@ -217,7 +217,8 @@ int main(int argc, char** argv) {
   files.counts = {};
   const Clock::time_point start = Clock::now();
   for (const std::string* password : wanted) {
-    if (index.lookupPassword(*password, record) != kiosk::LookupResult::found) die("lookup of " + *password + " failed");
+    if (index.lookupPassword(*password, record) != kiosk::LookupResult::found)
+      die("lookup of " + *password + " failed");
   }
   const double seconds = millisecondsSince(start) / 1000.0;
   std::printf("lookupPassword            %.0f lookups/s (%d lookups)\n", kLookups / seconds, kLookups);

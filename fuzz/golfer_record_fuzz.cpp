@@ -23,8 +23,7 @@ void check(bool ok) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   for (std::size_t at = 0; at + kiosk::kRecordSize <= size; at += kiosk::kRecordSize) {
-    const std::span<const char, kiosk::kRecordSize> bytes(reinterpret_cast<const char*>(data + at),
-                                                          kiosk::kRecordSize);
+    const std::span<const char, kiosk::kRecordSize> bytes(reinterpret_cast<const char*>(data + at), kiosk::kRecordSize);
     const kiosk::GolferRecord record = kiosk::decodeRecord(bytes);
     const kiosk::RecordBytes encoded = kiosk::encodeRecord(record);
     check(std::memcmp(encoded.data(), bytes.data(), kiosk::kRecordSize) == 0);

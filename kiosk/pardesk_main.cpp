@@ -80,9 +80,9 @@ std::string userName() {
 // Two files whose names differ only in case: the kiosk cannot tell which
 // one holds the club's data.
 std::string nameClash(const platform::PosixFileSystem& files) {
-  for (const char* name : {kiosk::kDataFileName, kiosk::settingsFileName, kiosk::kRemovedRecordsFileName,
-                           kiosk::kNewDataFileName, kiosk::kOldDataFileName, kiosk::kManagerPinFileName,
-                           kiosk::kLockFileName}) {
+  for (const char* name :
+       {kiosk::kDataFileName, kiosk::settingsFileName, kiosk::kRemovedRecordsFileName, kiosk::kNewDataFileName,
+        kiosk::kOldDataFileName, kiosk::kManagerPinFileName, kiosk::kLockFileName}) {
     const std::vector<std::string> found = files.spellingsOf(name);
     if (found.size() < 2) continue;
     std::string names;
@@ -123,7 +123,8 @@ std::optional<int> idleMinutes() {
 // shell left it.
 class HandOver : public platform::ProgramStarter {
  public:
-  HandOver(platform::TerminalFrontend& terminal, const std::string& clubFolder) : starter_(options(terminal, clubFolder)) {}
+  HandOver(platform::TerminalFrontend& terminal, const std::string& clubFolder)
+      : starter_(options(terminal, clubFolder)) {}
 
   std::string startInPlace(const std::string& name) override {
     name_ = name;
@@ -202,7 +203,8 @@ int main(int argc, char** argv) {
     terminal.stop();
     return report(std::string("PARDESK_ACCESS_KEY=") + accessLetter +
                   " cannot open the manager's menu in this terminal: without the kitty keyboard protocol "
-                  "Ctrl+Alt+" + accessLetter + " arrives exactly like " + shared + "; choose another letter");
+                  "Ctrl+Alt+" +
+                  accessLetter + " arrives exactly like " + shared + "; choose another letter");
   }
   const std::string cannotWrite = writeProblem(files);
   if (!cannotWrite.empty()) journal.write(platform::Journal::Level::warning, cannotWrite);

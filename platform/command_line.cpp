@@ -45,16 +45,10 @@ CommandLine readCommandLine(int argc, char** argv) {
 
 std::optional<int> answerCommandLine(const CommandLine& line, const char* program, const char* usage) {
   switch (line.action) {
-    case CommandLine::Action::run:
-      return std::nullopt;
-    case CommandLine::Action::help:
-      std::fputs(usage, stdout);
-      return 0;
-    case CommandLine::Action::version:
-      std::printf("%s %s\n", program, PARDESK_VERSION);
-      return 0;
-    case CommandLine::Action::refused:
-      break;
+    case CommandLine::Action::run: return std::nullopt;
+    case CommandLine::Action::help: std::fputs(usage, stdout); return 0;
+    case CommandLine::Action::version: std::printf("%s %s\n", program, PARDESK_VERSION); return 0;
+    case CommandLine::Action::refused: break;
   }
   std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program, line.refusal.c_str(), program);
   return kExitUsage;

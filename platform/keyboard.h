@@ -24,17 +24,15 @@ inline constexpr std::uint8_t kGrey = 0x80;  // key arrived with the E0 prefix
 // code and BIOS key code) is what a key read returns. Shift+F10, for
 // instance, has make code 68 but reads as character 0 with key code 93.
 struct KeyEvent {
-  std::uint8_t makeCode = 0;   // scan code set 1 make code of the key
-  std::uint8_t shiftState = 0; // Shift 0x03, Ctrl 0x04, Alt 0x08, Num Lock 0x20, Caps Lock 0x40
-  bool grey = false;           // the separate grey cursor/edit block
-  bool hasKeystroke = true;    // false where the BIOS stores no keystroke
-  std::uint8_t character = 0;  // AL: 0 for keys without a character
-  std::uint8_t keyCode = 0;    // AH: the BIOS key code read with a 0 character
+  std::uint8_t makeCode = 0;    // scan code set 1 make code of the key
+  std::uint8_t shiftState = 0;  // Shift 0x03, Ctrl 0x04, Alt 0x08, Num Lock 0x20, Caps Lock 0x40
+  bool grey = false;            // the separate grey cursor/edit block
+  bool hasKeystroke = true;     // false where the BIOS stores no keystroke
+  std::uint8_t character = 0;   // AL: 0 for keys without a character
+  std::uint8_t keyCode = 0;     // AH: the BIOS key code read with a 0 character
 
   // The byte the special combinations compare with.
-  std::uint8_t trapShiftByte() const {
-    return static_cast<std::uint8_t>(shiftState | (grey ? shift::kGrey : 0));
-  }
+  std::uint8_t trapShiftByte() const { return static_cast<std::uint8_t>(shiftState | (grey ? shift::kGrey : 0)); }
   bool operator==(const KeyEvent&) const = default;
 };
 

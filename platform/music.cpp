@@ -108,7 +108,13 @@ Tune parseMusic(std::string_view music) {
         add(n == 0 ? 0 : frequencyOf((n - 1) / 12, (n - 1) % 12), length, dots);
         break;
       }
-      case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G': {
+      case 'A':
+      case 'B':
+      case 'C':
+      case 'D':
+      case 'E':
+      case 'F':
+      case 'G': {
         int semitone = semitoneOf(command);
         if (in.peek('#') || in.peek('+')) {
           in.next();

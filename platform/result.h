@@ -30,7 +30,7 @@ class [[nodiscard]] Status {
 template <typename T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : value_(std::move(value)) {}  // NOLINT: a value converts on return
+  Result(T value) : value_(std::move(value)) {}    // NOLINT: a value converts on return
   Result(Status failure) : why_(failure.why()) {}  // NOLINT: so does a failure
 
   bool ok() const { return value_.has_value(); }

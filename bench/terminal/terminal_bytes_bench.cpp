@@ -161,15 +161,32 @@ void selectGraphicRendition(Pen& pen, const std::vector<int>& p) {
 void moveCursor(TerminalState& t, char final, const std::vector<int>& p) {
   auto n = [&p](std::size_t k) { return k < p.size() && p[k] > 0 ? p[k] : 1; };
   switch (final) {
-    case 'H': t.row = n(0); t.column = n(1); break;
+    case 'H':
+      t.row = n(0);
+      t.column = n(1);
+      break;
     case 'G': t.column = n(0); break;
     case 'd': t.row = n(0); break;
-    case 'C': if (t.column) t.column += n(0); break;
-    case 'D': if (t.column) t.column -= n(0); break;
-    case 'A': if (t.row) t.row -= n(0); break;
-    case 'B': if (t.row) t.row += n(0); break;
-    case 'E': if (t.row) t.row += n(0); t.column = 1; break;
-    case 'F': if (t.row) t.row -= n(0); t.column = 1; break;
+    case 'C':
+      if (t.column) t.column += n(0);
+      break;
+    case 'D':
+      if (t.column) t.column -= n(0);
+      break;
+    case 'A':
+      if (t.row) t.row -= n(0);
+      break;
+    case 'B':
+      if (t.row) t.row += n(0);
+      break;
+    case 'E':
+      if (t.row) t.row += n(0);
+      t.column = 1;
+      break;
+    case 'F':
+      if (t.row) t.row -= n(0);
+      t.column = 1;
+      break;
     default: break;
   }
 }
@@ -302,15 +319,15 @@ long lowerBound(const Screen* before, const Screen& after, TerminalState t) {
     bytes += freshTerminalBytes(after, colour);
   }
   for (int r = 1; r <= Screen::kRows; ++r) {
-    bytes += rowBytes(t, colour, r, after.cells()[static_cast<std::size_t>(r - 1)],
-                      shown[static_cast<std::size_t>(r - 1)]);
+    bytes +=
+        rowBytes(t, colour, r, after.cells()[static_cast<std::size_t>(r - 1)], shown[static_cast<std::size_t>(r - 1)]);
   }
   if (after.cursorVisible()) bytes += reachBytes(t, after.cursorRow(), after.cursorColumn());
   return bytes;
 }
 
 struct Measured {
-  std::string bytes;     // what the renderer sends for the last frame
+  std::string bytes;  // what the renderer sends for the last frame
   long lowerBound = 0;
 };
 

@@ -15,12 +15,9 @@ constexpr std::string_view kPasswordCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234
 constexpr std::string_view kNumberCharacters = ".0123456789";
 
 constexpr std::string_view kNoticeMessages[] = {
-    " You must enter the correct information ! ",
-    " You MUST enter a proper password ! ",
-    " Your  Password  was not found !  Try again. ",
-    " Only Course Manager allowed this function ! ",
-    " Changes to this area are not allowed ! ",
-    " There are NO RECORDS in the database ! ",
+    " You must enter the correct information ! ",       " You MUST enter a proper password ! ",
+    " Your  Password  was not found !  Try again. ",    " Only Course Manager allowed this function ! ",
+    " Changes to this area are not allowed ! ",         " There are NO RECORDS in the database ! ",
     " There is NO PRINTER connected to your system ! ",
 };
 

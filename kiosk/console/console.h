@@ -44,7 +44,15 @@ inline constexpr int blink = 16;
 }  // namespace colour
 
 // The numbered refusals.
-enum class NoticeCode { wrongInformation = 1, noPassword, passwordNotFound, managerOnly, notChangeable, noRecords, noPrinter };
+enum class NoticeCode {
+  wrongInformation = 1,
+  noPassword,
+  passwordNotFound,
+  managerOnly,
+  notChangeable,
+  noRecords,
+  noPrinter
+};
 
 // The text forms of the prompted line entry.
 enum class LineForm {

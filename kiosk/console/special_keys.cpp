@@ -69,12 +69,9 @@ void TrapTable::rearmCtrlCombinations() {
 
 void TrapTable::run(TrapAction action) {
   switch (action) {
-    case TrapAction::shutdown:
-      throw ShutdownKiosk{};
-    case TrapAction::managerMenu:
-      throw EnterManagerMenu{};
-    case TrapAction::welcomeScreen:
-      break;
+    case TrapAction::shutdown: throw ShutdownKiosk{};
+    case TrapAction::managerMenu: throw EnterManagerMenu{};
+    case TrapAction::welcomeScreen: break;
   }
   throw EnterWelcomeScreen{};
 }

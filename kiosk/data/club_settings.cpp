@@ -8,13 +8,15 @@ namespace kiosk {
 namespace {
 
 constexpr int kFieldsPerGroup = 7;
-constexpr std::array<const char*, kFieldsPerGroup> kFieldNames = {
-    "club name",        "second club line", "default course rating", "printer attached",
-    "run PARNEXT1 flag", "run PARNEXT2 flag", "nine-hole course"};
+constexpr std::array<const char*, kFieldsPerGroup> kFieldNames =
+    {"club name",         "second club line",  "default course rating", "printer attached",
+     "run PARNEXT1 flag", "run PARNEXT2 flag", "nine-hole course"};
 constexpr const char* kTempName = "ITEM.003.new";
 constexpr int kMaxPlainCode = 255 - settingsOffset;
 
-std::string fileMessage(const std::string& text) { return std::string("club settings file ") + settingsFileName + ": " + text; }
+std::string fileMessage(const std::string& text) {
+  return std::string("club settings file ") + settingsFileName + ": " + text;
+}
 
 std::string fieldLabel(int field, long group) {
   return "field " + std::to_string(field + 1) + " (" + kFieldNames[static_cast<std::size_t>(field)] + ") of group " +
@@ -97,7 +99,8 @@ std::optional<std::string> decodeText(std::string_view stored, int field, long g
 SettingsResult decodeGroup(const std::array<std::string_view, kFieldsPerGroup>& fields, long group) {
   std::string error;
   for (int field : {3, 4, 5}) {
-    if (fields[static_cast<std::size_t>(field)].empty()) return failure(fileMessage(fieldLabel(field, group) + " is empty"));
+    if (fields[static_cast<std::size_t>(field)].empty())
+      return failure(fileMessage(fieldLabel(field, group) + " is empty"));
   }
   ClubSettings settings;
   const auto name = decodeText(fields[0], 0, group, error);
@@ -127,8 +130,8 @@ std::string encodeText(std::string_view plain, const char* what, std::string& er
     const int code = static_cast<unsigned char>(plain[i]);
     if (code > kMaxPlainCode) {
       error = std::string("the ") + what + " cannot be stored: its character " + std::to_string(i + 1) + " has code " +
-              std::to_string(code) + ", and " + settingsFileName + " holds codes 0 to " + std::to_string(kMaxPlainCode) +
-              " only";
+              std::to_string(code) + ", and " + settingsFileName + " holds codes 0 to " +
+              std::to_string(kMaxPlainCode) + " only";
       return {};
     }
     stored.push_back(static_cast<char>(code + settingsOffset));

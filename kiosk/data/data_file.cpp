@@ -89,8 +89,8 @@ platform::Status DataFile::writeRecord(int n, const GolferRecord& record) {
   if (written) written = file_->sync();
   if (!written) {
     if (end && !cutBack(*end)) {
-      return fail(what, platform::Status::failure(written.why() +
-                                                  " (and the file could not be cut back to its old length)"));
+      return fail(what,
+                  platform::Status::failure(written.why() + " (and the file could not be cut back to its old length)"));
     }
     return fail(what, written);
   }

@@ -15,7 +15,8 @@ float computeHandicap(const ScoreTable& table, std::int16_t scoreCount) {
   std::array<std::int16_t, kScoreSlots + 1> differentials{};  // 1-based
   for (int i = 1; i <= m; ++i) {
     const float difference = static_cast<float>(table.score(i)) - table.rating(i).value();
-    differentials[static_cast<std::size_t>(i)] = std::isnan(difference) ? std::int16_t{INT16_MAX} : toInt16Saturated(difference);
+    differentials[static_cast<std::size_t>(i)] =
+        std::isnan(difference) ? std::int16_t{INT16_MAX} : toInt16Saturated(difference);
   }
   // Bubble sort whose range shrinks to the last exchange; equal
   // differentials are never exchanged.

@@ -196,8 +196,7 @@ void writeScaledDigits(double value, int decimals, ScaledDigits& digits) {
     // The common case, without the slow long double printing.
     digits.length = static_cast<std::size_t>(std::to_chars(buffer, buffer + sizeof digits.buffer, whole).ptr - buffer);
   } else {
-    digits.length =
-        static_cast<std::size_t>(std::max(0, std::snprintf(buffer, sizeof digits.buffer, "%.0Lf", scaled)));
+    digits.length = static_cast<std::size_t>(std::max(0, std::snprintf(buffer, sizeof digits.buffer, "%.0Lf", scaled)));
     digits.length = std::min(digits.length, sizeof digits.buffer - 1);
   }
 }

@@ -16,7 +16,7 @@ namespace kiosk {
 
 struct IndexEntry {
   std::int16_t recordNumber = 0;  // counted from 1
-  FixedText<8> password;           // exactly as stored in the record
+  FixedText<8> password;          // exactly as stored in the record
   bool operator==(const IndexEntry&) const = default;
 };
 

@@ -9,14 +9,10 @@ namespace kiosk {
 namespace {
 
 constexpr const char* kChoiceLines[] = {
-    " 1 - Add new Golfers to the data files ",
-    " 2 - Browse, print/mark/unmark a golfer's records ",
-    " 3 - Change a golfer's records or add scores ",
-    " 4 - Correct scores or course ratings ",
-    " 5 - Print list of registered golfers ",
-    " 6 - Print Handicap Cards ",
-    " 7 - View, print/mark/unmark a golfer's record ",
-    " 8 - Delete a marked golf record ",
+    " 1 - Add new Golfers to the data files ",         " 2 - Browse, print/mark/unmark a golfer's records ",
+    " 3 - Change a golfer's records or add scores ",   " 4 - Correct scores or course ratings ",
+    " 5 - Print list of registered golfers ",          " 6 - Print Handicap Cards ",
+    " 7 - View, print/mark/unmark a golfer's record ", " 8 - Delete a marked golf record ",
 };
 
 void drawManagerMenu(KioskState& state) {
@@ -85,9 +81,7 @@ void managerMenu(KioskState& state) {
           printHandicapCards(state);
         }
         break;
-      case '8':
-        purgeMarkedRecords(state);
-        break;
+      case '8': purgeMarkedRecords(state); break;
       default:
         con.clearPromptRows();
         con.showNotice(NoticeCode::wrongInformation);

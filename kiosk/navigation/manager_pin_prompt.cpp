@@ -7,9 +7,7 @@
 namespace kiosk {
 namespace {
 
-std::int64_t secondsNow(KioskState& state) {
-  return platform::millisecondsOf(state.machine().clock.now()) / 1000;
-}
+std::int64_t secondsNow(KioskState& state) { return platform::millisecondsOf(state.machine().clock.now()) / 1000; }
 
 void showLocked(Console& con, std::int64_t seconds) {
   char text[80];

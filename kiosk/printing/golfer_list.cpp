@@ -70,8 +70,7 @@ void printHeading(PrinterChannel& out, bool showPasswords) {
   out.endLine();
 }
 
-void printGolferLine(PrinterChannel& out, const GolferRecord& golfer, std::string_view password,
-                     bool showPasswords) {
+void printGolferLine(PrinterChannel& out, const GolferRecord& golfer, std::string_view password, bool showPasswords) {
   out.tab(1);
   out.text(golfer.lastName.trimmedView());
   out.tab(23);
@@ -93,8 +92,8 @@ void printGolferLine(PrinterChannel& out, const GolferRecord& golfer, std::strin
 // starts at its own column: the line starts at column 1, every byte of the
 // texts is 32 or more and the handicap is at most 7 wide. False, with
 // nothing sent, for any other golfer, whose items then go one by one.
-bool printPlainGolferLine(PrinterChannel& out, std::string& line, const GolferRecord& golfer,
-                          std::string_view password, bool showPasswords) {
+bool printPlainGolferLine(PrinterChannel& out, std::string& line, const GolferRecord& golfer, std::string_view password,
+                          bool showPasswords) {
   if (out.column() != 1) return false;
   line.assign(67, ' ');
   const auto place = [&line](int column, std::string_view item) {

@@ -23,7 +23,7 @@ KeyString quitPrintingCheck(Console& con) {
 }
 
 GolferWalk printEachGolfer(KioskState& state, PrinterChannel& channel,
-                          const std::function<void(const GolferRecord&, std::string_view)>& print) {
+                           const std::function<void(const GolferRecord&, std::string_view)>& print) {
   GolferWalk walk;
   IndexedReader reader(state.index);
   const int golfers = state.recordCount;

@@ -40,7 +40,7 @@ struct GolferWalk {
 // At the end the record buffer and the index position are those of the last
 // golfer read.
 GolferWalk printEachGolfer(KioskState& state, PrinterChannel& channel,
-                          const std::function<void(const GolferRecord&, std::string_view)>& print);
+                           const std::function<void(const GolferRecord&, std::string_view)>& print);
 
 // Tells of the golfers a walk could not read, if any, and waits for a key.
 void reportMissingGolfers(Console& con, const GolferWalk& walk);

@@ -116,5 +116,4 @@ bool onlyPrintingBytes(std::string_view bytes);
 // Resets the printer, selects the pitch and ends the line.
 void selectPitch(PrinterChannel& channel, Pitch pitch);
 
-
 }  // namespace kiosk

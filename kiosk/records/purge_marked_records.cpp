@@ -288,8 +288,9 @@ void purgeMarkedRecords(KioskState& state) {
 
   con.printLineAt(12, 24, std::string(50, ' '));
   con.setColour(colour::lightCyan);
-  con.printLineAt(12, 24, std::string(kDataFileName) + " now contains" + freeNumber(static_cast<long>(purge.kept())) +
-                              "record(s)");
+  con.printLineAt(12, 24,
+                  std::string(kDataFileName) + " now contains" + freeNumber(static_cast<long>(purge.kept())) +
+                      "record(s)");
   // The new file holds the kept golfers in password order, as just written
   // and flushed: the index is built from them rather than from the file
   // read again, under the records lock still held.

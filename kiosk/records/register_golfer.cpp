@@ -110,9 +110,9 @@ bool form(KioskState& state) {
   con.printLineAt(6, 7, " (3)   Date     : " + today);
   record.startDate.set(today);
 
-  const std::string firstName = nameEntry(con, 6, 38, " (4) First Name: ",
-                                          " Please enter your full first name or nickname. ",
-                                          " Maximum characters allowed - 12 ! ", 12, 50);
+  const std::string firstName =
+      nameEntry(con, 6, 38, " (4) First Name: ", " Please enter your full first name or nickname. ",
+                " Maximum characters allowed - 12 ! ", 12, 50);
   if (firstName.empty()) return false;
   record.firstName.set(firstName);
   con.printLineAt(6, 38, " (4) First Name: " + std::string(record.firstName.view()));
@@ -164,8 +164,7 @@ bool form(KioskState& state) {
     state.recordCount = state.index.recordCount();
   }
   switch (outcome) {
-    case AppendOutcome::stored:
-      break;
+    case AppendOutcome::stored: break;
     case AppendOutcome::passwordTaken:
       con.showProblem("This password has just been taken at another kiosk: nothing was saved. Please choose another.");
       return false;

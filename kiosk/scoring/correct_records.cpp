@@ -123,9 +123,9 @@ void correctionPass(KioskState& state) {
   ScoreTable table;
   loadScoreTable(record, table);
 
-  if (const auto k = slotNumber(state, kScoresTitle, " If no correction of score, press  <Enter> ",
-                                "      Otherwise, enter number of score to be corrected: (i.e. <3>) ",
-                                LineForm::answer)) {
+  if (const auto k =
+          slotNumber(state, kScoresTitle, " If no correction of score, press  <Enter> ",
+                     "      Otherwise, enter number of score to be corrected: (i.e. <3>) ", LineForm::answer)) {
     constexpr const char* kPrompt = "Corrected Score is: ";
     for (;;) {
       passScreen(state, kScoresTitle);

@@ -31,19 +31,18 @@ bool saveRecordBuffer(KioskState& state, std::int16_t recordNumber) {
     outcome = saveOpenedRecord(state.index, state.recordBuffer, why);
   }
   switch (outcome) {
-    case SaveOutcome::saved:
-      return true;
+    case SaveOutcome::saved: return true;
     case SaveOutcome::changedElsewhere:
       con.showProblem("Not saved: this record was changed at another kiosk meanwhile. Please open it again.");
       return false;
     case SaveOutcome::fileReplaced:
-      con.showProblem("Not saved: the golfer file was purged at another kiosk meanwhile. Please open the record again.");
+      con.showProblem(
+          "Not saved: the golfer file was purged at another kiosk meanwhile. Please open the record again.");
       return false;
     case SaveOutcome::passwordTaken:
       con.showProblem("Not saved: another golfer has just been given this password. Please choose another one.");
       return false;
-    case SaveOutcome::failed:
-      break;
+    case SaveOutcome::failed: break;
   }
   con.showProblem("The record could not be saved: " + why);
   return false;

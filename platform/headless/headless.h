@@ -70,10 +70,10 @@ class HeadlessPrinter : public PrinterPort {
   Status write(std::string_view bytes) override;
   Status end() override;
 
-  std::string bytes;          // everything printed
-  bool available = true;      // false: the destination cannot be opened
-  long failAfterBytes = -1;   // >= 0: the printer stops taking bytes after this many
-  int printOuts = 0;          // print-outs begun
+  std::string bytes;         // everything printed
+  bool available = true;     // false: the destination cannot be opened
+  long failAfterBytes = -1;  // >= 0: the printer stops taking bytes after this many
+  int printOuts = 0;         // print-outs begun
 };
 
 // Keeps every line it is given.

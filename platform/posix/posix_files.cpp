@@ -199,7 +199,8 @@ Result<std::string> PosixFileSystem::readAll(const std::string& name) {
 }
 
 Status PosixFileSystem::appendAndSync(const std::string& name, std::string_view bytes) {
-  const int fd = ::open(path(name).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, modeFor(FileAccess::ownerAndGroup));
+  const int fd =
+      ::open(path(name).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, modeFor(FileAccess::ownerAndGroup));
   if (fd < 0) return failed("cannot open", name);
   std::size_t done = 0;
   while (done < bytes.size()) {

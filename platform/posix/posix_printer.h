@@ -96,8 +96,8 @@ class PosixPrinterPort : public PrinterPort {
   std::string destination_;
   std::chrono::milliseconds stallLimit_;
   std::string error_;
-  int fd_ = -1;          // the device, file or the command's input
-  int errorsFd_ = -1;    // the command's error output, kept in memory
+  int fd_ = -1;        // the device, file or the command's input
+  int errorsFd_ = -1;  // the command's error output, kept in memory
   pid_t child_ = -1;
   bool failed_ = false;  // the open print-out has failed
   std::string pending_;  // bytes held, not yet sent

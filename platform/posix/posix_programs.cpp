@@ -56,9 +56,9 @@ std::string shownFolder(const std::string& folder) {
 }
 
 bool sameFolder(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
+  struct stat sa {
+  }, sb{};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 std::string octal(mode_t mode) {
@@ -193,7 +193,8 @@ std::string PosixProgramStarter::startInPlace(const std::string& name) {
   if (!lookup.error.empty()) return lookup.error;
   std::string reasons;
   auto passOver = [&](const std::string& why) {
-    if (options_.journal) options_.journal->write(Journal::Level::warning, "starting " + name + ", passed over: " + why);
+    if (options_.journal)
+      options_.journal->write(Journal::Level::warning, "starting " + name + ", passed over: " + why);
     reasons += (reasons.empty() ? "" : "; ") + why;
   };
   bool handingOver = false;
@@ -216,7 +217,8 @@ std::string PosixProgramStarter::startInPlace(const std::string& name) {
     }
     std::string path = candidate.path;
     std::vector<std::string> words{path};
-    if (candidate.ownArguments) words.insert(words.end(), options_.ownProgramArguments.begin(), options_.ownProgramArguments.end());
+    if (candidate.ownArguments)
+      words.insert(words.end(), options_.ownProgramArguments.begin(), options_.ownProgramArguments.end());
     std::vector<char*> argv;
     argv.reserve(words.size() + 1);
     for (std::string& w : words) argv.push_back(w.data());

@@ -79,7 +79,7 @@ struct SdlAudio::Impl {
   bool pending = false;  // a new sound waits to be started
   bool probing = false;  // the worker still has to find out whether a device opens
   bool initialised = false;
-  bool ownsSdl = false;  // SDL was started here, not by the program
+  bool ownsSdl = false;                  // SDL was started here, not by the program
   std::atomic<bool> unavailable{false};  // no device opened: the fallback sounds
   Sound* fallback = nullptr;
 

@@ -34,12 +34,11 @@ constexpr int kKittyKeypadBegin = 57427;
 constexpr int kFirstPrivateUse = 0xE000;
 
 // Keypad keys by digit, 0 to 9.
-constexpr std::array<Nav, 10> kKeypadDigits{Nav::Ins, Nav::End,  Nav::Down, Nav::PgDn, Nav::Left,
-                                            Nav::Centre, Nav::Right, Nav::Home, Nav::Up, Nav::PgUp};
+constexpr std::array<Nav, 10> kKeypadDigits{Nav::Ins,    Nav::End,   Nav::Down, Nav::PgDn, Nav::Left,
+                                            Nav::Centre, Nav::Right, Nav::Home, Nav::Up,   Nav::PgUp};
 // kitty KP_LEFT ... KP_BEGIN.
-constexpr std::array<Nav, 11> kKittyKeypadNav{Nav::Left, Nav::Right, Nav::Up,  Nav::Down,
-                                              Nav::PgUp, Nav::PgDn,  Nav::Home, Nav::End,
-                                              Nav::Ins,  Nav::Del,   Nav::Centre};
+constexpr std::array<Nav, 11> kKittyKeypadNav{Nav::Left, Nav::Right, Nav::Up,  Nav::Down, Nav::PgUp,  Nav::PgDn,
+                                              Nav::Home, Nav::End,   Nav::Ins, Nav::Del,  Nav::Centre};
 
 // The PC shift state of a modifier parameter (1 + bits: Shift 1, Alt 2, Ctrl 4,
 // Caps Lock 64, Num Lock 128; Super, Hyper and Meta have no PC key).
@@ -136,14 +135,28 @@ std::optional<KeyEvent> tildeKey(int n, std::uint8_t mods) {
     case 8: return keys::navigation(Nav::End, mods);
     case 5: return keys::navigation(Nav::PgUp, mods);
     case 6: return keys::navigation(Nav::PgDn, mods);
-    case 11: case 12: case 13: case 14: case 15: return functionKey(n - 10, mods);
-    case 17: case 18: case 19: case 20: case 21: return functionKey(n - 11, mods);
-    case 23: case 24: return functionKey(n - 12, mods);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return functionKey(n - 10, mods);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return functionKey(n - 11, mods);
+    case 23:
+    case 24: return functionKey(n - 12, mods);
     // F13 to F20 of the VT220, which the Linux console sends for Shift+F3
     // to Shift+F10.
-    case 25: case 26: return functionKey(n - 22, mods | keys::kShift);
-    case 28: case 29: return functionKey(n - 23, mods | keys::kShift);
-    case 31: case 32: case 33: case 34: return functionKey(n - 24, mods | keys::kShift);
+    case 25:
+    case 26: return functionKey(n - 22, mods | keys::kShift);
+    case 28:
+    case 29: return functionKey(n - 23, mods | keys::kShift);
+    case 31:
+    case 32:
+    case 33:
+    case 34: return functionKey(n - 24, mods | keys::kShift);
     case kKittyKeypadBegin: return keys::navigation(Nav::Centre, mods, false);
     default: return std::nullopt;
   }
@@ -260,8 +273,8 @@ std::optional<KeyEvent> tildeSequenceKey(const std::array<Parameter, 4>& p, std:
 }  // namespace
 
 struct KeyDecoder::Step {
-  bool done = false;        // false: the input so far may still grow into a sequence
-  std::size_t length = 0;   // bytes taken
+  bool done = false;       // false: the input so far may still grow into a sequence
+  std::size_t length = 0;  // bytes taken
   std::optional<KeyEvent> key;
 };
 
@@ -452,8 +465,7 @@ KeyDecoder::Step KeyDecoder::utf8(std::size_t pos, bool settle) {
   return {true, length, keys::character(*byte)};
 }
 
-void KeyDecoder::controlSequence(char prefix, std::string_view params, char final,
-                                 std::optional<KeyEvent>& key) {
+void KeyDecoder::controlSequence(char prefix, std::string_view params, char final, std::optional<KeyEvent>& key) {
   const std::array<Parameter, 4> p = parseParameters(params);
   if (prefix == '?') {
     if (final == 'u') kittyFlags_ = p[0].value[0] < 0 ? 0 : p[0].value[0];
@@ -462,24 +474,17 @@ void KeyDecoder::controlSequence(char prefix, std::string_view params, char fina
   }
   if (prefix != 0) return;
   if (p[1].value[1] == 3) return;  // a key release
-  const std::uint8_t mods =
-      static_cast<std::uint8_t>(pcModifiers(p[1].value[0]) | (altPrefix_ ? keys::kAlt : 0));
+  const std::uint8_t mods = static_cast<std::uint8_t>(pcModifiers(p[1].value[0]) | (altPrefix_ ? keys::kAlt : 0));
   switch (final) {
-    case 'u':
-      key = kittyKey(p, mods);
-      return;
-    case '~':
-      key = tildeSequenceKey(p, mods, kittyFlags_.has_value());
-      return;
+    case 'u': key = kittyKey(p, mods); return;
+    case '~': key = tildeSequenceKey(p, mods, kittyFlags_.has_value()); return;
     case 'R':
       // F3 in the older forms; a row number other than 1 would be a cursor
       // position report, which is never asked for.
       if (p[0].value[0] > 1) return;
       key = letterKey(final, mods);
       return;
-    default:
-      key = letterKey(final, mods);
-      return;
+    default: key = letterKey(final, mods); return;
   }
 }
 

@@ -116,8 +116,8 @@ void ScreenRenderer::showEnlargeMessage(std::string& out, int windowRows, int wi
   const int shown = std::min(static_cast<int>(lines.size()), std::max(windowRows, 1));
   const int top = std::max(1, (windowRows - shown) / 2 + 1);
   for (int i = 0; i < shown; ++i) {
-    const std::string_view line = lines[static_cast<std::size_t>(i)].substr(
-        0, static_cast<std::size_t>(std::max(windowColumns, 1)));
+    const std::string_view line =
+        lines[static_cast<std::size_t>(i)].substr(0, static_cast<std::size_t>(std::max(windowColumns, 1)));
     const int column = std::max(1, (windowColumns - static_cast<int>(line.size())) / 2 + 1);
     out += "\x1b[" + std::to_string(top + i) + ';' + std::to_string(column) + 'H';
     out += line;
@@ -169,8 +169,7 @@ void ScreenRenderer::clearWindow(std::string& out) {
   tooSmall_ = false;
 }
 
-void ScreenRenderer::drawRow(std::string& out, const Row& row, Row& shown, int windowRow, int left,
-                             int windowColumns) {
+void ScreenRenderer::drawRow(std::string& out, const Row& row, Row& shown, int windowRow, int left, int windowColumns) {
   for (int c = 0; c < Screen::kColumns; ++c) {
     const Cell& cell = row[static_cast<std::size_t>(c)];
     if (looksSame(cell, shown[static_cast<std::size_t>(c)])) continue;
@@ -233,8 +232,7 @@ void ScreenRenderer::reach(std::string& out, const Row& row, int windowRow, int 
   cursorColumn_ = windowColumn;
 }
 
-int ScreenRenderer::eraseBlanks(std::string& out, const Row& row, Row& shown, int c, int windowRow,
-                                int windowColumn) {
+int ScreenRenderer::eraseBlanks(std::string& out, const Row& row, Row& shown, int c, int windowRow, int windowColumn) {
   // The stretch of cells blank in the new screen, and the last changed one.
   int end = c;
   while (end + 1 < Screen::kColumns && isBlank(row[static_cast<std::size_t>(end) + 1].ch)) ++end;

@@ -64,10 +64,10 @@ class ScreenRenderer {
   int windowRows_ = 0;
   int windowColumns_ = 0;
   Screen::Cells frame_{};
-  int colour_ = -1;        // colour the terminal is set to; -1 unknown
-  int cursorRow_ = 0;      // the terminal's cursor, in window positions; 0 unknown
-  int cursorColumn_ = 0;   // (each on its own)
-  int cursorShown_ = -1;   // 1 shown, 0 hidden, -1 unknown
+  int colour_ = -1;       // colour the terminal is set to; -1 unknown
+  int cursorRow_ = 0;     // the terminal's cursor, in window positions; 0 unknown
+  int cursorColumn_ = 0;  // (each on its own)
+  int cursorShown_ = -1;  // 1 shown, 0 hidden, -1 unknown
 };
 
 }  // namespace platform

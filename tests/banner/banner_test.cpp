@@ -164,8 +164,8 @@ TEST(Marquee, EmptyTextWritesNothing) {
 }
 
 TEST(MarqueeColour, SpansNineToFifteen) {
-  const std::vector<std::pair<double, int>> cases = {
-      {0.0, 9}, {0.142, 9}, {0.143, 10}, {0.5, 12}, {0.857, 14}, {0.858, 15}, {0.99999994, 15}};
+  const std::vector<std::pair<double, int>> cases = {{0.0, 9},    {0.142, 9},  {0.143, 10},     {0.5, 12},
+                                                     {0.857, 14}, {0.858, 15}, {0.99999994, 15}};
   for (const auto& [r, colour] : cases) EXPECT_EQ(marqueeColour(r), colour) << r;
 }
 
@@ -182,9 +182,17 @@ TEST_F(BannerRun, KeyAtTheStartShowsOneStepIsConsumedAndStartsPardesk) {
 TEST_F(BannerRun, EveryKeyWithACodeEndsIt) {
   using namespace platform::keys;
   const std::vector<KeyEvent> keys = {
-      character(' '),       character('Z'),  character(3),         enter(),
-      escape(),             function(1),     function(10, kShift), function(12),
-      navigation(Nav::Up),  navigation(Nav::PgDn, 0, false),      alt('x'),
+      character(' '),
+      character('Z'),
+      character(3),
+      enter(),
+      escape(),
+      function(1),
+      function(10, kShift),
+      function(12),
+      navigation(Nav::Up),
+      navigation(Nav::PgDn, 0, false),
+      alt('x'),
   };
   for (const KeyEvent& key : keys) {
     HeadlessMachine fresh(".");

@@ -118,7 +118,8 @@ struct KioskFixture {
     const auto offset = static_cast<std::size_t>(n - 1) * kRecordSize;
     EXPECT_GE(bytes.size(), offset + kRecordSize);
     RecordBytes raw{};
-    if (bytes.size() >= offset + kRecordSize) std::copy_n(bytes.begin() + static_cast<long>(offset), kRecordSize, raw.begin());
+    if (bytes.size() >= offset + kRecordSize)
+      std::copy_n(bytes.begin() + static_cast<long>(offset), kRecordSize, raw.begin());
     return decodeRecord(raw);
   }
   bool screenShows(const std::string& text) const {

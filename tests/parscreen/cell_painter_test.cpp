@@ -41,7 +41,8 @@ CellPainter::Palette rgbPalette() {
 
 // The picture as a gzipped binary PPM.
 std::string ppm(const std::vector<std::uint32_t>& pixels) {
-  std::string out = "P6\n" + std::to_string(CellPainter::kWidth) + " " + std::to_string(CellPainter::kHeight) + "\n255\n";
+  std::string out =
+      "P6\n" + std::to_string(CellPainter::kWidth) + " " + std::to_string(CellPainter::kHeight) + "\n255\n";
   for (std::uint32_t p : pixels) {
     out.push_back(static_cast<char>(p >> 16));
     out.push_back(static_cast<char>(p >> 8));
@@ -124,7 +125,7 @@ TEST_F(CellPainterTest, TheShutdownScreenInBothBlinkPhases) {
   painter.paint(model, {true, true});
   expectPicture(painter.pixels(), "shutdown-shown");
   const Rect changed = painter.paint(model, {false, true});
-  EXPECT_EQ(changed.y, 6 * 16);                // row 7, the first blinking line
+  EXPECT_EQ(changed.y, 6 * 16);               // row 7, the first blinking line
   EXPECT_EQ(changed.y + changed.h, 17 * 16);  // row 17, the last
   expectPicture(painter.pixels(), "shutdown-hidden");
 
@@ -149,7 +150,8 @@ TEST_F(CellPainterTest, EveryCodePage437Glyph) {
   }
   model.feed(bytes);
   for (int b = 1; b < 256; ++b) {
-    ASSERT_EQ(model.cells()[static_cast<std::size_t>(2 + (b / 32) * 2)][static_cast<std::size_t>(7 + (b % 32) * 2)].ch, b);
+    ASSERT_EQ(model.cells()[static_cast<std::size_t>(2 + (b / 32) * 2)][static_cast<std::size_t>(7 + (b % 32) * 2)].ch,
+              b);
   }
   CellPainter painter(*font_, rgbPalette());
   painter.paint(model, {});
@@ -162,7 +164,9 @@ TEST_F(CellPainterTest, TheCursorIsAnUnderlineInTheCellsColour) {
   CellPainter painter(*font_, rgbPalette());
   painter.paint(model, {true, false});
   const std::uint32_t yellow = rgbPalette()[14];
-  auto at = [&](int x, int y) { return painter.pixels()[static_cast<std::size_t>(y) * CellPainter::kWidth + static_cast<std::size_t>(x)]; };
+  auto at = [&](int x, int y) {
+    return painter.pixels()[static_cast<std::size_t>(y) * CellPainter::kWidth + static_cast<std::size_t>(x)];
+  };
   // The cursor takes the colour of the character written there; a fresh cell is grey.
   EXPECT_EQ(at(4 * 9, 2 * 16 + 13), 0u);
   const Rect blinked = painter.paint(model, {true, true});

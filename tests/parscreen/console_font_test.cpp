@@ -82,8 +82,8 @@ TEST(ConsoleFont, RefusesFilesThatCannotServe) {
       {"few characters", psf2({"A", "B\xe2\x95\x90"}), "no glyph for the code page 437 characters 1, 2, 3"},
   };
   for (const Case& c : cases) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(c.bytes.data()),
-                                                static_cast<std::streamsize>(c.bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
     std::string error;
     EXPECT_FALSE(ConsoleFont::load(path, &error)) << c.name;
     EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;

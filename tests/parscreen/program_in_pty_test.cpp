@@ -67,8 +67,8 @@ TEST(ProgramInPty, EndingAsksFirstAndKillsAProgramThatWillNotGo) {
   {
     Collector c;
     std::string error;
-    ASSERT_TRUE(c.program.start({"/bin/sh", "-c", "trap '' TERM; echo ready; while :; do sleep 1; done"}, "xterm",
-                                &error))
+    ASSERT_TRUE(
+        c.program.start({"/bin/sh", "-c", "trap '' TERM; echo ready; while :; do sleep 1; done"}, "xterm", &error))
         << error;
     c.until("ready");
     const auto before = std::chrono::steady_clock::now();

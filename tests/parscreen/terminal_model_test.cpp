@@ -84,7 +84,9 @@ TEST(TerminalModel, AnswersTheQueriesOfTheProgramsFrontend) {
 TEST(TerminalModel, TheMainScreenComesBackAfterTheAlternateOne) {
   TerminalModel model;
   model.feed("shell line\r\n$ ");
-  model.feed("\x1b[?1049h\x1b[2J\x1b[5;5H" "KIOSK");
+  model.feed(
+      "\x1b[?1049h\x1b[2J\x1b[5;5H"
+      "KIOSK");
   EXPECT_EQ(model.rowText(4).substr(4, 5), "KIOSK");
   EXPECT_EQ(model.rowText(0).substr(0, 10), std::string(10, ' '));
   model.feed("\x1b[?1049l");
@@ -99,11 +101,17 @@ TEST(TerminalModel, AwaitsContentAfterAClearOrASwitchOfScreens) {
   TerminalModel model;
   model.feed("X");
   EXPECT_FALSE(model.awaitingContent());
-  for (const char* bytes : {"\x1b[2J", "\x1b[?1049h", "\x1b[?1049h\x1b[40m\x1b[2J\x1b[H\x1b[?25l", "\x1b" "c"}) {
-    model.feed("\x1b[?1049l" "X");
+  for (const char* bytes : {"\x1b[2J", "\x1b[?1049h", "\x1b[?1049h\x1b[40m\x1b[2J\x1b[H\x1b[?25l",
+                            "\x1b"
+                            "c"}) {
+    model.feed(
+        "\x1b[?1049l"
+        "X");
     model.feed(bytes);
     EXPECT_TRUE(model.awaitingContent()) << bytes;
-    model.feed("\x1b[H\x1b[0;97m" "Y");
+    model.feed(
+        "\x1b[H\x1b[0;97m"
+        "Y");
     EXPECT_FALSE(model.awaitingContent()) << bytes;
   }
 }
@@ -111,15 +119,21 @@ TEST(TerminalModel, AwaitsContentAfterAClearOrASwitchOfScreens) {
 TEST(TerminalModel, WrapsAndScrollsAsATerminalDoes) {
   TerminalModel model;
   // With autowrap off the last column is overwritten.
-  model.feed("\x1b[?7l\x1b[1;79H" "abc");
+  model.feed(
+      "\x1b[?7l\x1b[1;79H"
+      "abc");
   EXPECT_EQ(model.rowText(0).substr(78), "ac");
   EXPECT_EQ(model.cursorRow(), 0);
   // With it on, the character after the last column starts the next row.
-  model.feed("\x1b[?7h\x1b[1;79H" "abc");
+  model.feed(
+      "\x1b[?7h\x1b[1;79H"
+      "abc");
   EXPECT_EQ(model.rowText(0).substr(78), "ab");
   EXPECT_EQ(model.rowText(1).substr(0, 1), "c");
   // A line feed on the bottom row scrolls the screen up.
-  model.feed("\x1b[25;1H" "bottom\r\nnext");
+  model.feed(
+      "\x1b[25;1H"
+      "bottom\r\nnext");
   EXPECT_EQ(model.rowText(23).substr(0, 6), "bottom");
   EXPECT_EQ(model.rowText(24).substr(0, 4), "next");
   EXPECT_EQ(model.rowText(0).substr(78), "  ");
@@ -138,11 +152,22 @@ TEST(TerminalModel, EraseAndEditSequences) {
       {"0123456789\x1b[1;4H\x1b[2@", "012  34567"},
       {"0123456789\x1b[1;4H\x1b[3X", "012   6789"},
       {"0123456789\x1b[1;4H\x1b[J", "012       "},
-      {"0123456789\x1b[1;3H\x1b[C" "X\x1b[2D" "Y", "01YX456789"},
-      {"0123456789\x1b[1;3H\x1b" "7\x1b[5;5H" "Z\x1b" "8W", "01W3456789"},
+      {"0123456789\x1b[1;3H\x1b[C"
+       "X\x1b[2D"
+       "Y",
+       "01YX456789"},
+      {"0123456789\x1b[1;3H\x1b"
+       "7\x1b[5;5H"
+       "Z\x1b"
+       "8W",
+       "01W3456789"},
       {"0123456789\r\t-", "01234567-9"},
-      {"0123\x1b[31m\x1b(B\x1b]0;title\x07" "45\x1bP1$r\x1b\\67", "01234567  "},
-      {"01\x1b[3\x18" "23", "0123      "},
+      {"0123\x1b[31m\x1b(B\x1b]0;title\x07"
+       "45\x1bP1$r\x1b\\67",
+       "01234567  "},
+      {"01\x1b[3\x18"
+       "23",
+       "0123      "},
   };
   for (const Case& c : cases) {
     TerminalModel model;
@@ -153,8 +178,14 @@ TEST(TerminalModel, EraseAndEditSequences) {
 
 TEST(TerminalModel, CharactersThePcLacksShowAsQuestionMarks) {
   TerminalModel model;
-  model.feed("\xe2\x82\xac\xf0\x9f\x98\x80\xff\xc3" "(");
-  EXPECT_EQ(model.rowText(0).substr(0, 5), "?" "?" "?" "?(");
+  model.feed(
+      "\xe2\x82\xac\xf0\x9f\x98\x80\xff\xc3"
+      "(");
+  EXPECT_EQ(model.rowText(0).substr(0, 5),
+            "?"
+            "?"
+            "?"
+            "?(");
 }
 
 TEST(TerminalModel, RandomBytesKeepTheCursorOnTheScreen) {

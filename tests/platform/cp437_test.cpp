@@ -29,17 +29,17 @@ TEST(Cp437, TextFromUtf8) {
   };
   const Case cases[] = {
       {"Caf\xc3\xa9 \xc2\xa2", "Caf\x82 \x9b", 0},
-      {"7\t1\x7f", "7\t1\x7f", 0},                       // control codes are text characters too
+      {"7\t1\x7f", "7\t1\x7f", 0},                          // control codes are text characters too
       {"\xe2\x95\x94\xce\xb1\xc2\xa0", "\xc9\xe0\xff", 0},  // box, alpha, no-break space
       {"", "", 0},
-      {"ab\xe2\x82\xac", std::nullopt, 3},        // the euro sign is not in the code page
-      {"\xe2\x98\xba", std::nullopt, 1},          // a screen symbol is no character of text
-      {"A\xce\xb2", std::nullopt, 2},             // beta, although byte 225 looks like it
-      {"x\xff", std::nullopt, 2},                 // not UTF-8
-      {"\xc0\xaf", std::nullopt, 1},              // overlong form of '/'
-      {"\xed\xa0\x80", std::nullopt, 1},          // a surrogate
-      {"ok\xc3", std::nullopt, 3},                // cut short
-      {"\xf4\x90\x80\x80", std::nullopt, 1},      // past U+10FFFF
+      {"ab\xe2\x82\xac", std::nullopt, 3},    // the euro sign is not in the code page
+      {"\xe2\x98\xba", std::nullopt, 1},      // a screen symbol is no character of text
+      {"A\xce\xb2", std::nullopt, 2},         // beta, although byte 225 looks like it
+      {"x\xff", std::nullopt, 2},             // not UTF-8
+      {"\xc0\xaf", std::nullopt, 1},          // overlong form of '/'
+      {"\xed\xa0\x80", std::nullopt, 1},      // a surrogate
+      {"ok\xc3", std::nullopt, 3},            // cut short
+      {"\xf4\x90\x80\x80", std::nullopt, 1},  // past U+10FFFF
   };
   for (const Case& c : cases) {
     const cp437::Encoded e = cp437::fromUtf8(c.utf8);

@@ -76,8 +76,10 @@ TEST_F(PosixPrinterTest, DestinationsThatCannotBeOpenedGiveAPlainReason) {
     std::string destination;
     std::string error;
   } cases[] = {
-      {"/dev/pardesk-no-such-printer", "The printer could not be opened: /dev/pardesk-no-such-printer: No such file or directory"},
-      {path("missing/spool"), "The printer could not be opened: " + path("missing/spool") + ": No such file or directory"},
+      {"/dev/pardesk-no-such-printer",
+       "The printer could not be opened: /dev/pardesk-no-such-printer: No such file or directory"},
+      {path("missing/spool"),
+       "The printer could not be opened: " + path("missing/spool") + ": No such file or directory"},
       {folder.string(), "The printer could not be opened: " + folder.string() + ": Is a directory"},
       {"|", "No printer command follows the \"|\" of PARDESK_PRINTER."},
   };
@@ -201,7 +203,8 @@ TEST_F(PosixPrinterTest, ACommandThatFailsFailsTheEnd) {
       {"|cat > /dev/null; echo 'lp: The printer or class does not exist.' >&2; exit 3",
        "The printer command failed (exit status 3): lp: The printer or class does not exist."},
       {"|cat > /dev/null; exit 1", "The printer command failed (exit status 1): cat > /dev/null; exit 1"},
-      {"|cat > /dev/null; kill -TERM $$", "The printer command was stopped by signal 15: cat > /dev/null; kill -TERM $$"},
+      {"|cat > /dev/null; kill -TERM $$",
+       "The printer command was stopped by signal 15: cat > /dev/null; kill -TERM $$"},
   };
   for (const auto& c : cases) {
     PosixPrinterPort port(c.command, stall);

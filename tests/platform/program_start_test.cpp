@@ -106,15 +106,15 @@ TEST(ProgramLookup, SkipsWhatCannotBeRun) {
   folder.script("parshow", "#!/bin/sh\n", fs::perms::owner_read | fs::perms::owner_write);
   fs::create_directory(folder / "PARSHOW.EXE");
   EXPECT_EQ(PosixProgramStarter(in(folder)).find("PARSHOW").error,
-            folder / "parshow" + " is not an executable program; " + folder / "PARSHOW.EXE" +
-                " is not a regular file");
+            folder / "parshow" + " is not an executable program; " + folder / "PARSHOW.EXE" + " is not a regular file");
   folder.script("ParShow.com", "#!/bin/sh\n");
   EXPECT_EQ(PosixProgramStarter(in(folder)).find("PARSHOW").path, folder / "ParShow.com");
 }
 
 TEST(ProgramLookup, RefusesNamesThatAreNoPlainFileName) {
   TempFolder folder;
-  for (const std::string& name : std::vector<std::string>{"", ".", "..", "../parshow", "sub/parshow", std::string("par\0show", 8)}) {
+  for (const std::string& name :
+       std::vector<std::string>{"", ".", "..", "../parshow", "sub/parshow", std::string("par\0show", 8)}) {
     const PosixProgramStarter::Found found = PosixProgramStarter(in(folder)).find(name);
     EXPECT_EQ(found.path, "");
     EXPECT_NE(found.error.find("is not a program name"), std::string::npos) << name;
@@ -128,8 +128,8 @@ TEST(ProgramLookup, OwnProgramsAreAlsoFoundBesideTheRunningProgram) {
   const PosixProgramStarter starter(in(club, installed.path()));
   EXPECT_EQ(starter.find("PARDESK").path, installed / "pardesk");
   EXPECT_EQ(starter.find("PARNEXT1").error, "PARNEXT1 was not found in " + fs::canonical(club.path()).string());
-  EXPECT_EQ(starter.find("PARSHOW").error, "PARSHOW was not found in " + fs::canonical(club.path()).string() +
-                                               " or " + fs::canonical(installed.path()).string());
+  EXPECT_EQ(starter.find("PARSHOW").error, "PARSHOW was not found in " + fs::canonical(club.path()).string() + " or " +
+                                               fs::canonical(installed.path()).string());
   club.script("PARDESK", "#!/bin/sh\n");
   EXPECT_EQ(starter.find("PARDESK").path, club / "PARDESK");
 }
@@ -160,8 +160,7 @@ TEST(ProgramStart, ReplacesTheRunningProcessKeepingFolderAndPassingNothing) {
   });
   ASSERT_EQ(status, 0);
   EXPECT_EQ(slurp(folder / "hook"), "ran");
-  EXPECT_EQ(slurp(folder / "started"),
-            slurp(folder / "pid") + " 0 " + fs::canonical(folder.path()).string() + "\n");
+  EXPECT_EQ(slurp(folder / "started"), slurp(folder / "pid") + " 0 " + fs::canonical(folder.path()).string() + "\n");
   std::istringstream files(slurp(folder / "files"));
   const std::string leaked = fs::canonical(folder / "pid").string();
   int count = 0;
@@ -197,7 +196,8 @@ TEST(ProgramStart, StartsOnlyFilesThatNoOtherUserCanChange) {
       {"a script without a run bit", {{"PARSHOW", 0644}, {"parshow.exe"}}, 0755, "parshow.exe"},
   };
   for (const Case& c : cases) {
-    const bool needsRoot = std::any_of(c.files.begin(), c.files.end(), [](const ClubFile& f) { return f.ownedByNobody; });
+    const bool needsRoot =
+        std::any_of(c.files.begin(), c.files.end(), [](const ClubFile& f) { return f.ownedByNobody; });
     if (needsRoot && ::geteuid() != 0) {
       std::cout << "skipped \"" << c.what << "\": only root can give a file to another user\n";
       continue;
@@ -240,8 +240,8 @@ TEST(ProgramStart, PassedOverFilesGoToTheJournalAndTheReport) {
                         " is not an executable program");
   ASSERT_EQ(journal.lines.size(), 2u);
   EXPECT_EQ(journal.lines[0].first, Journal::Level::warning);
-  EXPECT_EQ(journal.lines[0].second, "starting PARNEXT1, passed over: " + club / "PARNEXT1" +
-                                         " can be changed by other users (mode 0720)");
+  EXPECT_EQ(journal.lines[0].second,
+            "starting PARNEXT1, passed over: " + club / "PARNEXT1" + " can be changed by other users (mode 0720)");
 }
 
 TEST(ProgramStart, MissingProgramGivesTheReasonWithoutHandingOver) {

@@ -37,8 +37,10 @@ std::vector<Note> notesIn(const std::vector<std::int16_t>& samples) {
     }
     if (i == start) break;
     const double period =
-        rises.size() > 1 ? static_cast<double>(rises.back() - rises.front()) / static_cast<double>(rises.size() - 1) : 0;
-    notes.push_back({period > 0 ? SdlAudio::kRate / period : 0, static_cast<double>(i - start) * 1000.0 / SdlAudio::kRate});
+        rises.size() > 1 ? static_cast<double>(rises.back() - rises.front()) / static_cast<double>(rises.size() - 1)
+                         : 0;
+    notes.push_back(
+        {period > 0 ? SdlAudio::kRate / period : 0, static_cast<double>(i - start) * 1000.0 / SdlAudio::kRate});
   }
   return notes;
 }

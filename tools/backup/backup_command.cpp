@@ -71,8 +71,8 @@ int archiveCommand(std::string_view command, const std::vector<std::string>& res
   const std::string folder = rest.size() == 2 ? rest[1] : ".";
   std::vector<std::string> names;
   const bool backup = command == "--backup";
-  const std::string error =
-      backup ? writeBackup(folder, archive, waitForKiosks, names) : restoreBackup(folder, archive, waitForKiosks, names);
+  const std::string error = backup ? writeBackup(folder, archive, waitForKiosks, names)
+                                   : restoreBackup(folder, archive, waitForKiosks, names);
   if (!error.empty()) return refuse((backup ? "backup failed: " : "restore refused: ") + error, kExitFailed);
   std::string list;
   for (const std::string& name : names) list += " " + name;

@@ -170,7 +170,8 @@ std::string writeArchive(int fd, const std::string& path, const ClubFiles& conte
     }
     names.push_back(name);
   }
-  if (archive_write_close(a.get()) != ARCHIVE_OK && error.empty()) error = archiveError(a.get(), "cannot write " + path);
+  if (archive_write_close(a.get()) != ARCHIVE_OK && error.empty())
+    error = archiveError(a.get(), "cannot write " + path);
   return error;
 }
 
@@ -219,13 +220,13 @@ std::string readArchive(const std::string& archivePath, ClubFiles& contents) {
   }();
   const char answer = locked ? 'y' : 'n';
   if (::write(ready, &answer, 1) != 1) ::_exit(1);  // the parent then reads no answer
-  for (;;) ::pause();  // holding the lock until the parent ends it
+  for (;;) ::pause();                               // holding the lock until the parent ends it
 }
 
 }  // namespace
 
-std::string writeBackup(const std::string& folder, const std::string& archivePath,
-                        const std::function<bool(int)>& wait, std::vector<std::string>& names) {
+std::string writeBackup(const std::string& folder, const std::string& archivePath, const std::function<bool(int)>& wait,
+                        std::vector<std::string>& names) {
   if (!isFolder(folder)) return "no club folder " + folder;
   platform::PosixFileSystem files(folder);
   ClubLocks locks(files);

@@ -114,11 +114,14 @@ std::FILE* scratchFile() {
 // is to stop at once (help, version, a wrong command line).
 std::optional<int> readOptions(int argc, char** argv, Options& options) {
   enum { optPdf = 1000, optQueue, optPaper, optStrict, optTitle, optVersion };
-  const option longOptions[] = {
-      {"pdf", required_argument, nullptr, optPdf},     {"queue", required_argument, nullptr, optQueue},
-      {"paper", required_argument, nullptr, optPaper}, {"strict", no_argument, nullptr, optStrict},
-      {"title", required_argument, nullptr, optTitle}, {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, optVersion},   {nullptr, 0, nullptr, 0}};
+  const option longOptions[] = {{"pdf", required_argument, nullptr, optPdf},
+                                {"queue", required_argument, nullptr, optQueue},
+                                {"paper", required_argument, nullptr, optPaper},
+                                {"strict", no_argument, nullptr, optStrict},
+                                {"title", required_argument, nullptr, optTitle},
+                                {"help", no_argument, nullptr, 'h'},
+                                {"version", no_argument, nullptr, optVersion},
+                                {nullptr, 0, nullptr, 0}};
   opterr = 0;
   int choice = 0;
   while ((choice = getopt_long(argc, argv, ":h", longOptions, nullptr)) != -1) {

@@ -32,18 +32,18 @@ enum class Kind { None, Text, Letter, Tilde, Keypad, KittyOnly };
 
 struct KeyForm {
   Kind kind = Kind::None;
-  char plain = 0;     // Text: the unshifted character; Letter: the final byte
-  char shifted = 0;   // Text: the shifted character
-  int number = 0;     // Tilde: the parameter; Keypad/KittyOnly: the kitty number
-  char legacy = 0;    // Keypad: the character with Num Lock; KittyOnly: the legacy byte
+  char plain = 0;    // Text: the unshifted character; Letter: the final byte
+  char shifted = 0;  // Text: the shifted character
+  int number = 0;    // Tilde: the parameter; Keypad/KittyOnly: the kitty number
+  char legacy = 0;   // Keypad: the character with Num Lock; KittyOnly: the legacy byte
 };
 
 struct KeypadKey {
-  int digitNumber;     // kitty KP_n (Num Lock on)
-  int cursorNumber;    // kitty KP_HOME ... (Num Lock off)
+  int digitNumber;   // kitty KP_n (Num Lock on)
+  int cursorNumber;  // kitty KP_HOME ... (Num Lock off)
   char digit;
-  Kind cursorKind;     // legacy form with Num Lock off
-  int cursorForm;      // the CSI letter or tilde parameter
+  Kind cursorKind;  // legacy form with Num Lock off
+  int cursorForm;   // the CSI letter or tilde parameter
 };
 
 KeyForm text(char plain, char shifted) { return {Kind::Text, plain, shifted, 0, 0}; }
@@ -125,17 +125,17 @@ KeyForm formOf(SDL_Scancode sc) {
 // The keypad's keys with two meanings, in SDL's order 1 ... 9, 0, '.'.
 std::optional<KeypadKey> keypadKey(SDL_Scancode sc) {
   static constexpr std::array<KeypadKey, 11> kKeys{{
-      {kKeypad0 + 1, 57424, '1', Kind::Letter, 'F'},   // End
-      {kKeypad0 + 2, 57420, '2', Kind::Letter, 'B'},   // Down
-      {kKeypad0 + 3, 57422, '3', Kind::Tilde, 6},      // PgDn
-      {kKeypad0 + 4, 57417, '4', Kind::Letter, 'D'},   // Left
-      {kKeypad0 + 5, 57427, '5', Kind::Letter, 'E'},   // Begin
-      {kKeypad0 + 6, 57418, '6', Kind::Letter, 'C'},   // Right
-      {kKeypad0 + 7, 57423, '7', Kind::Letter, 'H'},   // Home
-      {kKeypad0 + 8, 57419, '8', Kind::Letter, 'A'},   // Up
-      {kKeypad0 + 9, 57421, '9', Kind::Tilde, 5},      // PgUp
-      {kKeypad0, 57425, '0', Kind::Tilde, 2},          // Ins
-      {kKeypadDecimal, 57426, '.', Kind::Tilde, 3},    // Del
+      {kKeypad0 + 1, 57424, '1', Kind::Letter, 'F'},  // End
+      {kKeypad0 + 2, 57420, '2', Kind::Letter, 'B'},  // Down
+      {kKeypad0 + 3, 57422, '3', Kind::Tilde, 6},     // PgDn
+      {kKeypad0 + 4, 57417, '4', Kind::Letter, 'D'},  // Left
+      {kKeypad0 + 5, 57427, '5', Kind::Letter, 'E'},  // Begin
+      {kKeypad0 + 6, 57418, '6', Kind::Letter, 'C'},  // Right
+      {kKeypad0 + 7, 57423, '7', Kind::Letter, 'H'},  // Home
+      {kKeypad0 + 8, 57419, '8', Kind::Letter, 'A'},  // Up
+      {kKeypad0 + 9, 57421, '9', Kind::Tilde, 5},     // PgUp
+      {kKeypad0, 57425, '0', Kind::Tilde, 2},         // Ins
+      {kKeypadDecimal, 57426, '.', Kind::Tilde, 3},   // Del
   }};
   if (sc < SDL_SCANCODE_KP_1 || sc > SDL_SCANCODE_KP_PERIOD) return std::nullopt;
   return kKeys[static_cast<std::size_t>(sc - SDL_SCANCODE_KP_1)];
@@ -153,8 +153,9 @@ struct Modifiers {
 };
 
 Modifiers modifiersOf(Uint16 mod) {
-  return {(mod & KMOD_SHIFT) != 0, (mod & (KMOD_ALT | KMOD_MODE)) != 0, (mod & KMOD_CTRL) != 0,
-          (mod & KMOD_GUI) != 0, (mod & KMOD_CAPS) != 0, (mod & KMOD_NUM) != 0};
+  return {(mod & KMOD_SHIFT) != 0, (mod & (KMOD_ALT | KMOD_MODE)) != 0,
+          (mod & KMOD_CTRL) != 0,  (mod & KMOD_GUI) != 0,
+          (mod & KMOD_CAPS) != 0,  (mod & KMOD_NUM) != 0};
 }
 
 // The character a main-block key types with Shift and Caps Lock.
@@ -296,7 +297,8 @@ std::string kittyForm(const KeyPress& key, const KeyForm& form, const Modifiers&
       if ((flags & kitty::kAlternateKeys) && m.shift && form.shifted != form.plain) {
         out += ':' + kittyText(form.shifted);
       }
-      return out + kittyTail(modifierParameter, eventSuffix, withText ? std::optional<char>(typed(form, m)) : std::nullopt);
+      return out +
+             kittyTail(modifierParameter, eventSuffix, withText ? std::optional<char>(typed(form, m)) : std::nullopt);
     }
     case Kind::None: break;
   }

@@ -45,7 +45,8 @@ constexpr const char* kUsage =
     "  --version          show the version\n"
     "\n"
     "Environment:\n"
-    "  PARSCREEN_FONT     the 8 x 16 console font (default " PARSCREEN_FONT_PATH ")\n"
+    "  PARSCREEN_FONT     the 8 x 16 console font (default " PARSCREEN_FONT_PATH
+    ")\n"
     "  PARSCREEN_TRACE    write the times of key presses and of drawing to this file\n"
     "  PARSCREEN_TEXT     keep the text the window shows in this file\n"
     "  PARDESK_SOUND      audio, bell or off: how the programs inside sound\n"

@@ -50,7 +50,7 @@ class ProgramInPty {
 
   std::function<void()> wake_;
   int master_ = -1;
-  int stopRead_ = -1;   // the read end of the pipe that stops the reader
+  int stopRead_ = -1;  // the read end of the pipe that stops the reader
   int stopWrite_ = -1;
   pid_t pid_ = -1;
   std::thread reader_;

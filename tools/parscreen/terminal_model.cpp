@@ -233,7 +233,9 @@ void TerminalModel::dispatchCsi(char final) {
   switch (final) {
     case 'A': moveCursor(std::max(cursorRow_ - n, cursorRow_ >= scrollTop_ ? scrollTop_ : 0), cursorColumn_); break;
     case 'B':
-    case 'e': moveCursor(std::min(cursorRow_ + n, cursorRow_ <= scrollBottom_ ? scrollBottom_ : kRows - 1), cursorColumn_); break;
+    case 'e':
+      moveCursor(std::min(cursorRow_ + n, cursorRow_ <= scrollBottom_ ? scrollBottom_ : kRows - 1), cursorColumn_);
+      break;
     case 'C':
     case 'a': moveCursor(cursorRow_, cursorColumn_ + n); break;
     case 'D': moveCursor(cursorRow_, cursorColumn_ - n); break;

@@ -93,9 +93,7 @@ struct Options {
   std::optional<std::string> holes;
   std::optional<std::string> folder;
 
-  bool anySetting() const {
-    return clubName || clubLine2 || defaultRating || printer || next1 || next2 || holes;
-  }
+  bool anySetting() const { return clubName || clubLine2 || defaultRating || printer || next1 || next2 || holes; }
 };
 
 // A refusal: the message and the exit code.
@@ -134,8 +132,7 @@ std::optional<Refusal> toStoredText(const std::string& option, const std::string
   for (std::size_t i = 0; i < cp437->size(); ++i) {
     const int code = static_cast<unsigned char>((*cp437)[i]);
     if (code < 32 || code == 127) {
-      return Refusal{option + " cannot hold control characters (character " + std::to_string(i + 1) + ")",
-                     kExitUsage};
+      return Refusal{option + " cannot hold control characters (character " + std::to_string(i + 1) + ")", kExitUsage};
     }
     if (code > 255 - kiosk::settingsOffset) {
       std::string message = option;
@@ -215,7 +212,20 @@ std::string offendingOption(char** argv) {
   return element.substr(0, element.find('='));
 }
 
-enum OptionCode { kShow = 1000, kDemo, kName, kLine2, kRating, kPrinter, kNext1, kNext2, kHoles, kPin, kHelp, kVersion };
+enum OptionCode {
+  kShow = 1000,
+  kDemo,
+  kName,
+  kLine2,
+  kRating,
+  kPrinter,
+  kNext1,
+  kNext2,
+  kHoles,
+  kPin,
+  kHelp,
+  kVersion
+};
 
 std::optional<Refusal> parsePrinter(const std::string& arg, std::optional<char>& out) {
   const std::string v = lower(arg);
@@ -305,7 +315,8 @@ std::optional<Refusal> parse(int argc, char** argv, Options& o) {
         break;
       case kShow: o.show = true; break;
       case kPin:
-        if (::optarg && arg != "off") return Refusal{"--manager-pin takes off or nothing, not \"" + arg + "\"", kExitUsage};
+        if (::optarg && arg != "off")
+          return Refusal{"--manager-pin takes off or nothing, not \"" + arg + "\"", kExitUsage};
         o.pin = ::optarg ? PinChange::remove : PinChange::set;
         break;
       case kDemo: o.demo = true; break;
@@ -365,7 +376,7 @@ int writeSettings(platform::PosixFileSystem& files, const std::string& folder, c
 std::optional<std::string> readSecretLine(const char* prompt) {
   std::FILE* in = stdin;
   std::FILE* tty = nullptr;
-  termios saved {};
+  termios saved{};
   if (::isatty(STDIN_FILENO)) {
     tty = std::fopen("/dev/tty", "r+");
     if (!tty) return std::nullopt;
@@ -494,8 +505,7 @@ int runWrite(const Options& o) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec || !isFolder(folder)) {
-      return fail("cannot create the club folder " + folder + (ec ? ": " + ec.message() : std::string()),
-                  kExitFailed);
+      return fail("cannot create the club folder " + folder + (ec ? ": " + ec.message() : std::string()), kExitFailed);
     }
   }
   platform::PosixFileSystem files(folder);

@@ -47,11 +47,13 @@ TEST(SpecialKeys, EachCombinationMatchesItsExactShiftState) {
       {"Ctrl+Alt+M, Caps Lock", keys::ctrlAlt('m', kCaps), Outcome::manager},
       {"Ctrl+Alt+M, Num Lock", keys::ctrlAlt('m', kNum), Outcome::manager},
       {"Ctrl+Alt+M, both locks", keys::ctrlAlt('m', kCaps | kNum), Outcome::manager},
-      {"Ctrl+Alt+Shift+M", [] {
+      {"Ctrl+Alt+Shift+M",
+       [] {
          KeyEvent e = keys::ctrlAlt('m');
          e.shiftState |= platform::shift::kLeftShift;
          return e;
-       }(), Outcome::none},
+       }(),
+       Outcome::none},
       {"Ctrl+Alt+N", keys::ctrlAlt('n'), Outcome::none},
       {"Alt+M", keys::alt('m'), Outcome::none},
       {"Ctrl+Break", keys::ctrlBreak(), Outcome::welcome},

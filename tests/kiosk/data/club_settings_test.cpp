@@ -70,16 +70,15 @@ TEST(DecodeSettings, ReadsGoodFiles) {
        s + "\n" + l + "\r" + r + "\r\n" + y + "," + kFalse + "\n" + kTrue + "," + h + "\n", sample()},
       {"the last of two groups is used",
        group(stored("OTHER"), "", "", stored("N"), kTrue, kFalse, stored("9")) + kSampleFile, sample()},
-      {"values of an earlier group are not decoded",
-       group("\x01", "", "", "", "", "", "") + kSampleFile, sample()},
+      {"values of an earlier group are not decoded", group("\x01", "", "", "", "", "", "") + kSampleFile, sample()},
       {"empty texts", group("", "", "", y, kFalse, kTrue, ""),
        with([](ClubSettings& c) { c.clubName = c.clubLine2 = c.defaultRating = c.nineHoleCourse = ""; })},
       {"printer judged by its first character; the rest is not decoded",
        group(s, l, r, stored("No") + "\x01", kFalse, kTrue, h), with([](ClubSettings& c) { c.printerAttached = 'N'; })},
       {"lower-case n", group(s, l, r, stored("n"), kFalse, kTrue, h),
        with([](ClubSettings& c) { c.printerAttached = 'n'; })},
-      {"flags by their first character alone; only -1 is true",
-       group(s, l, r, y, kTrue + "\x01zz", "\x62", h), with([](ClubSettings& c) {
+      {"flags by their first character alone; only -1 is true", group(s, l, r, y, kTrue + "\x01zz", "\x62", h),
+       with([](ClubSettings& c) {
          c.runNext1 = true;
          c.runNext2 = false;
        })},
@@ -114,7 +113,8 @@ TEST(DecodeSettings, RefusesBadFilesWithAPlainMessage) {
        "only 6 of its seven fields"},
       {"a second group cut short", kSampleFile + s + "," + l, "middle of group 2, which has only 2"},
       {"field 4 empty", group(s, l, r, "", kFalse, kTrue, h), "field 4 (printer attached) of group 1 is empty"},
-      {"field 4 quoted empty", group(s, l, r, "\"\"", kFalse, kTrue, h), "field 4 (printer attached) of group 1 is empty"},
+      {"field 4 quoted empty", group(s, l, r, "\"\"", kFalse, kTrue, h),
+       "field 4 (printer attached) of group 1 is empty"},
       {"field 5 empty", group(s, l, r, y, "", kTrue, h), "field 5 (run PARNEXT1 flag) of group 1 is empty"},
       {"field 6 blanks only", group(s, l, r, y, kFalse, "   ", h), "field 6 (run PARNEXT2 flag) of group 1 is empty"},
       {"field 1 holds a plain letter", group(stored("PINE") + "X", l, r, y, kFalse, kTrue, h),

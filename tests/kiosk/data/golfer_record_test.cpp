@@ -40,16 +40,16 @@ GolferRecord fullySetRecord() {
 }
 
 const std::string kFullySetBytes =
-    "ABC123  "s                // 0 password
-    "07-04-1990"               // 8 start date
-    "O'NEIL            "       // 18 last name
-    "JOHNNY      "             // 36 first name
-    "\x34\x12"                 // 48 card number 4660
-    "*"                        // 50 delete mark
-    "\xfe\xff"                 // 51 total scores -2
-    "\x00\x00\x50\xc0"         // 53 handicap -3.25
-    "\x55\x00"                 // 57 new score 85
-    "\x00\x00\x8d\x42"         // 59 new rating 70.5
+    "ABC123  "s                 // 0 password
+    "07-04-1990"                // 8 start date
+    "O'NEIL            "        // 18 last name
+    "JOHNNY      "              // 36 first name
+    "\x34\x12"                  // 48 card number 4660
+    "*"                         // 50 delete mark
+    "\xfe\xff"                  // 51 total scores -2
+    "\x00\x00\x50\xc0"          // 53 handicap -3.25
+    "\x55\x00"                  // 57 new score 85
+    "\x00\x00\x8d\x42"          // 59 new rating 70.5
     "\x3d\x00\x00\x00\x75\x42"  // 63 slot 1: 61, 61.25
     "\x02\x01\x00\x00\x79\x42"  // slot 2: 258, 62.25
     "\x3f\x00\x00\x00\x7d\x42"

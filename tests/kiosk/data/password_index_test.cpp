@@ -58,9 +58,8 @@ TEST_F(PasswordIndexTest, LookupMatchesOnlyTheWholePasswordAsPassed) {
     const char* text;
     bool found;
   } cases[] = {
-      {"ACE", true},   {"AC", false},     {"A", false},  {"ACE ", false}, {"ace", false},
-      {"ACES", false}, {"BIRDIE", true},  {"7", true},   {"", false},     {"BIRDIE  ", false},
-      {"8", false},    {"ZZZZZZZZZ", false},
+      {"ACE", true},    {"AC", false}, {"A", false}, {"ACE ", false},     {"ace", false}, {"ACES", false},
+      {"BIRDIE", true}, {"7", true},   {"", false},  {"BIRDIE  ", false}, {"8", false},   {"ZZZZZZZZZ", false},
   };
   for (const auto& c : cases) {
     GolferRecord record = golfer("BUFFER");

@@ -105,11 +105,11 @@ class ProbedFiles : public ForwardingFiles {
     auto file = real_.openRandom(name);
     if (!file) return file.status();
     return std::unique_ptr<platform::RandomFile>(std::make_unique<ProbedFile>(std::move(*file), probe));
-  }  platform::Status replace(const std::string& name, std::string_view bytes, platform::FileAccess access) override {
+  }
+  platform::Status replace(const std::string& name, std::string_view bytes, platform::FileAccess access) override {
     if (probe.failReplace) return platform::Status::failure("cannot write " + name + ".new: No space left on device");
     return real_.replace(name, bytes, access);
   }
-
 
  private:
   class ProbedFile : public platform::RandomFile {

@@ -188,7 +188,7 @@ TEST(ManagerPin, AskedOnceUntilTheWelcomeScreen) {
   k.pc.press(kManager);
   k.pc.type("2468");
   k.pc.enter();
-  k.pc.type("1");  // a screen opened from the menu
+  k.pc.type("1");                // a screen opened from the menu
   k.pc.press(kManagerCapsLock);  // another lock state: the menu afresh
   k.run();
   EXPECT_EQ(k.columnOf(2, kManagerTitle), 23);

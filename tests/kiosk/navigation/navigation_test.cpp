@@ -128,7 +128,7 @@ TEST(ManagerMenu, CountLineAndEscapeToWelcome) {
 TEST(ManagerMenu, HeldCombinationOpensTheMenuWhenTheWelcomeScreenRearms) {
   KioskFixture k;
   k.pc.press(kManager);
-  k.pc.type("1");  // a screen opened from the menu
+  k.pc.type("1");        // a screen opened from the menu
   k.pc.press(kManager);  // held: remembered only
   k.pc.type("x");
   k.pc.press(kBackToWelcome);
@@ -189,7 +189,7 @@ TEST(Navigation, EnteringAfreshDoesNotGrowTheStack) {
   constexpr int kEntries = 10000;
   for (int i = 0; i < kEntries; ++i) {
     k.pc.press(kManager);
-    k.pc.type("1");             // a dialogue opened from the menu
+    k.pc.type("1");              // a dialogue opened from the menu
     k.pc.press(kBackToWelcome);  // leaves it to the welcome screen
   }
   k.pc.press(kManager);

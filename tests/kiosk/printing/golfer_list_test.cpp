@@ -110,8 +110,8 @@ TEST(GolferList, LinesAreTheirItemsLaidOutOneByOne) {
     PrinterChannel out(expected);
     ASSERT_TRUE(out.begin());
     selectPitch(out, Pitch::elite);
-    for (const std::string& line : {std::string("Green Valley Golf Club"), std::string("Members and guests welcome"),
-                                    std::string()}) {
+    for (const std::string& line :
+         {std::string("Green Valley Golf Club"), std::string("Members and guests welcome"), std::string()}) {
       out.text(line);
       out.endLine();
     }
@@ -157,7 +157,9 @@ TEST(GolferList, KeysDuringPrinting) {
   };
   const std::string fullList = testing::readGolden("list_elite.prn");
   const Case cases[] = {
-      {"Esc after two other keys", {keys::character('x'), keys::character('y'), keys::escape()}, 2,
+      {"Esc after two other keys",
+       {keys::character('x'), keys::character('y'), keys::escape()},
+       2,
        "   M A N A G E R ' S    M E N U    "},
       {"Ctrl+Break", {keys::character('x'), keys::ctrlBreak()}, 1, " T h e   P A R L O G "},
   };
@@ -170,7 +172,8 @@ TEST(GolferList, KeysDuringPrinting) {
     for (const platform::KeyEvent& key : c.keys) k.pc.press(key);
     k.run();
     // Reset, two club lines, the empty line, heading and rule, then golfers.
-    EXPECT_EQ(testing::visible(k.pc.printer.bytes), testing::visible(testing::firstLines(fullList, 6 + c.golfersPrinted)));
+    EXPECT_EQ(testing::visible(k.pc.printer.bytes),
+              testing::visible(testing::firstLines(fullList, 6 + c.golfersPrinted)));
     EXPECT_TRUE(k.screenShows(c.screenTitle));
   }
 }

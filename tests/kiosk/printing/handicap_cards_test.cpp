@@ -33,8 +33,8 @@ TEST(HandicapCards, ControlCodesCountOnTheDateLine) {
   // MID42 sorts first: card number 7.
   const std::string& bytes = k.pc.printer.bytes;
   const std::string dateLine = testing::firstLines(bytes, 2).substr(bytes.find("\r\n") + 2);
-  EXPECT_EQ(testing::visible(dateLine),
-            testing::visible("    7      \x1bS0" "11-30-1995\x1bT\x1bM      12-31-1999\r\n"));
+  EXPECT_EQ(testing::visible(dateLine), testing::visible("    7      \x1bS0"
+                                                         "11-30-1995\x1bT\x1bM      12-31-1999\r\n"));
 }
 
 TEST(HandicapCards, StartScreenWaitsForEnterOrEsc) {

@@ -88,8 +88,11 @@ TEST_F(PrinterChannelTest, FormattedNumbersIgnoreTheFitRule) {
 }
 
 TEST_F(PrinterChannelTest, IntegerItems) {
-  const std::pair<long, std::string> cases[] = {
-      {85, " 85 "}, {0, " 0 "}, {-7, "-7 "}, {-32768, "-32768 "}, {32767, " 32767 "}};
+  const std::pair<long, std::string> cases[] = {{85, " 85 "},
+                                                {0, " 0 "},
+                                                {-7, "-7 "},
+                                                {-32768, "-32768 "},
+                                                {32767, " 32767 "}};
   for (const auto& [value, item] : cases) {
     printer.bytes.clear();
     channel.integer(value);
@@ -177,7 +180,8 @@ TEST(FormatNumberField, RoundsAlignsAndMarksOverflow) {
       {-12.5, 2, 2, "%-12.50"},
       {123.456, 2, 2, "%123.46"},
       {99.999, 2, 2, "%100.00"},
-      {0.125, 2, 2, " 0.13"},   // an exact half goes away from zero
+      {0.125, 2, 2, " 0.13"},   // an exact half goes away from
+                                // zero
       {2.675f, 2, 2, " 2.67"},  // the float lies just below the half
       {-0.001, 2, 2, " 0.00"},
       {12.5, 3, 0, " 13"},

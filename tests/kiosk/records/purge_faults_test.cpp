@@ -136,8 +136,8 @@ class PurgeFaults : public ::testing::Test {
   // of earlier purges.
   void expectNoGolferLost(const std::filesystem::path& folder) const {
     const std::string data = readFile(folder / "ITEM.001");
-    EXPECT_TRUE(data == original_ || data == kept_) << "ITEM.001 is neither the old nor the new file, "
-                                                    << data.size() << " bytes";
+    EXPECT_TRUE(data == original_ || data == kept_)
+        << "ITEM.001 is neither the old nor the new file, " << data.size() << " bytes";
     const std::string removedFile = readFile(folder / "ITEM.099");
     EXPECT_EQ(removedFile.rfind(kEarlierPurge, 0), 0u) << "the lines of earlier purges are gone";
     const std::vector<std::string> lines = linesOf(removedFile);

@@ -56,7 +56,8 @@ bool exists(const KioskFixture& k, const char* name) { return std::filesystem::e
 
 // A golfer with no scores, as the removed-records file holds him.
 std::string plainLine(const std::string& password, const std::string& lastName, int card) {
-  std::string line = "\"" + password + "\",\"07-04-1990\",\"" + lastName + "\",\"SAM\"," + std::to_string(card) + ",\"*\",0,0";
+  std::string line =
+      "\"" + password + "\",\"07-04-1990\",\"" + lastName + "\",\"SAM\"," + std::to_string(card) + ",\"*\",0,0";
   for (int k = 0; k < 20; ++k) line += ",0,0";
   return line + "\r\n";
 }

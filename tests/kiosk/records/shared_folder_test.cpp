@@ -120,8 +120,8 @@ TEST(SharedFolder, ASaveWritesOnlyOverTheRecordAsItWasOpened) {
     const char* field;
     const char* value;
     std::function<void(SharedKiosk&)> meanwhile;
-    const char* told;        // on the prompt rows; empty: saved
-    std::string expected;    // ITEM.001 afterwards
+    const char* told;      // on the prompt rows; empty: saved
+    std::string expected;  // ITEM.001 afterwards
   };
   const std::vector<Case> cases = {
       {"nothing else happened", "2", "NEWMAN", [](SharedKiosk&) {}, "",
@@ -131,8 +131,7 @@ TEST(SharedFolder, ASaveWritesOnlyOverTheRecordAsItWasOpened) {
       {"the record got a score elsewhere", "2", "NEWMAN",
        [&](SharedKiosk& k) { k.write(bytesOf(kBob) + bytesOf(aceWithScore)); },
        "this record was changed at another kiosk", bytesOf(kBob) + bytesOf(aceWithScore)},
-      {"a purge replaced the file", "2", "NEWMAN",
-       [](SharedKiosk& k) { k.replaceFile(bytesOf(kBob) + bytesOf(kAce)); },
+      {"a purge replaced the file", "2", "NEWMAN", [](SharedKiosk& k) { k.replaceFile(bytesOf(kBob) + bytesOf(kAce)); },
        "the golfer file was purged at another kiosk", bytesOf(kBob) + bytesOf(kAce)},
       {"the new password was registered elsewhere", "1", "ZED", [&](SharedKiosk& k) { k.append(zed); },
        "another golfer has just been given this password", bytesOf(kBob) + bytesOf(kAce) + bytesOf(zed)},
@@ -196,7 +195,8 @@ TEST(SharedFolder, ALockThatCannotBeHadIsWaitedForVisiblyOrTold) {
   const Case cases[] = {
       {"busy, still waiting", LockState::busy, false, "Waiting for another kiosk to finish writing the golfer file"},
       {"busy, given up", LockState::busy, true, "The record was not saved: the wait for the golfer file was given"},
-      {"no locks on the share", LockState::failed, false, "The record could not be saved: cannot lock the lock file: No"},
+      {"no locks on the share", LockState::failed, false,
+       "The record could not be saved: cannot lock the lock file: No"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -267,11 +267,11 @@ TEST(SharedFolder, AKioskJoiningTheFolderLeavesARunningPurgeAlone) {
   const Case cases[] = {
       {"no other kiosk", [](SharedKiosk&) {}, true, false},
       {"another kiosk purging",
-       [](SharedKiosk& k) { ASSERT_EQ(k.other.tryTake(ClubLock::purge, LockMode::exclusive), LockState::taken); },
-       true, true},
+       [](SharedKiosk& k) { ASSERT_EQ(k.other.tryTake(ClubLock::purge, LockMode::exclusive), LockState::taken); }, true,
+       true},
       {"another kiosk running",
-       [](SharedKiosk& k) { ASSERT_EQ(k.other.tryTake(ClubLock::kiosks, LockMode::shared), LockState::taken); },
-       true, false},
+       [](SharedKiosk& k) { ASSERT_EQ(k.other.tryTake(ClubLock::kiosks, LockMode::shared), LockState::taken); }, true,
+       false},
       {"a restore under way",
        [](SharedKiosk& k) { ASSERT_EQ(k.other.tryTake(ClubLock::kiosks, LockMode::exclusive), LockState::taken); },
        false, true},

@@ -141,11 +141,11 @@ TEST(EnterScores, ScoreRangesFollowTheCourse) {
   };
   const std::string tooLong(40, '9');
   const Case cases[] = {
-      {"9", "69", false, 0},       {"9", "68", true, 68},    {"9", "28", true, 28},
-      {"9", "27", false, 0},       {"09", "30", false, 0},   {"09", "60", true, 60},
-      {"18", "53", false, 0},      {"18", "135", false, 0},  {"18", "54", true, 54},
-      {"18", "134", true, 134},    {"18", "85.5", true, 86}, {"18", "86.5", true, 86},
-      {"18", "7.2.1", false, 0},   {"18", "99999", false, 0}, {"18", tooLong.c_str(), false, 0},
+      {"9", "69", false, 0},     {"9", "68", true, 68},     {"9", "28", true, 28},
+      {"9", "27", false, 0},     {"09", "30", false, 0},    {"09", "60", true, 60},
+      {"18", "53", false, 0},    {"18", "135", false, 0},   {"18", "54", true, 54},
+      {"18", "134", true, 134},  {"18", "85.5", true, 86},  {"18", "86.5", true, 86},
+      {"18", "7.2.1", false, 0}, {"18", "99999", false, 0}, {"18", tooLong.c_str(), false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.course) + "-hole course, score " + c.typed);
@@ -179,9 +179,17 @@ TEST(EnterScores, RatingRangesFollowTheCourse) {
   };
   const std::string tooLarge(41, '9');  // beyond single precision
   const Case cases[] = {
-      {"9", "45", false},    {"9", "44", true},     {"9", "26", true},   {"9", "25.9", false},
-      {"18", "63.9", false}, {"18", "84.1", false}, {"18", "64", true},  {"18", "84", true},
-      {"18", "70.3", true},  {"18", ".", false},    {"18", tooLarge.c_str(), false},
+      {"9", "45", false},
+      {"9", "44", true},
+      {"9", "26", true},
+      {"9", "25.9", false},
+      {"18", "63.9", false},
+      {"18", "84.1", false},
+      {"18", "64", true},
+      {"18", "84", true},
+      {"18", "70.3", true},
+      {"18", ".", false},
+      {"18", tooLarge.c_str(), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.course) + "-hole course, rating " + c.typed);

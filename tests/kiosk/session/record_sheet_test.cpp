@@ -38,15 +38,15 @@ TEST(RecordSheet, ANewGolferAsAPlayerSeesIt) {
                           std::string(12, ' ') + hashes(7) + " ");
   EXPECT_EQ(k.row(6), hashes(6) + " (3) Date       : 07-04-1990" + hashes(3) + " (4) First Name: PAT" +
                           std::string(9, ' ') + hashes(13) + " ");
-  EXPECT_EQ(k.row(7), hashes(6) + " (5) Card Number:  2 " + hashes(10) + " (6) Total Scores to date:  0 " +
-                          hashes(12) + " ");
+  EXPECT_EQ(k.row(7),
+            hashes(6) + " (5) Card Number:  2 " + hashes(10) + " (6) Total Scores to date:  0 " + hashes(12) + " ");
   EXPECT_EQ(k.row(8), hashes(6) + std::string(68, '-') + hashes(5) + " ");
   EXPECT_EQ(k.row(9), hashes(5) + "Score  1: 0 " + hashes(2) + "Course Rating:  0.0" + hashes(4) + "Score 11: 0 " +
                           hashes(2) + "Course Rating:  0.0" + hashes(4) + " ");
-  EXPECT_EQ(k.row(18), hashes(5) + "Score 10: 0 " + hashes(2) + "Course Rating:  0.0" + hashes(4) +
-                           "Score 20: 0 " + hashes(2) + "Course Rating:  0.0" + hashes(4) + " ");
-  EXPECT_EQ(k.row(19), hashes(6) + "Current Handicap is:  0.00" + hashes(10) + "Total Scores are:  0 " + hashes(16) +
-                           " ");
+  EXPECT_EQ(k.row(18), hashes(5) + "Score 10: 0 " + hashes(2) + "Course Rating:  0.0" + hashes(4) + "Score 20: 0 " +
+                           hashes(2) + "Course Rating:  0.0" + hashes(4) + " ");
+  EXPECT_EQ(k.row(19),
+            hashes(6) + "Current Handicap is:  0.00" + hashes(10) + "Total Scores are:  0 " + hashes(16) + " ");
 }
 
 TEST(RecordSheet, TheManagerSeesThePassword) {
@@ -71,14 +71,14 @@ TEST(RecordSheet, NumbersInTheirFormsAndSlotsInTwoColumns) {
   record.ratings[19] = Float32::of(70.25f);
   KioskFixture k;
   drawOverFilledRows(k, record, 14);
-  EXPECT_EQ(k.row(7), hashes(6) + " (5) Card Number:  7 " + hashes(10) + " (6) Total Scores to date:  3 " +
-                          hashes(12) + " ");
-  EXPECT_EQ(k.row(9), hashes(5) + "Score  1: 85 " + hashes(1) + "Course Rating: %100.0" + hashes(2) +
-                          "Score 11: 102 " + hashes(0) + "Course Rating: 70.3" + hashes(4) + " ");
-  EXPECT_EQ(k.row(18), hashes(5) + "Score 10:-4 " + hashes(2) + "Course Rating: -1.5" + hashes(4) +
-                           "Score 20: 134 " + "Course Rating: 70.3" + hashes(4) + " ");
-  EXPECT_EQ(k.row(19), hashes(6) + "Current Handicap is: -3.25" + hashes(10) + "Total Scores are:  3 " + hashes(16) +
-                           " ");
+  EXPECT_EQ(k.row(7),
+            hashes(6) + " (5) Card Number:  7 " + hashes(10) + " (6) Total Scores to date:  3 " + hashes(12) + " ");
+  EXPECT_EQ(k.row(9), hashes(5) + "Score  1: 85 " + hashes(1) + "Course Rating: %100.0" + hashes(2) + "Score 11: 102 " +
+                          hashes(0) + "Course Rating: 70.3" + hashes(4) + " ");
+  EXPECT_EQ(k.row(18), hashes(5) + "Score 10:-4 " + hashes(2) + "Course Rating: -1.5" + hashes(4) + "Score 20: 134 " +
+                           "Course Rating: 70.3" + hashes(4) + " ");
+  EXPECT_EQ(k.row(19),
+            hashes(6) + "Current Handicap is: -3.25" + hashes(10) + "Total Scores are:  3 " + hashes(16) + " ");
   // Drawn in the colour in force, which the sheet leaves as it was.
   for (int r : {5, 9, 19}) EXPECT_EQ(k.pc.colours(r)[6], 'e') << "row " << r;
 }

@@ -140,10 +140,19 @@ TEST(KeyDecoder, Vt220AndLinuxConsoleSequences) {
 
 TEST(KeyDecoder, AltAsEscPrefix) {
   const Case cases[] = {
-      {"Alt+a", "\x1b" "a", {0x1E, 0x08, 0, 0x1E}},
-      {"Alt+Shift+a", "\x1b" "A", {0x1E, 0x0A, 0, 0x1E}},
+      {"Alt+a",
+       "\x1b"
+       "a",
+       {0x1E, 0x08, 0, 0x1E}},
+      {"Alt+Shift+a",
+       "\x1b"
+       "A",
+       {0x1E, 0x0A, 0, 0x1E}},
       {"Alt+q", "\x1bq", {0x10, 0x08, 0, 0x10}},
-      {"Alt+1", "\x1b" "1", {0x02, 0x08, 0, 0x78}},
+      {"Alt+1",
+       "\x1b"
+       "1",
+       {0x02, 0x08, 0, 0x78}},
       {"Alt+=", "\x1b=", {0x0D, 0x08, 0, 0x83}},
       {"Alt+blank keeps the blank", "\x1b ", {0x39, 0x08, ' ', 0x39}},
       {"Ctrl+Alt+a: locks count as off", "\x1b\x01", {0x1E, 0x0C, 0, 0x1E}},
@@ -333,7 +342,10 @@ TEST(KeyDecoder, UnfinishedInputIsSettledAtTheTimeOut) {
 }
 
 TEST(KeyDecoder, BrokenSequencesDoNotSwallowTheKeysAfterThem) {
-  const auto keys = decodeAll("\x1b[1;2\x01" "b\x1b[" + std::string(100, '1') + "~c");
+  const auto keys = decodeAll(
+      "\x1b[1;2\x01"
+      "b\x1b[" +
+      std::string(100, '1') + "~c");
   ASSERT_EQ(keys.size(), 3u);
   EXPECT_EQ(keys[0].character, 1);
   EXPECT_EQ(keys[1].character, 'b');

@@ -235,12 +235,11 @@ void expectShows(const FakeTerminal& term, const Screen& screen, int top, int le
     for (int c = 1; c <= Screen::kColumns; ++c) {
       const Cell& cell = screen.at(r, c);
       const FakeTerminal::Glyph& g = term.at(top + r, left + c);
-      const bool same = g.background == 40 && (blank(cell.ch) ? g.ch == U' ' || g.ch == 0xA0
-                                                               : g.ch == cp437::toUnicode(cell.ch) &&
-                                                                     pcColour(g) == cell.colour);
-      ASSERT_TRUE(same) << "row " << r << " column " << c << ": byte " << int(cell.ch) << " colour "
-                        << int(cell.colour) << " shown as U+" << std::hex << int(g.ch) << std::dec
-                        << " colour " << pcColour(g);
+      const bool same =
+          g.background == 40 && (blank(cell.ch) ? g.ch == U' ' || g.ch == 0xA0
+                                                : g.ch == cp437::toUnicode(cell.ch) && pcColour(g) == cell.colour);
+      ASSERT_TRUE(same) << "row " << r << " column " << c << ": byte " << int(cell.ch) << " colour " << int(cell.colour)
+                        << " shown as U+" << std::hex << int(g.ch) << std::dec << " colour " << pcColour(g);
     }
   }
   if (screen.cursorVisible()) {
@@ -435,7 +434,8 @@ TEST(ScreenRenderer, SmallWindowAsksToBeEnlargedUntilItIsLargeEnough) {
   small.apply(renderer.render(screen, 24, 80));
   EXPECT_FALSE(small.cursorShown());
   bool found = false;
-  for (int r = 1; r <= 24; ++r) found = found || small.text(r).find(ScreenRenderer::kEnlargeMessage) != std::string::npos;
+  for (int r = 1; r <= 24; ++r)
+    found = found || small.text(r).find(ScreenRenderer::kEnlargeMessage) != std::string::npos;
   EXPECT_TRUE(found);
   screen.write(" more");
   EXPECT_EQ(renderer.render(screen, 24, 80), "");  // the message stays, nothing else is sent

@@ -179,11 +179,10 @@ TEST(TerminalFrontend, KittyAnswerSwitchesTheProtocolOnAndStopSwitchesItOff) {
 }
 
 TEST(TerminalFrontend, TerminalWithoutTheKittyProtocolIsLegacy) {
-  const ChildRun run = runOnTerminal(
-      [](TerminalFrontend& frontend, Screen&) {
-        return frontend.keyProtocol() == TerminalFrontend::KeyProtocol::Legacy ? 0 : 1;
-      },
-      {answerProbe(kLegacyAnswer)});
+  const ChildRun run =
+      runOnTerminal([](TerminalFrontend& frontend,
+                       Screen&) { return frontend.keyProtocol() == TerminalFrontend::KeyProtocol::Legacy ? 0 : 1; },
+                    {answerProbe(kLegacyAnswer)});
   ASSERT_TRUE(WIFEXITED(run.status));
   EXPECT_EQ(WEXITSTATUS(run.status), 0);
   EXPECT_EQ(run.output.find("\x1b[>"), std::string::npos);
@@ -194,9 +193,9 @@ TEST(TerminalFrontend, TerminalWithoutTheKittyProtocolIsLegacy) {
 TEST(TerminalFrontend, SignalsRestoreTheTerminalAndThenTakeTheirDefaultAction) {
   for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
     SCOPED_TRACE(strsignal(sig));
-    const ChildRun run = runOnTerminal([](TerminalFrontend& frontend, Screen&) { return firstKey(frontend, false); },
-                                  {answerProbe(kKittyAnswer),
-                                   {kFirstFrame, [sig](Pty& pty) { ::kill(pty.child, sig); }}});
+    const ChildRun run =
+        runOnTerminal([](TerminalFrontend& frontend, Screen&) { return firstKey(frontend, false); },
+                      {answerProbe(kKittyAnswer), {kFirstFrame, [sig](Pty& pty) { ::kill(pty.child, sig); }}});
     ASSERT_TRUE(WIFSIGNALED(run.status));
     EXPECT_EQ(WTERMSIG(run.status), sig);
     EXPECT_NE(run.output.find("\x1b[<u"), std::string::npos);
@@ -205,16 +204,16 @@ TEST(TerminalFrontend, SignalsRestoreTheTerminalAndThenTakeTheirDefaultAction) {
 }
 
 TEST(TerminalFrontend, KeysArriveThroughPoll) {
-  const ChildRun run = runOnTerminal([](TerminalFrontend& frontend, Screen&) { return firstKey(frontend, false); },
-                                {answerProbe(kLegacyAnswer),
-                                 {kFirstFrame, [](Pty& pty) { send(pty, "\x1b[21;2~"); }}});
+  const ChildRun run =
+      runOnTerminal([](TerminalFrontend& frontend, Screen&) { return firstKey(frontend, false); },
+                    {answerProbe(kLegacyAnswer), {kFirstFrame, [](Pty& pty) { send(pty, "\x1b[21;2~"); }}});
   ASSERT_TRUE(WIFEXITED(run.status));
   EXPECT_EQ(WEXITSTATUS(run.status), 93);  // Shift+F10
 }
 
 TEST(TerminalFrontend, LoneEscArrivesWithoutATimeLimitOnTheWait) {
   const ChildRun run = runOnTerminal([](TerminalFrontend& frontend, Screen&) { return firstKey(frontend, true); },
-                                {answerProbe(kLegacyAnswer), {kFirstFrame, [](Pty& pty) { send(pty, "\x1b"); }}});
+                                     {answerProbe(kLegacyAnswer), {kFirstFrame, [](Pty& pty) { send(pty, "\x1b"); }}});
   ASSERT_TRUE(WIFEXITED(run.status));
   EXPECT_EQ(WEXITSTATUS(run.status), 27);
 }

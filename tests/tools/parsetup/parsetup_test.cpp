@@ -105,7 +105,7 @@ TEST_F(Parsetup, DemoCreatesTheFolderAndSettingsTheKioskCanRead) {
 TEST_F(Parsetup, WritesThenShowsTheSettings) {
   const std::string club = root_.string();
   Outcome r = run({"--club-name", "Caf\xc3\xa9 \"Lakes\", North", "--club-line2=  Since 1921  ", "--default-rating",
-               "70.3", "--printer", "y", "--next1", "no", "--next2", "YES", "--holes", "9", club});
+                   "70.3", "--printer", "y", "--next1", "no", "--next2", "YES", "--holes", "9", club});
   ASSERT_EQ(r.status, 0) << r.err;
   kiosk::ClubSettings expected;
   expected.clubName = "Caf\x82 \"Lakes\", North";  // code page 437
@@ -146,7 +146,11 @@ TEST_F(Parsetup, RefusesWhatItCannotStoreAndLeavesTheFile) {
     const char* message;
   };
   const Case cases[] = {
-      {{"--club-name", "\xc3\xb1" "and\xc3\xba"}, "--club-name \"\xc3\xb1" "and\xc3\xba\" cannot be stored"},
+      {{"--club-name",
+        "\xc3\xb1"
+        "and\xc3\xba"},
+       "--club-name \"\xc3\xb1"
+       "and\xc3\xba\" cannot be stored"},
       {{"--club-name", "\xe2\x82\xac"}, "holds a character that code page 437 has not"},
       {{"--club-line2", "\xff"}, "--club-line2 cannot be stored: it is not UTF-8 text"},
       {{"--default-rating", "7\t1"}, "--default-rating cannot hold control characters"},
@@ -276,12 +280,9 @@ TEST_F(Parsetup, RefusesAPinThatIsNoPinAndKeepsTheOldOne) {
     std::string error;
   };
   const std::vector<Case> cases = {
-      {"123\n123\n", "must be 4 to 12 digits"},
-      {"1234567890123\n1234567890123\n", "must be 4 to 12 digits"},
-      {"12a4\n12a4\n", "must be 4 to 12 digits"},
-      {"5678\n5679\n", "the two PINs differ"},
-      {"5678\n", "the two PINs differ"},
-      {"", "no PIN was given"},
+      {"123\n123\n", "must be 4 to 12 digits"},   {"1234567890123\n1234567890123\n", "must be 4 to 12 digits"},
+      {"12a4\n12a4\n", "must be 4 to 12 digits"}, {"5678\n5679\n", "the two PINs differ"},
+      {"5678\n", "the two PINs differ"},          {"", "no PIN was given"},
   };
   for (const Case& c : cases) {
     const Outcome r = run({"--manager-pin", club}, c.input);
