@@ -80,9 +80,10 @@ std::optional<std::uint8_t> glyphByte(char32_t ch) {
   return fromUnicode(ch);
 }
 
-std::optional<char32_t> nextUtf8(std::string_view text, std::size_t& pos) {
-  const auto lead = static_cast<std::uint8_t>(text[pos++]);
-  if (lead < 0x80) return lead;
+Utf8Sequence readUtf8(std::string_view text, std::size_t pos) {
+  using Kind = Utf8Sequence::Kind;
+  const auto lead = static_cast<std::uint8_t>(text[pos]);
+  if (lead < 0x80) return {Kind::complete, 1, lead};
   std::size_t length = 0;
   char32_t cp = 0;
   if (lead >= 0xC2 && lead <= 0xDF) {
@@ -95,19 +96,27 @@ std::optional<char32_t> nextUtf8(std::string_view text, std::size_t& pos) {
     length = 4;
     cp = lead & 0x07;
   } else {
-    return std::nullopt;
+    return {Kind::invalid, 1, 0};
   }
-  const std::size_t start = pos - 1;
   for (std::size_t k = 1; k < length; ++k) {
-    if (start + k >= text.size()) return std::nullopt;
-    const auto c = static_cast<std::uint8_t>(text[start + k]);
-    if ((c & 0xC0) != 0x80) return std::nullopt;
+    if (pos + k >= text.size()) return {Kind::incomplete, k, 0};
+    const auto c = static_cast<std::uint8_t>(text[pos + k]);
+    if ((c & 0xC0) != 0x80) return {Kind::invalid, k, 0};
     cp = (cp << 6) | (c & 0x3F);
   }
   static constexpr std::array<char32_t, 5> kSmallest{0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kSmallest[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-  pos = start + length;
-  return cp;
+  if (cp < kSmallest[length] || cp > 0x10FFFF) return {Kind::invalid, length, 0};
+  return {Kind::complete, length, cp};
+}
+
+std::optional<char32_t> nextUtf8(std::string_view text, std::size_t& pos) {
+  const Utf8Sequence read = readUtf8(text, pos);
+  if (read.kind != Utf8Sequence::Kind::complete || (read.codePoint >= 0xD800 && read.codePoint <= 0xDFFF)) {
+    ++pos;
+    return std::nullopt;
+  }
+  pos += read.length;
+  return read.codePoint;
 }
 
 Encoded fromUtf8(std::string_view text) {

@@ -40,6 +40,19 @@ Encoded fromUtf8(std::string_view text);
 // Appends the UTF-8 form of a code point.
 void appendUtf8(std::string& out, char32_t ch);
 
+// One UTF-8 sequence read at a place in some bytes.
+struct Utf8Sequence {
+  enum class Kind { complete, incomplete, invalid };
+  Kind kind;
+  // complete: the sequence's bytes; incomplete: the bytes there so far;
+  // invalid: the bytes up to the one that breaks it (at least 1), or the
+  // whole sequence when it is over-long or beyond U+10FFFF.
+  std::size_t length;
+  // When complete. Surrogate halves are not refused here.
+  char32_t codePoint;
+};
+Utf8Sequence readUtf8(std::string_view text, std::size_t pos);
+
 // Reads one UTF-8 character at `pos` and moves past it. A byte that does not
 // start a valid, shortest-form character gives empty and is skipped alone.
 std::optional<char32_t> nextUtf8(std::string_view text, std::size_t& pos);

@@ -431,32 +431,11 @@ KeyDecoder::Step KeyDecoder::ss3(std::size_t pos, bool settle) {
 }
 
 KeyDecoder::Step KeyDecoder::utf8(std::size_t pos, bool settle) {
-  const auto lead = static_cast<std::uint8_t>(pending_[pos]);
-  std::size_t length = 0;
-  char32_t cp = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    cp = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    cp = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    cp = lead & 0x07;
-  } else {
-    return {true, 1, std::nullopt};
-  }
-  for (std::size_t k = 1; k < length; ++k) {
-    if (pos + k >= pending_.size()) {
-      if (!settle) return {};
-      return {true, k, std::nullopt};
-    }
-    const auto c = static_cast<std::uint8_t>(pending_[pos + k]);
-    if ((c & 0xC0) != 0x80) return {true, k, std::nullopt};
-    cp = (cp << 6) | (c & 0x3F);
-  }
-  static constexpr std::array<char32_t, 5> kSmallest{0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kSmallest[length] || cp > 0x10FFFF) return {true, length, std::nullopt};
+  const cp437::Utf8Sequence read = cp437::readUtf8(pending_, pos);
+  if (read.kind == cp437::Utf8Sequence::Kind::incomplete && !settle) return {};
+  if (read.kind != cp437::Utf8Sequence::Kind::complete) return {true, read.length, std::nullopt};
+  const std::size_t length = read.length;
+  const char32_t cp = read.codePoint;
   // The same terminal in a UTF-8 locale sends the eighth-bit character as
   // UTF-8: Ctrl+Alt+G arrives as U+0087.
   if (cp <= 0x9F) return {true, length, eightBitAlt(cp)};
