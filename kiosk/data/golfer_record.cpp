@@ -102,6 +102,8 @@ GolferRecord decodeRecord(std::span<const char, kRecordSize> bytes) {
   return record;
 }
 
+bool recordMarked(std::span<const char, kRecordSize> bytes) { return bytes[kDeleteMark] == '*'; }
+
 void decodeRecord(std::span<const char, kRecordSize> bytes, GolferRecord& record) {
   const Reader r(bytes);
   r.text(kPassword, record.password);

@@ -90,13 +90,19 @@ platform::Status PasswordIndex::rebuildIndex(std::vector<char>& records) {
   return {};
 }
 
-platform::Status PasswordIndex::rebuildIndexFrom(std::span<const char> records) {
+platform::Status PasswordIndex::rebuildIndexKeeping(std::span<const int> positions) {
+  std::vector<Slot> kept;
+  kept.reserve(positions.size());
+  for (const int position : positions) {
+    kept.push_back(
+        Slot{slots_[static_cast<std::size_t>(position - 1)].key, static_cast<std::int16_t>(kept.size() + 1)});
+  }
   slots_.clear();
   if (platform::Status opened = data_.open(); !opened) return opened;
   // Another count than written: something else has changed the file since,
   // and the file itself is what counts.
-  if (static_cast<std::size_t>(data_.recordCount()) * kRecordSize != records.size()) return rebuildIndex();
-  indexRecords(records);
+  if (static_cast<std::size_t>(data_.recordCount()) != kept.size()) return rebuildIndex();
+  slots_ = std::move(kept);
   return {};
 }
 

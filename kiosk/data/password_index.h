@@ -51,11 +51,13 @@ class PasswordIndex {
   // The same, keeping the records read: on success records holds the whole
   // file, record n at byte (n - 1) x 183, for a caller that needs them all.
   platform::Status rebuildIndex(std::vector<char>& records);
-  // Reopens the data file and builds the index from records, the bytes just
-  // written as the whole of that file and flushed, without reading it again;
-  // a file found to hold another number of records is read as rebuildIndex
-  // reads it. Fails as rebuildIndex does.
-  platform::Status rebuildIndexFrom(std::span<const char> records);
+  // Reopens the data file, just written and flushed as the records of the
+  // entries at positions (each 1 to recordCount(), in rising order), and
+  // makes those entries the index without reading the file again: record k
+  // is the one of positions[k - 1], its password unchanged, so the order
+  // holds. A file found to hold another number of records is read as
+  // rebuildIndex reads it. Fails as rebuildIndex does.
+  platform::Status rebuildIndexKeeping(std::span<const int> positions);
 
   // Shell sort of positions 1 to recordCount() by password, comparing the
   // 8 stored bytes by unsigned value. Equal passwords are never exchanged

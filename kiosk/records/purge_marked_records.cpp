@@ -73,9 +73,9 @@ class Purge {
   // when it stopped first; problem() then tells why, and ITEM.001 still
   // holds every golfer it held.
   bool run();
-  int kept() const { return next_ - 1; }
-  // The bytes of the new golfer file, once run() succeeded.
-  std::span<const char> keptRecords() const { return kept_; }
+  int kept() const { return static_cast<int>(keptPositions_.size()); }
+  // The index positions of the kept golfers, in the order of the new file.
+  std::span<const int> keptPositions() const { return keptPositions_; }
   const std::string& problem() const { return problem_; }
   // Removes the unfinished new file after a stop.
   void discard();
@@ -83,7 +83,7 @@ class Purge {
  private:
   bool prepare();
   bool copyRecords();
-  // The kept golfers not yet written, up to the end of kept_.
+  // The kept golfers not yet written.
   bool writeBlock();
   void showProgress(int checked, bool lastRemoved);
   bool commit();
@@ -95,13 +95,15 @@ class Purge {
   platform::FileSystem& files_;
   std::unique_ptr<platform::RandomFile> newFile_;
   // Every golfer of ITEM.001, record n at byte (n - 1) x 183, read once for
-  // the index and the copy; and the kept golfers, the new file's bytes.
+  // the index and the copy; the kept golfers not yet written; and the index
+  // position of every kept golfer, record k of the new file being the
+  // golfer at keptPositions_[k - 1].
   std::vector<char> golfers_;
-  std::string kept_;
+  std::string block_;
+  std::vector<int> keptPositions_;
   // The removed lines, appended in one go once the new file is complete.
   std::string removedLines_;
   bool removedFileEndsLine_ = true;
-  int next_ = 1;
   std::uint64_t written_ = 0;  // bytes of ITEM.002 written
   int removed_ = 0;
   int removedShown_ = 0;
@@ -156,36 +158,39 @@ bool Purge::copyRecords() {
   con_.setColour(colour::lightGreen);
   con_.printLineAt(10, 24, std::string("Putting 0 records in ") + kRemovedRecordsFileName);
   const int count = state_.recordCount;
-  kept_.reserve(golfers_.size());
+  block_.reserve(kBlockBytes + kRecordSize);
+  keptPositions_.reserve(static_cast<std::size_t>(count));
   for (int p = 1; p <= count; ++p) {
     // By position rather than by password, so that two records with one
     // password (written by another tool) are both kept or both removed.
     const auto at = static_cast<std::size_t>(state_.index.entry(p).recordNumber - 1) * kRecordSize;
-    GolferRecord& record = state_.recordBuffer;
-    decodeRecord(std::span<const char, kRecordSize>(golfers_.data() + at, kRecordSize), record);
-    if (!record.marked()) {
-      // Encoding what was decoded gives the very bytes read.
-      kept_.append(golfers_.data() + at, kRecordSize);
-      ++next_;
-      if (kept_.size() - written_ >= kBlockBytes && !writeBlock()) return false;
+    const std::span<const char, kRecordSize> bytes(golfers_.data() + at, kRecordSize);
+    const bool marked = recordMarked(bytes);
+    if (!marked) {
+      // The kept golfer's bytes as read: only a removed one is decoded.
+      block_.append(bytes.data(), kRecordSize);
+      keptPositions_.push_back(p);
+      if (block_.size() >= kBlockBytes && !writeBlock()) return false;
     } else {
+      GolferRecord& record = state_.recordBuffer;
+      decodeRecord(bytes, record);
       removedLines_ += removedRecordLine(record);
       ++removed_;
     }
     // The counts change faster than anyone can read them: they are shown
     // once a block and at the end.
-    if (p % kBlockRecords == 0 || p == count) showProgress(p, record.marked());
+    if (p % kBlockRecords == 0 || p == count) showProgress(p, marked);
   }
   return writeBlock();
 }
 
 bool Purge::writeBlock() {
-  const std::string_view block = std::string_view(kept_).substr(written_);
-  if (block.empty()) return true;
-  if (platform::Status written = newFile_->writeAt(written_, block); !written) {
+  if (block_.empty()) return true;
+  if (platform::Status written = newFile_->writeAt(written_, block_); !written) {
     return fail(std::string("cannot write ") + kNewDataFileName, written);
   }
-  written_ += block.size();
+  written_ += block_.size();
+  block_.clear();
   return true;
 }
 
@@ -292,10 +297,10 @@ void purgeMarkedRecords(KioskState& state) {
                   std::string(kDataFileName) + " now contains" + freeNumber(static_cast<long>(purge.kept())) +
                       "record(s)");
   // The new file holds the kept golfers in password order, as just written
-  // and flushed: the index is built from them rather than from the file
-  // read again, under the records lock still held.
+  // and flushed: the index is their entries of the old one rather than the
+  // file read again, under the records lock still held.
   state.closeAllFiles();
-  const platform::Status built = state.index.rebuildIndexFrom(purge.keptRecords());
+  const platform::Status built = state.index.rebuildIndexKeeping(purge.keptPositions());
   state.recordCount = state.index.recordCount();
   state.fileProblem = built.why();
   showIndexMessages(state, IndexMessages::shown);

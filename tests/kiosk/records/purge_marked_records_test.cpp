@@ -111,6 +111,13 @@ TEST(PurgeMarkedRecords, RemovesTheMarkedAndKeepsTheRestInPasswordOrder) {
   EXPECT_FALSE(exists(k, "ITEM.002"));
   EXPECT_FALSE(exists(k, "ITEM.050"));
   EXPECT_EQ(k.state.recordCount, 3);
+  // The index left by the purge is the one the new file gives.
+  std::vector<IndexEntry> left;
+  for (int p = 1; p <= 3; ++p) left.push_back(k.state.index.entry(p));
+  ASSERT_TRUE(k.state.index.rebuildIndex());
+  for (int p = 1; p <= 3; ++p) EXPECT_EQ(left[static_cast<std::size_t>(p - 1)], k.state.index.entry(p)) << p;
+  EXPECT_EQ(left[1].recordNumber, 2);
+  EXPECT_EQ(left[1].password.trimmed(), "C3");
 
   EXPECT_EQ(k.columnOf(2, "      D E L E T I N G   D A T A      "), 22);
   EXPECT_EQ(inBox(k, 8, 28), "Checking Record Number:  5");
