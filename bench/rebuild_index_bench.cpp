@@ -16,6 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "kiosk/data/data_file.h"
 #include "kiosk/data/golfer_record.h"
 #include "kiosk/data/password_index.h"
@@ -23,7 +24,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::median;
+using bench::millisecondsSince;
 
 constexpr int kGolfers = kiosk::DataFile::kMaxRecords;
 constexpr int kRounds = 25;
@@ -85,19 +88,7 @@ class CountingFiles : public platform::FileSystem {
   platform::PosixFileSystem real_;
 };
 
-[[noreturn]] void die(const std::string& what) {
-  std::fprintf(stderr, "bench_rebuild_index: %s\n", what.c_str());
-  std::exit(1);
-}
-
-double millisecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
+[[noreturn]] void die(const std::string& what) { bench::die("bench_rebuild_index", what); }
 
 // Unique passwords of 1 to 8 capitals and digits, as registration allows.
 std::vector<std::string> randomPasswords(std::mt19937& random) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "kiosk/data/club_locks.h"
 #include "kiosk/data/data_file.h"
 #include "kiosk/data/golfer_record.h"
@@ -23,16 +24,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-double millisecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using bench::median;
+using bench::millisecondsSince;
 
 kiosk::GolferRecord golfer(int n) {
   kiosk::GolferRecord g;

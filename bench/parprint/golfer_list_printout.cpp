@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "kiosk/console/console.h"
 #include "kiosk/data/data_file.h"
 #include "kiosk/data/golfer_record.h"
@@ -21,10 +22,7 @@
 
 namespace {
 
-[[noreturn]] void die(const std::string& why) {
-  std::fprintf(stderr, "bench_golfer_list_printout: %s\n", why.c_str());
-  std::exit(1);
-}
+[[noreturn]] void die(const std::string& why) { bench::die("bench_golfer_list_printout", why); }
 
 const char* const lastNames[] = {"SMITH", "O'BRIEN", "WOLFESCHLEGELSTEIN", "MACDONALD", "NGUYEN", "GARCIA"};
 const char* const firstNames[] = {"JOHN", "PAT", "BARTHOLOMEWS", "MARY", "ANH", "LUIS"};

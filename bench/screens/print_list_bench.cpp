@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "kiosk/data/data_file.h"
 #include "kiosk/data/golfer_record.h"
 #include "kiosk/printing/print_outs.h"
@@ -34,41 +35,17 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::median;
+using bench::millisecondsSince;
 
 constexpr int kGolfers = kiosk::DataFile::kMaxRecords;
 constexpr int kRounds = 9;
 
-[[noreturn]] void die(const std::string& what) {
-  std::fprintf(stderr, "bench_print_list: %s\n", what.c_str());
-  std::exit(1);
-}
+[[noreturn]] void die(const std::string& what) { bench::die("bench_print_list", what); }
 
-double millisecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-// Golfers with passwords of up to 8 characters, names and a handicap each,
-// in the file in another order than the passwords'.
 void writeGolfers(platform::FileSystem& files) {
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(kGolfers) * kiosk::kRecordSize);
-  for (int i = 0; i < kGolfers; ++i) {
-    kiosk::GolferRecord record;
-    record.password.set("P" + std::to_string(i * 7919 % 1000003));
-    record.startDate.set("07-04-1990");
-    record.lastName.set("GOLFER" + std::to_string(i % 977));
-    record.firstName.set("NUMBER" + std::to_string(i + 1));
-    record.cardNumber = static_cast<std::int16_t>(i + 2);
-    record.handicap = kiosk::Float32::of(static_cast<float>(i % 360) / 10.0f);
-    const kiosk::RecordBytes r = kiosk::encodeRecord(record);
-    bytes.append(r.begin(), r.end());
-  }
+  const std::string bytes = bench::fullGolferFile();
   if (const platform::Status removed = files.remove(kiosk::kDataFileName); !removed) die(removed.why());
   if (const platform::Status written = files.appendAndSync(kiosk::kDataFileName, bytes); !written) {
     die(written.why());

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "kiosk/data/data_file.h"
 #include "kiosk/data/golfer_record.h"
 #include "kiosk/data/removed_records.h"
@@ -27,42 +28,14 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::median;
+using bench::millisecondsSince;
 
 constexpr int kGolfers = kiosk::DataFile::kMaxRecords;
 constexpr int kRounds = 7;
 
-[[noreturn]] void die(const std::string& what) {
-  std::fprintf(stderr, "bench_purge: %s\n", what.c_str());
-  std::exit(1);
-}
-
-double millisecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-std::string golferFile() {
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(kGolfers) * kiosk::kRecordSize);
-  for (int i = 0; i < kGolfers; ++i) {
-    kiosk::GolferRecord record;
-    record.password.set("P" + std::to_string(i * 7919 % 1000003));
-    record.startDate.set("07-04-1990");
-    record.lastName.set("GOLFER" + std::to_string(i % 977));
-    record.firstName.set("NUMBER" + std::to_string(i + 1));
-    record.cardNumber = static_cast<std::int16_t>(i + 2);
-    record.handicap = kiosk::Float32::of(static_cast<float>(i % 360) / 10.0f);
-    if (i % 100 == 0) record.deleteMark.set("*");
-    const kiosk::RecordBytes r = kiosk::encodeRecord(record);
-    bytes.append(r.begin(), r.end());
-  }
-  return bytes;
-}
+[[noreturn]] void die(const std::string& what) { bench::die("bench_purge", what); }
 
 void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -111,7 +84,7 @@ int main(int argc, char** argv) {
   kiosk::Console console(machine);
   kiosk::KioskState state(console, settings, traps);
 
-  const std::string original = golferFile();
+  const std::string original = bench::fullGolferFile(100);
   std::vector<double> purgeMs;
   std::vector<double> floorMs;
   std::vector<double> rebuildMs;

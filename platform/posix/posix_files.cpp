@@ -11,6 +11,23 @@
 #include <cstring>
 
 namespace platform {
+
+bool writeWhole(int fd, std::string_view bytes, std::optional<std::uint64_t> offset) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const char* from = bytes.data() + done;
+    const std::size_t left = bytes.size() - done;
+    const ssize_t n = offset ? ::pwrite(fd, from, left, static_cast<off_t>(*offset + done)) : ::write(fd, from, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 namespace {
 
 // The failure of what was done to name, with the system's reason.
@@ -44,16 +61,7 @@ class PosixRandomFile : public RandomFile {
   }
 
   Status writeAt(std::uint64_t offset, std::string_view bytes) override {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        if (n == 0) errno = ENOSPC;
-        return error("cannot write the file");
-      }
-      done += static_cast<std::size_t>(n);
-    }
+    if (!writeWhole(fd_, bytes, offset)) return error("cannot write the file");
     return {};
   }
 
@@ -199,20 +207,20 @@ Result<std::string> PosixFileSystem::readAll(const std::string& name) {
 }
 
 Status PosixFileSystem::appendAndSync(const std::string& name, std::string_view bytes) {
-  const int fd =
-      ::open(path(name).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, modeFor(FileAccess::ownerAndGroup));
+  const std::string file = path(name);
+  // The folder is flushed only for a file this append creates: the entry of
+  // one that was there is on the disk already.
+  bool created = false;
+  int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, modeFor(FileAccess::ownerAndGroup));
+    created = true;
+  }
   if (fd < 0) return failed("cannot open", name);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = ENOSPC;
-      Status why = failed("cannot write", name);
-      ::close(fd);
-      return why;
-    }
-    done += static_cast<std::size_t>(n);
+  if (!writeWhole(fd, bytes)) {
+    Status why = failed("cannot write", name);
+    ::close(fd);
+    return why;
   }
   if (::fdatasync(fd) != 0) {
     Status why = failed("cannot flush", name);
@@ -220,7 +228,7 @@ Status PosixFileSystem::appendAndSync(const std::string& name, std::string_view 
     return why;
   }
   if (::close(fd) != 0) return failed("cannot close", name);
-  return syncFolder();
+  return created ? syncFolder() : Status();
 }
 
 Status PosixFileSystem::replace(const std::string& name, std::string_view bytes, FileAccess access) {

@@ -7,12 +7,20 @@
 // are readable by their owner and group only, or by the owner alone.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/files.h"
 
 namespace platform {
+
+// Writes every byte to fd, at offset when one is given (else where the file
+// stands), calling again after an interrupted or partial write. False, with
+// errno set, when a write fails or takes nothing (then ENOSPC).
+bool writeWhole(int fd, std::string_view bytes, std::optional<std::uint64_t> offset = std::nullopt);
 
 class PosixFileSystem : public FileSystem {
  public:

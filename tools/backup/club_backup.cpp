@@ -68,16 +68,7 @@ std::string syncFolder(const std::string& folder) {
 }
 
 std::string writeWhole(int fd, const std::string& bytes, const std::string& path) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = ENOSPC;
-      return systemError("cannot write " + path);
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  if (!platform::writeWhole(fd, bytes)) return systemError("cannot write " + path);
   if (::fsync(fd) != 0) return systemError("cannot flush " + path);
   return {};
 }
