@@ -99,11 +99,10 @@ struct ScoreTable {
 RecordBytes encodeRecord(const GolferRecord& record);
 GolferRecord decodeRecord(std::span<const char, kRecordSize> bytes);
 // The same into a record already there, every field overwritten.
+void decodeRecord(std::span<const char, kRecordSize> bytes, GolferRecord& record);
 // The deletion mark of a record still in its stored bytes, read as marked()
 // reads it: a walk over many records decodes only the ones it needs.
 bool recordMarked(std::span<const char, kRecordSize> bytes);
-
-void decodeRecord(std::span<const char, kRecordSize> bytes, GolferRecord& record);
 
 // Copies all twenty slots of the record into the table, and back; no other
 // field is read or changed.

@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/posix/posix_files.h"
+
 namespace platform {
 namespace {
 
@@ -137,12 +139,8 @@ void closeFilesOnExec() {
 
 void writeToTerminal(std::string_view bytes) {
   if (!::isatty(STDOUT_FILENO)) return;
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  // Best effort: a terminal that takes nothing more is left as it is.
+  static_cast<void>(writeWhole(STDOUT_FILENO, bytes));
 }
 
 }  // namespace

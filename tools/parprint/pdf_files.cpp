@@ -7,6 +7,9 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
+
+#include "platform/posix/posix_files.h"
 
 namespace parprint {
 namespace {
@@ -74,14 +77,7 @@ bool copyPdf(std::FILE* pdf, int fd) {
   std::array<char, 65536> buffer;
   std::size_t n = 0;
   while ((n = std::fread(buffer.data(), 1, buffer.size(), pdf)) > 0) {
-    const char* at = buffer.data();
-    while (n > 0) {
-      const ssize_t done = write(fd, at, n);
-      if (done < 0 && errno == EINTR) continue;
-      if (done <= 0) return false;
-      at += done;
-      n -= static_cast<std::size_t>(done);
-    }
+    if (!platform::writeWhole(fd, std::string_view(buffer.data(), n))) return false;
   }
   if (std::ferror(pdf) != 0) {
     errno = EIO;
