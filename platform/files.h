@@ -32,6 +32,10 @@ class RandomFile {
   virtual Status writeAt(std::uint64_t offset, std::string_view bytes) = 0;
   // Flushes what was written to the disk.
   virtual Status sync() = 0;
+  // Starts writing length bytes from offset to the disk without waiting
+  // for them, so that a later sync() has less left to wait for. A hint
+  // only: the bytes are on the disk once sync() has succeeded.
+  virtual void startSync(std::uint64_t /*offset*/, std::uint64_t /*length*/) {}
   // Cuts the file back to size bytes.
   virtual Status truncate(std::uint64_t size) = 0;
   // The file this handle is open on.

@@ -104,6 +104,14 @@ void decodeRecord(std::span<const char, kRecordSize> bytes, GolferRecord& record
 // reads it: a walk over many records decodes only the ones it needs.
 bool recordMarked(std::span<const char, kRecordSize> bytes);
 
+// Asks the processor to fetch a record's stored bytes into its cache while
+// other work goes on: a walk in password order visits records all over the
+// file, and fetching the one a few steps on hides the wait for memory.
+inline void prefetchRecord(const char* bytes) {
+  for (std::size_t line = 0; line < kRecordSize; line += 64) __builtin_prefetch(bytes + line);
+  __builtin_prefetch(bytes + kRecordSize - 1);
+}
+
 // Copies all twenty slots of the record into the table, and back; no other
 // field is read or changed.
 void loadScoreTable(const GolferRecord& record, ScoreTable& table);

@@ -48,10 +48,13 @@ int compareText(std::string_view a, std::string_view b) {
 }  // namespace
 
 platform::Status PasswordIndex::rebuildIndex() {
-  slots_.clear();
-  if (platform::Status opened = data_.open(); !opened) return opened;
+  if (platform::Status opened = data_.open(); !opened) {
+    slots_.clear();
+    return opened;
+  }
   const int count = data_.recordCount();
-  slots_.reserve(static_cast<std::size_t>(count));
+  std::vector<Slot> fileOrder;
+  fileOrder.reserve(static_cast<std::size_t>(count));
   std::vector<char> chunk(static_cast<std::size_t>(std::min(count, kChunkRecords)) * kRecordSize);
   for (int first = 1; first <= count; first += kChunkRecords) {
     const int n = std::min(kChunkRecords, count - first + 1);
@@ -64,16 +67,18 @@ platform::Status PasswordIndex::rebuildIndex() {
     for (int i = 0; i < n; ++i) {
       // The password is the first field of a record.
       const char* password = bytes.data() + static_cast<std::size_t>(i) * kRecordSize;
-      slots_.push_back(Slot{keyOf(password), static_cast<std::int16_t>(first + i)});
+      fileOrder.push_back(Slot{keyOf(password), static_cast<std::int16_t>(first + i)});
     }
   }
-  sortIndex();
+  indexEntries(std::move(fileOrder));
   return {};
 }
 
 platform::Status PasswordIndex::rebuildIndex(std::vector<char>& records) {
-  slots_.clear();
-  if (platform::Status opened = data_.open(); !opened) return opened;
+  if (platform::Status opened = data_.open(); !opened) {
+    slots_.clear();
+    return opened;
+  }
   const int count = data_.recordCount();
   records.resize(static_cast<std::size_t>(count) * kRecordSize);
   for (int first = 1; first <= count; first += kChunkRecords) {
@@ -82,6 +87,7 @@ platform::Status PasswordIndex::rebuildIndex(std::vector<char>& records) {
                                 static_cast<std::size_t>(n) * kRecordSize);
     if (platform::Status read = data_.readRecords(first, n, bytes); !read) {
       records.clear();
+      slots_.clear();
       data_.close();
       return read;
     }
@@ -108,13 +114,30 @@ platform::Status PasswordIndex::rebuildIndexKeeping(std::span<const int> positio
 
 void PasswordIndex::indexRecords(std::span<const char> records) {
   const std::size_t count = records.size() / kRecordSize;
-  slots_.clear();
-  slots_.reserve(count);
+  std::vector<Slot> fileOrder;
+  fileOrder.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     // The password is the first field of a record.
-    slots_.push_back(Slot{keyOf(records.data() + i * kRecordSize), static_cast<std::int16_t>(i + 1)});
+    fileOrder.push_back(Slot{keyOf(records.data() + i * kRecordSize), static_cast<std::int16_t>(i + 1)});
   }
+  indexEntries(std::move(fileOrder));
+}
+
+void PasswordIndex::indexEntries(std::vector<Slot> fileOrder) {
+  if (holdsIndexOf(fileOrder)) return;
+  slots_ = std::move(fileOrder);
   sortIndex();
+}
+
+bool PasswordIndex::holdsIndexOf(const std::vector<Slot>& fileOrder) const {
+  if (slots_.size() != fileOrder.size()) return false;
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    const Slot& slot = slots_[i];
+    if (slot.recordNumber < 1 || static_cast<std::size_t>(slot.recordNumber) > fileOrder.size()) return false;
+    if (fileOrder[static_cast<std::size_t>(slot.recordNumber) - 1].key != slot.key) return false;
+    if (i > 0 && slots_[i - 1].key >= slot.key) return false;
+  }
+  return true;
 }
 
 void PasswordIndex::sortIndex() {
@@ -255,9 +278,7 @@ platform::Status IndexedReader::read(int position, GolferRecord& record) {
     const int ahead = index_.slots_[static_cast<std::size_t>(position + kAhead - 1)].recordNumber;
     if (ahead >= 1 && ahead <= records_ &&
         blocks_[static_cast<std::size_t>((ahead - 1) / kBlockRecords)] == Block::read) {
-      const char* next = bytes_.get() + static_cast<std::size_t>(ahead - 1) * kRecordSize;
-      for (std::size_t line = 0; line < kRecordSize; line += 64) __builtin_prefetch(next + line);
-      __builtin_prefetch(next + kRecordSize - 1);
+      prefetchRecord(bytes_.get() + static_cast<std::size_t>(ahead - 1) * kRecordSize);
     }
   }
   decodeRecord(std::span<const char, kRecordSize>(bytes, kRecordSize), record);

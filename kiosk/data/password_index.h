@@ -113,6 +113,15 @@ class PasswordIndex {
   platform::Status readOpened(int recordNumber, GolferRecord& record);
   // One entry per record of the bytes, sorted.
   void indexRecords(std::span<const char> records);
+  // Makes the index of the records' entries, given in the file's order:
+  // the index held is kept when it is theirs already (holdsIndexOf), as
+  // sorting them would give it again; otherwise they are sorted.
+  void indexEntries(std::vector<Slot> fileOrder);
+  // True when the index held has one entry per record, each with its
+  // record's password, in strictly rising order of passwords. With no two
+  // passwords alike there is only one sorted order, so that a sort of the
+  // records' entries would give exactly the entries held.
+  bool holdsIndexOf(const std::vector<Slot>& fileOrder) const;
 
   DataFile& data_;
   OpenedRecord opened_;

@@ -160,11 +160,15 @@ bool Purge::copyRecords() {
   const int count = state_.recordCount;
   block_.reserve(kBlockBytes + kRecordSize);
   keptPositions_.reserve(static_cast<std::size_t>(count));
+  const auto bytesAt = [this](int position) {
+    return golfers_.data() + static_cast<std::size_t>(state_.index.entry(position).recordNumber - 1) * kRecordSize;
+  };
+  constexpr int kAhead = 8;
   for (int p = 1; p <= count; ++p) {
+    if (p + kAhead <= count) prefetchRecord(bytesAt(p + kAhead));
     // By position rather than by password, so that two records with one
     // password (written by another tool) are both kept or both removed.
-    const auto at = static_cast<std::size_t>(state_.index.entry(p).recordNumber - 1) * kRecordSize;
-    const std::span<const char, kRecordSize> bytes(golfers_.data() + at, kRecordSize);
+    const std::span<const char, kRecordSize> bytes(bytesAt(p), kRecordSize);
     const bool marked = recordMarked(bytes);
     if (!marked) {
       // The kept golfer's bytes as read: only a removed one is decoded.
@@ -189,6 +193,9 @@ bool Purge::writeBlock() {
   if (platform::Status written = newFile_->writeAt(written_, block_); !written) {
     return fail(std::string("cannot write ") + kNewDataFileName, written);
   }
+  // The disk starts on the block while the next one is put together, so
+  // that the flush at the end waits for little more than the last.
+  newFile_->startSync(written_, block_.size());
   written_ += block_.size();
   block_.clear();
   return true;

@@ -75,6 +75,12 @@ class PosixRandomFile : public RandomFile {
     return {};
   }
 
+  void startSync(std::uint64_t offset, std::uint64_t length) override {
+    // Any failure shows again at the sync that follows.
+    static_cast<void>(::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(length),
+                                        SYNC_FILE_RANGE_WRITE));
+  }
+
   Result<FileIdentity> identity() override {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) return error("cannot read the file's identity");

@@ -185,6 +185,37 @@ TEST_F(PasswordIndexTest, DuplicatePasswordsEndInTheShellSortOrder) {
   }
 }
 
+// Every welcome screen rebuilds the index over a file that other kiosks may
+// have changed since: whatever the change, the index must be the one a
+// kiosk starting afresh on the file would build.
+TEST_F(PasswordIndexTest, RebuildAfterAChangeGivesTheIndexOfTheFileAsItIsNow) {
+  const struct {
+    std::vector<std::string> before;
+    std::vector<std::string> after;
+  } cases[] = {
+      {{"ACE", "EAGLE", "BIRDIE"}, {"ACE", "EAGLE", "BIRDIE"}},  // unchanged
+      {{"ACE", "EAGLE", "BIRDIE"}, {"ACE", "PAR", "BIRDIE"}},    // a password changed in place
+      {{"ACE", "EAGLE", "BIRDIE"}, {"EAGLE", "ACE", "BIRDIE"}},  // two records exchanged
+      {{"ACE", "EAGLE"}, {"ACE", "EAGLE", "BIRDIE"}},            // a golfer registered
+      {{"ACE", "EAGLE", "BIRDIE"}, {"ACE", "BIRDIE"}},           // a purge elsewhere
+      {{"A", "B", "A", "A"}, {"A", "B", "A", "A"}},              // equal passwords, unchanged
+      {{"A", "B", "C"}, {"A", "B", "A"}},                        // equal passwords appear
+  };
+  for (const auto& c : cases) {
+    writeFile(c.before);
+    rebuild();
+    writeFile(c.after);
+    rebuild();
+    DataFile freshData{files};
+    PasswordIndex fresh{freshData};
+    ASSERT_EQ(fresh.rebuildIndex().why(), "");
+    ASSERT_EQ(index.recordCount(), fresh.recordCount());
+    for (int k = 1; k <= fresh.recordCount(); ++k) {
+      EXPECT_EQ(index.entry(k), fresh.entry(k)) << "position " << k << " of " << c.after.size();
+    }
+  }
+}
+
 TEST_F(PasswordIndexTest, DuplicatePasswordsAreFoundAndEachRecordStaysReachable) {
   writeFile({"TWIN", "OTHER", "TWIN"});
   rebuild();
