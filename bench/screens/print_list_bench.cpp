@@ -4,8 +4,12 @@
 // of the real printer port, reading every golfer from ITEM.001. Side by
 // side, in the same run, with one plain write() of the same bytes to a new
 // file. The same print-out into a port that keeps nothing shows what
-// making the bytes costs. The bytes are checked against the list's items
-// laid out one by one through the printer channel.
+// making the bytes costs. Beside them, the least any list print-out can do
+// with the same file: the golfers read in the same blocks and laid out
+// straight into the output with none of the list screen's checks, which
+// shows how near to the plain write a print-out can come at all. Every
+// output is checked against the list's items laid out one by one through
+// the printer channel.
 //
 // Usage: bench_print_list [scratch folder]   (default: a new folder in /tmp)
 
@@ -13,12 +17,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
+#include <array>
+#include <cmath>
+#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,6 +73,84 @@ double plainWrite(const std::string& path, const std::string& bytes) {
   if (fd < 0) die("cannot create " + path);
   if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) die("short write to " + path);
   if (::close(fd) != 0) die("cannot close " + path);
+  return millisecondsSince(start);
+}
+
+// The least any list print-out can do, for comparison: ITEM.001 read in
+// blocks as the walk reads it, the golfers taken in the index's order and
+// each line laid out straight from its stored bytes into 64 KB blocks that
+// are written to a new file as they fill. None of the list screen's work
+// besides: no printer channel, no key checks, no checks of the bytes, no
+// odd values. The heading is copied from the reference; the lines must
+// come out as the list's.
+double leastPrintOut(const std::string& dataPath, const std::vector<int>& order, std::string_view heading,
+                     const std::string& path) {
+  // Where the list's fields lie in a stored record.
+  constexpr std::size_t kPassword = 0;
+  constexpr std::size_t kStartDate = 8;
+  constexpr std::size_t kLastName = 18;
+  constexpr std::size_t kFirstName = 36;
+  constexpr std::size_t kCardNumber = 48;
+  constexpr std::size_t kHandicap = 53;
+  constexpr std::size_t kBlock = std::size_t{64} * 1024;
+  constexpr std::size_t kReadRecords = 2048;
+
+  const Clock::time_point start = Clock::now();
+  const int in = ::open(dataPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) die("cannot open " + dataPath);
+  const std::size_t fileBytes = order.size() * kiosk::kRecordSize;
+  const auto records = std::make_unique_for_overwrite<char[]>(fileBytes);
+  for (std::size_t at = 0; at < fileBytes; at += kReadRecords * kiosk::kRecordSize) {
+    const std::size_t n = std::min(kReadRecords * kiosk::kRecordSize, fileBytes - at);
+    if (::pread(in, records.get() + at, n, static_cast<off_t>(at)) != static_cast<ssize_t>(n)) die("short read");
+  }
+  ::close(in);
+  const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out < 0) die("cannot create " + path);
+  std::string block(heading);
+  block.reserve(kBlock + 128);
+  const auto flush = [&] {
+    if (::write(out, block.data(), block.size()) != static_cast<ssize_t>(block.size())) die("short write");
+    block.clear();
+  };
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    if (k + 8 < order.size())
+      kiosk::prefetchRecord(records.get() + static_cast<std::size_t>(order[k + 8] - 1) * kiosk::kRecordSize);
+
+    const char* r = records.get() + static_cast<std::size_t>(order[k] - 1) * kiosk::kRecordSize;
+    std::array<char, 96> line;
+    std::memset(line.data(), ' ', 74);
+    std::memcpy(line.data(), r + kLastName, 18);
+    std::memcpy(line.data() + 22, r + kFirstName, 12);
+    std::memcpy(line.data() + 39, r + kStartDate, 10);
+    std::memcpy(line.data() + 54, r + kPassword, 8);
+    float handicap;
+    std::memcpy(&handicap, r + kHandicap, sizeof handicap);
+    const auto hundredths = static_cast<int>(std::round(static_cast<double>(handicap) * 100));
+    line[67] = hundredths >= 1000 ? static_cast<char>('0' + hundredths / 1000) : ' ';
+    line[68] = static_cast<char>('0' + hundredths / 100 % 10);
+    line[69] = '.';
+    line[70] = static_cast<char>('0' + hundredths / 10 % 10);
+    line[71] = static_cast<char>('0' + hundredths % 10);
+    std::int16_t card;
+    std::memcpy(&card, r + kCardNumber, sizeof card);
+    char* const cardAt = line.data() + 74;
+    char* end = cardAt;
+    *end++ = card < 0 ? '-' : ' ';
+    end = std::to_chars(end, end + 6, std::abs(static_cast<int>(card))).ptr;
+    *end++ = ' ';
+    // A card number that fills the line ends it at once, one that does
+    // not fit starts the next line.
+    const std::string_view cardItem(cardAt, static_cast<std::size_t>(end - cardAt));
+    if (cardItem.size() > 6) {
+      block.append(line.data(), 74).append("\r\n").append(cardItem).append("\r\n");
+    } else {
+      block.append(line.data(), 74).append(cardItem).append(cardItem.size() == 6 ? "\r\n\r\n" : "\r\n");
+    }
+    if (block.size() >= kBlock) flush();
+  }
+  flush();
+  if (::close(out) != 0) die("cannot close " + path);
   return millisecondsSince(start);
 }
 
@@ -186,6 +273,28 @@ struct Kiosk {
   kiosk::KioskState state;
 };
 
+// The medians of one run's rounds, in milliseconds.
+struct Medians {
+  double print;  // the list print-out to the spool file
+  double make;   // the same into a port that keeps nothing
+  double least;  // the least a print-out can do
+  double plain;  // one plain write of the same bytes
+};
+
+void report(const Medians& ms, std::size_t bytes) {
+  std::printf("golfers                       %d\n", kGolfers);
+  std::printf("print-out bytes               %zu\n", bytes);
+  std::printf("one plain write()             %8.3f ms (median of %d)\n", ms.plain, kRounds);
+  std::printf("list print-out to the file    %8.3f ms  %6.2fx the plain write (goal within 3x)\n", ms.print,
+              ms.print / ms.plain);
+  std::printf("  the same into no output     %8.3f ms  (reading the golfers and making the bytes)\n", ms.make);
+  std::printf("  the printing alone          %8.3f ms  %6.2fx the plain write (to the file less into no output)\n",
+              ms.print - ms.make, (ms.print - ms.make) / ms.plain);
+  std::printf("the least a print-out can do  %8.3f ms  %6.2fx the plain write (read, lay out, write: nothing else)\n",
+              ms.least, ms.least / ms.plain);
+  std::printf("list print-out to the file              %6.2fx the least\n", ms.print / ms.least);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -215,8 +324,14 @@ int main(int argc, char** argv) {
   Kiosk toNothing(pc, files, discard, settings);
 
   const std::string bytes = referenceList(toFile.state);
+  const std::string rule = std::string(79, '=') + "\r\n";
+  const std::string_view heading = std::string_view(bytes).substr(0, bytes.find(rule) + rule.size());
+  std::vector<int> order;
+  for (int k = 1; k <= toFile.state.recordCount; ++k) order.push_back(toFile.state.index.entry(k).recordNumber);
+  const std::string leastFile = folder + "/least.prn";
   std::vector<double> printMs;
   std::vector<double> makeMs;
+  std::vector<double> leastMs;
   std::vector<double> floorMs;
   for (int round = 0; round <= kRounds; ++round) {
     std::filesystem::remove(spool);
@@ -225,24 +340,20 @@ int main(int argc, char** argv) {
     discard.taken = 0;
     const double make = toNothing.printList(pc);
     if (discard.taken != bytes.size()) die("the discarding port took other bytes");
+    std::filesystem::remove(leastFile);
+    const double least = leastPrintOut(folder + "/" + kiosk::kDataFileName, order, heading, leastFile);
+    if (contents(leastFile) != bytes) die("the least print-out differs from the list");
     std::filesystem::remove(floorFile);
     const double plain = plainWrite(floorFile, bytes);
     if (contents(floorFile) != bytes) die("the plain write differs");
     if (round == 0) continue;  // the first round warms the caches and is not counted
     printMs.push_back(print);
     makeMs.push_back(make);
+    leastMs.push_back(least);
     floorMs.push_back(plain);
   }
 
-  const double print = median(printMs);
-  const double make = median(makeMs);
-  const double plain = median(floorMs);
-  std::printf("golfers                       %d\n", kGolfers);
-  std::printf("print-out bytes               %zu\n", bytes.size());
-  std::printf("one plain write()             %8.3f ms (median of %d)\n", plain, kRounds);
-  std::printf("list print-out to the file    %8.3f ms  %6.2fx the plain write (goal within 3x)\n", print,
-              print / plain);
-  std::printf("  the same into no output     %8.3f ms  (reading the golfers and making the bytes)\n", make);
+  report({median(printMs), median(makeMs), median(leastMs), median(floorMs)}, bytes.size());
 
   if (scratch) {
     std::error_code ignored;

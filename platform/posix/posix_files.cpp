@@ -77,8 +77,8 @@ class PosixRandomFile : public RandomFile {
 
   void startSync(std::uint64_t offset, std::uint64_t length) override {
     // Any failure shows again at the sync that follows.
-    static_cast<void>(::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(length),
-                                        SYNC_FILE_RANGE_WRITE));
+    static_cast<void>(
+        ::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE));
   }
 
   Result<FileIdentity> identity() override {
