@@ -16,9 +16,11 @@
 #include <optional>
 #include <thread>
 
+#include "kiosk/data/club_handicap.h"
 #include "kiosk/data/club_locks.h"
 #include "kiosk/data/club_settings.h"
 #include "kiosk/data/data_file.h"
+#include "kiosk/data/handicap_file.h"
 #include "kiosk/data/purge_recovery.h"
 #include "kiosk/data/removed_records.h"
 #include "platform/posix/posix_files.h"
@@ -113,8 +115,8 @@ bool isFolder(const std::string& folder) {
 }  // namespace
 
 const std::vector<std::string>& backupFileNames() {
-  static const std::vector<std::string> names{kDataFileName, settingsFileName, kRemovedRecordsFileName,
-                                              kOldDataFileName};
+  static const std::vector<std::string> names{kDataFileName,    settingsFileName,  kRemovedRecordsFileName,
+                                              kOldDataFileName, kHandicapFileName, kClubHandicapFileName};
   return names;
 }
 

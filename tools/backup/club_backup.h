@@ -10,8 +10,9 @@
 namespace kiosk {
 
 // The files a backup holds, when the folder has them: the golfer file, the
-// settings, the removed records, and the only copy of the golfers that an
-// interrupted purge may have left under a second name.
+// settings, the removed records, the only copy of the golfers that an
+// interrupted purge may have left under a second name, and the golfers'
+// and the club's files of today's handicap rules.
 const std::vector<std::string>& backupFileNames();
 
 // Writes the folder's files into one tar archive at archive, read as one

@@ -22,6 +22,7 @@
 #include "platform/cp437.h"
 #include "platform/posix/posix_files.h"
 #include "tools/backup/backup_command.h"
+#include "tools/parsetup/handicap_commands.h"
 
 namespace {
 
@@ -328,7 +329,10 @@ std::optional<Refusal> parse(int argc, char** argv, Options& o) {
       case kNext2:
       case kHoles: refusal = parseSetting(c, arg, o); break;
       case 'h':
-      case kHelp: std::fputs(kUsage, stdout); return Refusal{"", 0};
+      case kHelp:
+        std::fputs(kUsage, stdout);
+        std::fputs(kiosk::kHandicapUsage, stdout);
+        return Refusal{"", 0};
       case kVersion: std::printf("parsetup %s\n", PARDESK_VERSION); return Refusal{"", 0};
       case ':':
         if (::optopt == 'C') return Refusal{"-C needs a folder", kExitUsage};
@@ -473,6 +477,7 @@ int runShow(const std::string& folder) {
   std::printf("Settings in %s:\n", filePath(files).c_str());
   show(*loaded);
   showPin(files);
+  kiosk::showHandicapSettings(files);
   return 0;
 }
 
@@ -545,6 +550,7 @@ int runWrite(const Options& o) {
 
 int main(int argc, char** argv) {
   if (const auto code = kiosk::runFolderCommand(argc, argv)) return *code;
+  if (const auto code = kiosk::runHandicapCommand(argc, argv)) return *code;
   // "--manager-pin off" is read as "--manager-pin=off".
   std::vector<std::string> words;
   for (int i = 0; i < argc; ++i) {
