@@ -22,7 +22,7 @@ set(rules
   "bench/screens|bench kiosk/records kiosk/printing kiosk/session kiosk/console kiosk/data platform"
   "bench/terminal|bench/terminal kiosk/navigation kiosk/session kiosk/console kiosk/data banner platform"
   "bench/parprint|bench kiosk/printing kiosk/session kiosk/console kiosk/data platform"
-  "tests/kiosk/data|kiosk/data platform"
+  "tests/kiosk/data|tests/support/kiosk/data kiosk/data platform"
   "tests/tools/parsetup|kiosk/data platform"
   "tests/tools/parprint|tools/parprint platform"
 )

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <random>
 
-#include "kiosk/data/record_files.h"
+#include "tests/support/kiosk/data/record_files.h"
 #include "platform/posix/posix_files.h"
 
 namespace kiosk {

@@ -3,7 +3,7 @@
 // record is changed.
 #include <gtest/gtest.h>
 
-#include "kiosk/printing/print_fixture.h"
+#include "tests/support/kiosk/printing/print_fixture.h"
 
 namespace kiosk {
 namespace {
