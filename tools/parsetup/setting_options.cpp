@@ -42,11 +42,11 @@ std::vector<std::string> choicesOf(const SettingField& field) {
   return choices;
 }
 
-// "9 or 18"; "a, b or c".
-std::string spelledChoices(const std::vector<std::string>& choices) {
+// "9 or 18"; "a, b or c"; with "and", "a, b and c".
+std::string spelled(const std::vector<std::string>& choices, const char* last = " or ") {
   std::string text;
   for (std::size_t i = 0; i < choices.size(); ++i) {
-    if (i > 0) text += i + 1 == choices.size() ? " or " : ", ";
+    if (i > 0) text += i + 1 == choices.size() ? last : ", ";
     text += choices[i];
   }
   return text;
@@ -187,14 +187,14 @@ platform::Status takeSetting(std::size_t row, const std::string& value, SettingC
       } else if (v == "no" || v == "n") {
         stored = choices.back();
       } else {
-        return platform::Status::failure(option + " takes " + spelledChoices(choices) + ", not \"" + value + "\"");
+        return platform::Status::failure(option + " takes " + spelled(choices) + ", not \"" + value + "\"");
       }
       break;
     }
     case SettingForm::choice: {
       const std::vector<std::string> choices = choicesOf(field);
       if (std::find(choices.begin(), choices.end(), value) == choices.end()) {
-        return platform::Status::failure(option + " takes " + spelledChoices(choices) + ", not \"" + value + "\"");
+        return platform::Status::failure(option + " takes " + spelled(choices) + ", not \"" + value + "\"");
       }
       stored = value;
       break;
@@ -223,7 +223,7 @@ std::string neededForANewFile() {
   for (const SettingField& field : kiosk::kSettingFields) {
     if (!field.byDefault) needed.push_back(optionName(field));
   }
-  return spelledChoices(needed);
+  return spelled(needed, " and ");
 }
 
 std::string settingsUsage() {
