@@ -334,12 +334,27 @@ int runShow(const std::string& folder, const std::string& /*argument*/) {
   return 0;
 }
 
-int runDemo(const std::string& folder, const std::string& /*argument*/) {
+// Makes a missing club folder, parents too: the folder itself 0750 (the
+// kiosk's user and its group only, for the golfers' records), the parents
+// as the umask has them. Empty when the folder is there.
+std::string makeClubFolder(const std::string& folder) {
+  if (isFolder(folder)) return "";
   std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec || !isFolder(folder)) {
-    return fail("cannot create the club folder " + folder + (ec ? ": " + ec.message() : std::string()), kExitFailed);
+  std::filesystem::path path = std::filesystem::path(folder).lexically_normal();
+  if (!path.has_filename()) path = path.parent_path();  // "club/"
+  const std::filesystem::path parent = path.parent_path();
+  if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+  if (!ec && ::mkdir(path.c_str(), 0750) != 0 && errno != EEXIST) {
+    ec = std::error_code(errno, std::generic_category());
   }
+  if (ec || !isFolder(folder)) {
+    return "cannot create the club folder " + folder + (ec ? ": " + ec.message() : std::string());
+  }
+  return "";
+}
+
+int runDemo(const std::string& folder, const std::string& /*argument*/) {
+  if (const std::string why = makeClubFolder(folder); !why.empty()) return fail(why, kExitFailed);
   platform::PosixFileSystem files(folder);
   if (files.exists(kiosk::settingsFileName)) {
     const kiosk::SettingsResult loaded = kiosk::loadSettings(files);
@@ -361,11 +376,7 @@ int runWrite(const Options& o) {
   if (!isFolder(folder)) {
     // A new settings file makes its club folder, parents too.
     if (!wholeFile) return fail("no club folder " + folder, kExitFailed);
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec || !isFolder(folder)) {
-      return fail("cannot create the club folder " + folder + (ec ? ": " + ec.message() : std::string()), kExitFailed);
-    }
+    if (const std::string why = makeClubFolder(folder); !why.empty()) return fail(why, kExitFailed);
   }
   platform::PosixFileSystem files(folder);
   kiosk::ClubSettings settings = parsetup::newFileSettings();
