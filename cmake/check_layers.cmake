@@ -16,6 +16,8 @@ set(rules
   "kiosk|kiosk/navigation kiosk/session kiosk/console kiosk/data platform"
   "tools/backup|tools/backup kiosk/data platform"
   "tools/parsetup|tools/parsetup tools/backup kiosk/data platform"
+  "tools/parweb|tools/parweb kiosk/data platform"
+  "tools/parweb/server|tools/parweb/server tools/parweb kiosk/data platform"
   "tools/parprint/stream|tools/parprint/stream platform"
   "tools/parprint|tools/parprint platform"
   "bench|bench kiosk/data platform"
@@ -24,6 +26,7 @@ set(rules
   "bench/parprint|bench kiosk/printing kiosk/session kiosk/console kiosk/data platform"
   "tests/kiosk/data|kiosk/data platform"
   "tests/tools/parsetup|kiosk/data platform"
+  "tests/tools/parweb|tools/parweb kiosk/data platform"
   "tests/tools/parprint|tools/parprint platform"
 )
 
