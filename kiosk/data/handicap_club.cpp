@@ -100,6 +100,18 @@ platform::Result<RulesSwitch> switchRules(platform::FileSystem& files, HandicapR
   return result;
 }
 
+platform::Status tidyHandicapFile(platform::FileSystem& files) {
+  if (!files.exists(kHandicapFileName)) return {};
+  platform::Result<HandicapEntries> entries = loadHandicapFile(files);
+  if (!entries) return entries.status();
+  const platform::Result<std::vector<GolferRecord>> records = readGolfers(files);
+  if (!records) return records.status();
+  const std::size_t before = entries->size();
+  keepMatching(*entries, *records);
+  if (entries->size() == before) return {};
+  return saveHandicapFile(files, *entries);
+}
+
 platform::Result<ImportCount> importScoreFile(platform::FileSystem& files, std::string_view text,
                                               std::string_view fileName, bool nineHoleCourse,
                                               std::string_view registrationDate) {

@@ -55,6 +55,11 @@ struct RulesSwitch {
 platform::Result<RulesSwitch> switchRules(platform::FileSystem& files, HandicapRules rules, bool nineHoleCourse,
                                           world::Day day);
 
+// Keeps in HANDICAP.001 only the entries that go with a record of ITEM.001
+// as it is now (after a purge has removed golfers); nothing to do without
+// the file.
+platform::Status tidyHandicapFile(platform::FileSystem& files);
+
 // Imports a score file's text; nothing is written unless every row is good.
 platform::Result<ImportCount> importScoreFile(platform::FileSystem& files, std::string_view text,
                                               std::string_view fileName, bool nineHoleCourse,

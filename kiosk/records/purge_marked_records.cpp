@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "kiosk/data/handicap_club.h"
 #include "kiosk/data/numbers.h"
 #include "kiosk/records/record_screens.h"
 #include "kiosk/session/index_screen.h"
@@ -226,6 +227,10 @@ bool Purge::commit() {
   if (platform::Status renamed = files_.rename(kNewDataFileName, kDataFileName); !renamed) {
     return fail(std::string("cannot put ") + kNewDataFileName + " in the place of " + kDataFileName, renamed);
   }
+  // The removed golfers' entries of today's rules go too. One that a stop
+  // here leaves behind counts for nobody: an entry counts only beside the
+  // record it was stamped for (handicap_file.h), and the next purge tidies.
+  static_cast<void>(tidyHandicapFile(files_));
   return true;
 }
 
