@@ -31,15 +31,15 @@ std::string reasons(const WorldView& view) {
   const world::Standing& s = view.standing;
   std::string text;
   const auto add = [&](const std::string& part) { text += (text.empty() ? "" : "; ") + part; };
-  if (s.hardCap) add("Hard cap: the rise over the low index is held to 5.0");
-  if (s.softCap) add("Soft cap: the rise beyond 3.0 over the low index is halved");
-  if (s.limited) add("Held to the highest index, 54.0");
+  if (s.hardCap) add("Hard cap: the rise over the low index held to 5.0");
+  if (s.softCap) add("Soft cap: the rise beyond 3.0 over the low index halved");
+  if (s.limited) add("Held to 54.0");
   if (!s.differentials.empty() && s.differentials.back().reduction != 0) {
-    add("Exceptional score: " + tenthsText(s.differentials.back().reduction) + " off the newest 20");
+    add("Exceptional score: " + tenthsText(s.differentials.back().reduction) + " off");
   }
   if (s.waitingNine) {
-    add("A nine of " + world::formatDay(view.golfer.rounds[static_cast<std::size_t>(*s.waitingNine)].date) +
-        " waits for the next");
+    add("nine of " + world::formatDay(view.golfer.rounds[static_cast<std::size_t>(*s.waitingNine)].date) +
+        " waits for its pair");
   }
   if (text.empty() && !s.index) add("An index needs 3 differentials");
   return text;
@@ -72,7 +72,7 @@ void showWorldSheet(KioskState& state, const GolferRecord& record, Role role, co
     }
     con.printLineAt(9 + row, 7, line);
   }
-  con.printLineAt(16, 7, fitted("* counts for the index  < drops out next  r exceptional score taken off"));
+  con.printLineAt(16, 7, fitted("* counts  < drops out next  r reduced by an exceptional score"));
   std::string handicaps = "Course Handicap:";
   for (const CourseHandicap& c : view.courseHandicaps) handicaps += "  " + c.tee + " " + std::to_string(c.strokes);
   if (view.courseHandicaps.empty()) handicaps += view.standing.index ? "  no tees set" : "  none yet";
