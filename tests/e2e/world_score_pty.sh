@@ -106,4 +106,47 @@ assert abs(handicap - 14.8) < 1e-6 and total == 22, (handicap, total)
 assert struct.unpack_from("<h", ace, 63)[0] == 45 and struct.unpack_from("<h", ace, 69)[0] == 80
 PY
 
+# The manager corrects the date of today's 18-hole round; the days from it
+# on are revised. The combination is Ctrl+Alt+G here (Ctrl+M is Enter).
+tmux kill-session -t "$SESSION" 2>/dev/null || true
+start_in_pty env PARDESK_ACCESS_KEY=G "$BUILD_DIR/pardesk" -C "$CLUB"
+wait_for "REGISTERED Golfers, please press <2>"
+tmux send-keys -t "$SESSION" -H 1b 07
+wait_for "M A N A G E R"
+type_text 4
+wait_for "Press <Enter> to correct records"
+press Enter
+wait_for "Password :"
+type_text ACE
+press Enter
+wait_for "Press any other key to make correction (s)"
+screen_text | grep -qF "Password   : ACE" || fail "the manager's sheet does not show the password"
+type_text x
+wait_for "enter number of score to be corrected"
+screen_text | grep -qF " 1 $today F 45 35.6/122 WHITE" || fail "the nine is not listed first"
+screen_text | grep -qF " 2 $today   80 71.2/125 WHITE" || fail "today's 18 holes are not listed second"
+type_text 2
+press Enter
+wait_for "Enter keeps the score 80."
+press Enter
+wait_for "Enter keeps the date $today."
+type_text 2026-03-25
+press Enter
+wait_for "Enter keeps the tee."
+press Enter
+wait_for "Press any other key to make correction (s)"
+type_text S
+wait_for "Press <Enter> to correct records"
+press Escape
+wait_for "M A N A G E R"
+press F10
+status=$(wait_for_exit)
+[ "$status" = 0 ] || fail "pardesk ended with status $status after the correction"
+"$PARSETUP" --export-scores - "$CLUB" | grep -qF "ACE,ARCHER,SAM,2026-03-25,18,80,71.2,125,0,8.0,Y,2.0,WHITE" ||
+  fail "the corrected date is not stored"
+# The round of 2026-03-01 went with today's revision, so 19 differentials
+# are held before 2026-03-25: no low index for that day's revision.
+[ "$("$PARSETUP" --export-golfers - "$CLUB" | grep '^ACE,')" = $'ACE,ARCHER,SAM,2,14.8,,21\r' ] ||
+  fail "the index after the correction is not 14.8: $("$PARSETUP" --export-golfers - "$CLUB" | grep "^ACE,")"
+
 echo "PASS: world score visit"
