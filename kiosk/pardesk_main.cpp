@@ -196,10 +196,9 @@ int main(int argc, char** argv) {
 
   platform::Screen screen;
   platform::TerminalFrontend terminal(screen);
-  std::string error;
-  const std::unique_ptr<platform::Sound> sound = platform::openSound(terminal, &error);
-  if (!sound) return report(error);
-  if (!terminal.start(&error)) return report(error);
+  platform::Result<std::unique_ptr<platform::Sound>> sound = platform::openSound(terminal);
+  if (!sound) return report(sound.why());
+  if (const platform::Status started = terminal.start(); !started) return report(started.why());
   if (const char* shared = sharedCombination(accessLetter);
       shared && terminal.keyProtocol() != platform::TerminalFrontend::KeyProtocol::Kitty) {
     terminal.stop();
@@ -214,7 +213,7 @@ int main(int argc, char** argv) {
   platform::SystemClock clock;
   platform::PosixPrinterPort printer;
   HandOver programs(terminal, unknown ? std::string(".") : clubFolder);
-  platform::Machine machine{screen, terminal, clock, *sound, files, printer, programs};
+  platform::Machine machine{screen, terminal, clock, **sound, files, printer, programs};
 
   kiosk::Console console(machine);
   kiosk::TrapTable traps(accessKey);

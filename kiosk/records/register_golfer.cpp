@@ -149,11 +149,14 @@ bool form(KioskState& state, Role role) {
   // a stored record enters the index. The password is checked again, and
   // the record appended, under the records lock against the file as it is
   // now, which other kiosks may have added to.
-  const LockResult lock = takeLockWaiting(state, ClubLock::records, platform::LockMode::exclusive, kWaitingForWrites);
-  if (lock != LockState::taken) {
-    con.showProblem(lock == LockState::busy
-                        ? "The new record was not stored: the wait for the golfer file was given up."
-                        : "The new record could not be stored, nothing was saved: " + lock.why);
+  const platform::Result<LockState> lock =
+      takeLockWaiting(state, ClubLock::records, platform::LockMode::exclusive, kWaitingForWrites);
+  if (!lock) {
+    con.showProblem("The new record could not be stored, nothing was saved: " + lock.why());
+    return false;
+  }
+  if (*lock == LockState::busy) {
+    con.showProblem("The new record was not stored: the wait for the golfer file was given up.");
     return false;
   }
   const platform::Result<AppendOutcome> outcome = [&] {

@@ -120,7 +120,7 @@ struct SdlAudio::Impl {
     }
   }
 
-  bool openDevice(std::string* error) {
+  Status openDevice() {
     SDL_AudioSpec want{};
     want.freq = kRate;
     want.format = AUDIO_S16SYS;
@@ -129,12 +129,12 @@ struct SdlAudio::Impl {
     want.callback = &Impl::fill;
     want.userdata = this;
     device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-    if (device == 0 && error) *error = SDL_GetError();
-    return device != 0;
+    if (device == 0) return Status::failure(SDL_GetError());
+    return {};
   }
 
   // Starts SDL's audio and opens a device once, to tell whether there is one.
-  bool probe(std::string* error) {
+  Status probe() {
     // The programs handle their own signals, and their standard error is the
     // terminal the screen is drawn on, where SDL's messages have no place. A
     // program that has SDL running already keeps what it chose.
@@ -144,15 +144,12 @@ struct SdlAudio::Impl {
       SDL_LogSetOutputFunction([](void*, int, SDL_LogPriority, const char*) {}, nullptr);
       silenceAlsa();
     }
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      if (error) *error = SDL_GetError();
-      return false;
-    }
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return Status::failure(SDL_GetError());
     initialised = true;
-    if (!openDevice(error)) return false;
+    if (Status opened = openDevice(); !opened) return opened;
     SDL_CloseAudioDevice(device);
     device = 0;
-    return true;
+    return {};
   }
 
   void run() {
@@ -160,7 +157,7 @@ struct SdlAudio::Impl {
     if (probing) {
       // Found out at once, so that a failure is known before the first sound.
       lock.unlock();
-      const bool usable = probe(nullptr);
+      const bool usable = probe().ok();
       lock.lock();
       probing = false;
       unavailable = !usable;
@@ -190,7 +187,7 @@ struct SdlAudio::Impl {
       std::vector<Segment> sound = std::move(next);
       if (device == 0) {
         lock.unlock();
-        const bool opened = openDevice(nullptr);
+        const bool opened = openDevice().ok();
         lock.lock();
         if (!opened) continue;  // the device went away; the next sound tries again
       }
@@ -235,11 +232,11 @@ SdlAudio::SdlAudio(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {
   impl_->worker = std::thread([d = impl_.get()] { d->run(); });
 }
 
-std::unique_ptr<SdlAudio> SdlAudio::open(std::string* error) {
+Result<std::unique_ptr<SdlAudio>> SdlAudio::open() {
   auto impl = std::make_unique<Impl>();
-  if (!impl->probe(error)) {
+  if (Status probed = impl->probe(); !probed) {
     impl->shutDown();
-    return nullptr;
+    return probed;
   }
   return std::unique_ptr<SdlAudio>(new SdlAudio(std::move(impl)));
 }
@@ -309,19 +306,16 @@ SoundChoice automaticSoundChoice(const char* sshConnection, const char* sshTty) 
   return remote ? SoundChoice::Bell : SoundChoice::Audio;
 }
 
-std::unique_ptr<Sound> openSound(TerminalFrontend& terminal, std::string* error) {
+Result<std::unique_ptr<Sound>> openSound(TerminalFrontend& terminal) {
   const auto setting = parseSoundSetting(std::getenv("PARDESK_SOUND"));
-  if (!setting) {
-    if (error) *error = "PARDESK_SOUND must be audio, bell or off";
-    return nullptr;
-  }
+  if (!setting) return Status::failure("PARDESK_SOUND must be audio, bell or off");
   SoundChoice choice = *setting;
   if (choice == SoundChoice::Automatic) {
     choice = automaticSoundChoice(std::getenv("SSH_CONNECTION"), std::getenv("SSH_TTY"));
   }
-  if (choice == SoundChoice::Off) return std::make_unique<SilentSound>();
-  if (choice == SoundChoice::Bell) return std::make_unique<TerminalSound>(terminal);
-  return std::make_unique<AudioOrBell>(terminal);
+  if (choice == SoundChoice::Off) return std::unique_ptr<Sound>(std::make_unique<SilentSound>());
+  if (choice == SoundChoice::Bell) return std::unique_ptr<Sound>(std::make_unique<TerminalSound>(terminal));
+  return std::unique_ptr<Sound>(std::make_unique<AudioOrBell>(terminal));
 }
 
 }  // namespace platform

@@ -125,8 +125,9 @@ using ClubFiles = std::vector<std::pair<std::string, std::string>>;
 // The folder's files as one state, read under the shared records lock.
 std::string readClubFiles(platform::PosixFileSystem& files, ClubLocks& locks, const std::function<bool(int)>& wait,
                           ClubFiles& contents) {
-  const LockResult lock = locks.take(ClubLock::records, LockMode::shared, wait);
-  if (lock != LockState::taken) return lock == LockState::busy ? "the kiosks kept the golfer file busy" : lock.why;
+  const platform::Result<LockState> lock = locks.take(ClubLock::records, LockMode::shared, wait);
+  if (!lock) return lock.why();
+  if (*lock == LockState::busy) return "the kiosks kept the golfer file busy";
   HeldLock held(locks, ClubLock::records);
   for (const std::string& name : backupFileNames()) {
     if (!files.exists(name)) continue;
@@ -254,12 +255,13 @@ std::string restoreBackup(const std::string& folder, const std::string& archiveP
   platform::PosixFileSystem files(folder);
   ClubLocks locks(files);
   if (std::string error = openLocks(folder, locks); !error.empty()) return error;
-  const LockResult kiosks = locks.tryTake(ClubLock::kiosks, LockMode::exclusive);
-  if (kiosks == LockState::busy) return "a kiosk is running on " + folder + ": stop every kiosk on it first";
-  if (kiosks == LockState::failed) return kiosks.why;
+  const platform::Result<LockState> kiosks = locks.tryTake(ClubLock::kiosks, LockMode::exclusive);
+  if (!kiosks) return kiosks.why();
+  if (*kiosks == LockState::busy) return "a kiosk is running on " + folder + ": stop every kiosk on it first";
   HeldLock kiosksHeld(locks, ClubLock::kiosks);
-  const LockResult records = locks.take(ClubLock::records, LockMode::exclusive, wait);
-  if (records != LockState::taken) return records == LockState::busy ? "the golfer file stayed busy" : records.why;
+  const platform::Result<LockState> records = locks.take(ClubLock::records, LockMode::exclusive, wait);
+  if (!records) return records.why();
+  if (*records == LockState::busy) return "the golfer file stayed busy";
   HeldLock recordsHeld(locks, ClubLock::records);
   for (const auto& [name, bytes] : contents) {
     // Put back under the spelling the folder has (item.001 from a DOS disk),
@@ -288,10 +290,11 @@ std::string checkLocks(const std::string& folder, bool& held) {
     held = true;
     return {};
   }
-  // The state of the check's lock as the second open finds it.
-  const auto secondFinds = [&second](LockMode mode) -> LockState {
+  // The state of the check's lock as the second open finds it; nothing
+  // when the lock cannot be tried.
+  const auto secondFinds = [&second](LockMode mode) -> std::optional<LockState> {
     const platform::Result<bool> got = second.tryLock(kCheckSlot, mode);
-    if (!got) return LockState::failed;
+    if (!got) return std::nullopt;
     return *got ? LockState::taken : LockState::busy;
   };
   if (secondFinds(LockMode::shared) != LockState::busy) return "two opens of the lock file do not exclude each other";
