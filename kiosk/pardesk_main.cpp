@@ -79,7 +79,7 @@ std::string userName() {
 
 // Two files whose names differ only in case: the kiosk cannot tell which
 // one holds the club's data.
-std::string nameClash(const platform::PosixFileSystem& files) {
+platform::Status noNameClash(const platform::PosixFileSystem& files) {
   for (const char* name :
        {kiosk::kDataFileName, kiosk::settingsFileName, kiosk::kRemovedRecordsFileName, kiosk::kNewDataFileName,
         kiosk::kOldDataFileName, kiosk::kManagerPinFileName, kiosk::kLockFileName}) {
@@ -89,10 +89,11 @@ std::string nameClash(const platform::PosixFileSystem& files) {
     for (std::size_t i = 0; i < found.size(); ++i) {
       names += (i == 0 ? "" : i + 1 == found.size() ? " and " : ", ") + found[i];
     }
-    return "the club folder holds " + names + ", which differ only in case; keep the right one as " + name +
-           " and move the other away";
+    return platform::Status::failure("the club folder holds " + names +
+                                     ", which differ only in case; keep the right one as " + name +
+                                     " and move the other away");
   }
-  return "";
+  return {};
 }
 
 // Whether the kiosk can write all it needs; a failure names the file and
@@ -178,7 +179,7 @@ int main(int argc, char** argv) {
   std::error_code unknown;
   const std::string clubFolder = std::filesystem::current_path(unknown).string();
   platform::PosixFileSystem files(unknown ? std::string(".") : clubFolder);
-  if (const std::string clash = nameClash(files); !clash.empty()) return report(clash);
+  if (const platform::Status clear = noNameClash(files); !clear) return report(clear.why());
   const kiosk::SettingsResult loaded = kiosk::loadSettings(files);
   if (!loaded) return report(loaded.why());
   // Other kiosks may run on the folder. A purge cut short by a crash or a

@@ -59,8 +59,7 @@ std::string nameEntry(Console& con, int row, int column, const char* label, cons
       return entry;
     }
     con.clearRegion(21, 23, 10, clearTo);
-    con.checkLength(row, column, entry, maximum);
-    if (!con.inputTooLong()) return entry;
+    if (con.checkLength(row, column, entry, maximum)) return entry;
   }
 }
 
@@ -85,8 +84,7 @@ bool form(KioskState& state, Role role) {
       throw EnterWelcomeScreen{};
     }
     con.clearRegion(21, 23, 10, 76);
-    con.checkLength(5, 7, password, 8);
-    if (!con.inputTooLong()) break;
+    if (con.checkLength(5, 7, password, 8)) break;
   }
   if (const auto found = state.index.lookupPassword(password); !found || *found) {
     // Taken (or not readable, which is no proof that it is free).
