@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "kiosk/data/club_files.h"
 #include "kiosk/data/club_settings.h"
 #include "kiosk/data/manager_pin.h"
 #include "kiosk/data/purge_recovery.h"
@@ -80,9 +81,8 @@ std::string userName() {
 // Two files whose names differ only in case: the kiosk cannot tell which
 // one holds the club's data.
 platform::Status noNameClash(const platform::PosixFileSystem& files) {
-  for (const char* name :
-       {kiosk::kDataFileName, kiosk::settingsFileName, kiosk::kRemovedRecordsFileName, kiosk::kNewDataFileName,
-        kiosk::kOldDataFileName, kiosk::kManagerPinFileName, kiosk::kLockFileName}) {
+  for (const kiosk::ClubFile& file : kiosk::kClubFiles) {
+    const char* name = file.name;
     const std::vector<std::string> found = files.spellingsOf(name);
     if (found.size() < 2) continue;
     std::string names;

@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "kiosk/data/record_files.h"
+#include "tests/support/kiosk/data/record_files.h"
 
 namespace kiosk {
 namespace {

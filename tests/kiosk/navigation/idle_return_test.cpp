@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kiosk/data/manager_pin.h"
-#include "kiosk/printing/print_fixture.h"
+#include "tests/support/kiosk/printing/print_fixture.h"
 
 namespace kiosk {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <pthread.h>
 
-#include "kiosk/kiosk_fixture.h"
+#include "tests/support/kiosk/kiosk_fixture.h"
 #include "kiosk/navigation/hand_over.h"
 
 namespace kiosk {

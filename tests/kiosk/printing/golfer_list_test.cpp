@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "kiosk/printing/print_fixture.h"
+#include "tests/support/kiosk/printing/print_fixture.h"
 
 namespace kiosk {
 namespace {

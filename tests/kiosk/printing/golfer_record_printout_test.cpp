@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "kiosk/printing/print_fixture.h"
+#include "tests/support/kiosk/printing/print_fixture.h"
 
 namespace kiosk {
 namespace {

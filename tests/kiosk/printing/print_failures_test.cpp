@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "kiosk/printing/print_fixture.h"
+#include "tests/support/kiosk/printing/print_fixture.h"
 
 namespace kiosk {
 namespace {

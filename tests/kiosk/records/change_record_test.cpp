@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "kiosk/scoring/dialogue_script.h"
+#include "tests/support/kiosk/scoring/dialogue_script.h"
 
 namespace kiosk {
 namespace {

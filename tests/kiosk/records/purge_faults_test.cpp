@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "kiosk/kiosk_fixture.h"
-#include "kiosk/records/faulty_files.h"
+#include "tests/support/kiosk/kiosk_fixture.h"
+#include "tests/support/kiosk/records/faulty_files.h"
 #include "kiosk/data/removed_records.h"
 
 namespace kiosk {

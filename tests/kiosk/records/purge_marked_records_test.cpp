@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "kiosk/kiosk_fixture.h"
+#include "tests/support/kiosk/kiosk_fixture.h"
 #include "kiosk/data/removed_records.h"
 
 namespace kiosk {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "kiosk/kiosk_fixture.h"
+#include "tests/support/kiosk/kiosk_fixture.h"
 
 namespace kiosk {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "kiosk/kiosk_fixture.h"
+#include "tests/support/kiosk/kiosk_fixture.h"
 #include "kiosk/session/record_sheet.h"
 
 namespace kiosk {

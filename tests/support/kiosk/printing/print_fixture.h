@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kiosk/kiosk_fixture.h"
+#include "tests/support/kiosk/kiosk_fixture.h"
 #include "kiosk/printing/print_outs.h"
 #include "kiosk/session/index_screen.h"
 #include "kiosk/printing/printer_channel.h"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "kiosk/kiosk_fixture.h"
+#include "tests/support/kiosk/kiosk_fixture.h"
 
 namespace kiosk::testing {
 
