@@ -233,8 +233,9 @@ int writeSettings(platform::PosixFileSystem& files, const std::string& folder, c
   if (!error.empty()) return fail(error + " in " + folder, kExitFailed);
   // The settings hold nothing secret, and any user a kiosk runs as must
   // read them, whoever ran this tool.
-  if (::chmod(filePath(files).c_str(), 0644) != 0) {
-    return fail("cannot make " + filePath(files) + " readable: " + std::strerror(errno), kExitFailed);
+  if (const platform::Status set = files.setAccess(kiosk::settingsFileName, platform::FileAccess::readableByAll);
+      !set) {
+    return fail("cannot make " + filePath(files) + " readable: " + set.why(), kExitFailed);
   }
   std::printf("Wrote %s:\n", filePath(files).c_str());
   parsetup::showSettings(settings);
@@ -281,19 +282,6 @@ std::optional<std::string> readSecretLine(const char* prompt) {
   return line;
 }
 
-// Gives the PIN file to the owner of the club folder when run as root, so
-// the kiosk's user can read it.
-std::string giveToFolderOwner(const std::string& folder) {
-  if (::geteuid() != 0) return "";
-  struct stat st {};
-  if (::stat(folder.c_str(), &st) != 0) return std::string("cannot examine the club folder: ") + std::strerror(errno);
-  const std::string path = folder + "/" + kiosk::kManagerPinFileName;
-  if (::chown(path.c_str(), st.st_uid, st.st_gid) != 0) {
-    return "cannot give " + path + " to the club folder's owner: " + std::strerror(errno);
-  }
-  return "";
-}
-
 int runPin(const Options& o) {
   const std::string folder = o.folder.value_or(".");
   if (!isFolder(folder)) return fail("no club folder " + folder, kExitFailed);
@@ -320,7 +308,6 @@ int runPin(const Options& o) {
   if (const platform::Status saved = kiosk::saveManagerPin(files, kiosk::ManagerPin{*hash, {}}); !saved) {
     return fail(saved.why() + " in " + folder, kExitFailed);
   }
-  if (const std::string error = giveToFolderOwner(folder); !error.empty()) return fail(error, kExitFailed);
   std::printf("Wrote the manager's PIN to %s: the manager's menu now asks for it.\n", path.c_str());
   return 0;
 }
@@ -347,12 +334,27 @@ int runShow(const std::string& folder, const std::string& /*argument*/) {
   return 0;
 }
 
-int runDemo(const std::string& folder, const std::string& /*argument*/) {
+// Makes a missing club folder, parents too: the folder itself 0750 (the
+// kiosk's user and its group only, for the golfers' records), the parents
+// as the umask has them. Empty when the folder is there.
+std::string makeClubFolder(const std::string& folder) {
+  if (isFolder(folder)) return "";
   std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec || !isFolder(folder)) {
-    return fail("cannot create the club folder " + folder + (ec ? ": " + ec.message() : std::string()), kExitFailed);
+  std::filesystem::path path = std::filesystem::path(folder).lexically_normal();
+  if (!path.has_filename()) path = path.parent_path();  // "club/"
+  const std::filesystem::path parent = path.parent_path();
+  if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+  if (!ec && ::mkdir(path.c_str(), 0750) != 0 && errno != EEXIST) {
+    ec = std::error_code(errno, std::generic_category());
   }
+  if (ec || !isFolder(folder)) {
+    return "cannot create the club folder " + folder + (ec ? ": " + ec.message() : std::string());
+  }
+  return "";
+}
+
+int runDemo(const std::string& folder, const std::string& /*argument*/) {
+  if (const std::string why = makeClubFolder(folder); !why.empty()) return fail(why, kExitFailed);
   platform::PosixFileSystem files(folder);
   if (files.exists(kiosk::settingsFileName)) {
     const kiosk::SettingsResult loaded = kiosk::loadSettings(files);
@@ -374,11 +376,7 @@ int runWrite(const Options& o) {
   if (!isFolder(folder)) {
     // A new settings file makes its club folder, parents too.
     if (!wholeFile) return fail("no club folder " + folder, kExitFailed);
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec || !isFolder(folder)) {
-      return fail("cannot create the club folder " + folder + (ec ? ": " + ec.message() : std::string()), kExitFailed);
-    }
+    if (const std::string why = makeClubFolder(folder); !why.empty()) return fail(why, kExitFailed);
   }
   platform::PosixFileSystem files(folder);
   kiosk::ClubSettings settings = parsetup::newFileSettings();
