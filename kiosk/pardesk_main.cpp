@@ -129,7 +129,7 @@ class HandOver : public platform::ProgramStarter {
   HandOver(platform::TerminalFrontend& terminal, const std::string& clubFolder)
       : starter_(options(terminal, clubFolder)) {}
 
-  std::string startInPlace(const std::string& name) override {
+  platform::Status startInPlace(const std::string& name) override {
     name_ = name;
     return starter_.startInPlace(name);
   }
