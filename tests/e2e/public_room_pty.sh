@@ -3,7 +3,7 @@
 # the kiosk, a club folder copied from a DOS disk, an access key the
 # terminal cannot send, an old DOS PARSHOW.EXE in the club folder, and
 # golfer files the kiosk's user cannot write.
-source "$(dirname "$0")/pty_lib.sh" "$@"
+source "$(dirname "$0")/../support/pty_lib.sh" "$@"
 pardesk="$BUILD_DIR/pardesk"
 parsetup="$BUILD_DIR/parsetup"
 
