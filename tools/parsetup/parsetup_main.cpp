@@ -22,6 +22,7 @@
 #include "platform/cp437.h"
 #include "platform/posix/posix_files.h"
 #include "tools/backup/backup_command.h"
+#include "tools/parsetup/setup_check.h"
 #include "tools/parsetup/setting_options.h"
 
 namespace {
@@ -43,6 +44,8 @@ const char* const kUsageTail =
     "       parsetup --check-locks [--hold N] [DIR]\n"
     "                                          check that record locks work in DIR (hold the\n"
     "                                          check's lock N seconds for another computer)\n"
+    "       parsetup --check [DIR]             check everything a kiosk on DIR needs, one line\n"
+    "                                          a point (exit status 0: all that is needed holds)\n"
     "       parsetup -h | --help | --version\n"
     "\n"
     "Setting options (a new file needs those without a default, and its club\n"
@@ -406,6 +409,7 @@ int runWrite(const Options& o) {
 
 int main(int argc, char** argv) {
   if (const auto code = kiosk::runFolderCommand(argc, argv)) return *code;
+  if (const auto code = parsetup::runSetupCheck(argc, argv)) return *code;
   // "--manager-pin off" is read as "--manager-pin=off".
   std::vector<std::string> words;
   for (int i = 0; i < argc; ++i) {
