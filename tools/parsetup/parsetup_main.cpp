@@ -22,6 +22,7 @@
 #include "platform/cp437.h"
 #include "platform/posix/posix_files.h"
 #include "tools/backup/backup_command.h"
+#include "tools/parsetup/handicap_commands.h"
 #include "tools/parsetup/setup_check.h"
 #include "tools/parsetup/setting_options.h"
 
@@ -104,6 +105,7 @@ struct Refusal {
 std::string usage() {
   std::string text = kUsageHead;
   for (const Command& command : kCommands) text += command.usage;
+  text += kiosk::kHandicapUsage;
   return text + kUsageTail + parsetup::settingsUsage() + kUsageNotes;
 }
 
@@ -334,6 +336,7 @@ int runShow(const std::string& folder, const std::string& /*argument*/) {
   std::printf("Settings in %s:\n", filePath(files).c_str());
   parsetup::showSettings(*loaded);
   showPin(files);
+  kiosk::showHandicapSettings(files);
   return 0;
 }
 
@@ -410,6 +413,7 @@ int runWrite(const Options& o) {
 int main(int argc, char** argv) {
   if (const auto code = kiosk::runFolderCommand(argc, argv)) return *code;
   if (const auto code = parsetup::runSetupCheck(argc, argv)) return *code;
+  if (const auto code = kiosk::runHandicapCommand(argc, argv)) return *code;
   // "--manager-pin off" is read as "--manager-pin=off".
   std::vector<std::string> words;
   for (int i = 0; i < argc; ++i) {
