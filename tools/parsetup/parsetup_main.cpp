@@ -22,6 +22,7 @@
 #include "platform/cp437.h"
 #include "platform/posix/posix_files.h"
 #include "tools/backup/backup_command.h"
+#include "tools/parsetup/web_command.h"
 
 namespace {
 
@@ -51,6 +52,11 @@ const char* const kUsage =
     "       parsetup --check-locks [--hold N] [DIR]\n"
     "                                          check that record locks work in DIR (hold the\n"
     "                                          check's lock N seconds for another computer)\n"
+    "       parsetup --unlist CARD [DIR]       leave the golfer of CARD off parweb's board\n"
+    "       parsetup --list CARD [DIR]         put the golfer back on it\n"
+    "       parsetup --web-certificate FOLDER [--web-name NAME]...\n"
+    "                                          make a self-signed certificate and key for\n"
+    "                                          parweb's HTTPS (parweb.crt, parweb.key)\n"
     "       parsetup -h | --help | --version\n"
     "\n"
     "Setting options (a new file needs the first three, and its club folder is\n"
@@ -545,6 +551,7 @@ int runWrite(const Options& o) {
 
 int main(int argc, char** argv) {
   if (const auto code = kiosk::runFolderCommand(argc, argv)) return *code;
+  if (const auto code = kiosk::runWebCommand(argc, argv)) return *code;
   // "--manager-pin off" is read as "--manager-pin=off".
   std::vector<std::string> words;
   for (int i = 0; i < argc; ++i) {
