@@ -3,7 +3,7 @@
 # The job arrives, its title names the print-out; a missing queue, a queue
 # that refuses jobs and a stopped server are failures that say so. A queue
 # with parprint as its filter takes the kiosk's bytes from lp.
-source "$(dirname "$0")/parprint_lib.sh" "$@"
+source "$(dirname "$0")/../../support/parprint_lib.sh" "$@"
 need pdfinfo pdftotext
 for tool in cupsd lpadmin lp cupsreject cupsdisable cupsenable; do
   command -v "$tool" >/dev/null || PATH=$PATH:/usr/sbin command -v "$tool" >/dev/null ||

@@ -112,13 +112,15 @@ int score(const std::string& folder, int card, int value, float rating) {
   if (taken != kiosk::LockState::taken) return fail("the golfer file stayed busy");
   kiosk::HeldLock held(locks, kiosk::ClubLock::records);
   if (const platform::Status rebuilt = index.rebuildIndex(); !rebuilt) return fail(rebuilt.why());
-  kiosk::GolferRecord record;
   for (int position = 1; position <= index.recordCount(); ++position) {
-    if (const platform::Status read = index.readIndexedRecord(position, record); !read) return fail(read.why());
+    platform::Result<kiosk::IndexedGolfer> read = index.readIndexedRecord(position);
+    if (!read) return fail(read.why());
+    kiosk::GolferRecord& record = read->record;
     if (record.cardNumber != card) continue;
     addScore(record, static_cast<std::int16_t>(value), rating);
-    std::string why;
-    if (kiosk::saveOpenedRecord(index, record, why) != kiosk::SaveOutcome::saved) return fail("not saved: " + why);
+    const platform::Result<kiosk::SaveOutcome> saved = kiosk::saveOpenedRecord(data, read->opened, record);
+    if (!saved) return fail("not saved: " + saved.why());
+    if (*saved != kiosk::SaveOutcome::saved) return fail("not saved: the record changed or its password is taken");
     std::printf("saved %d (%.1f) for card %d: handicap %.2f\n", value, static_cast<double>(rating), card,
                 static_cast<double>(record.handicap.value()));
     return 0;

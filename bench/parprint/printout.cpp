@@ -1,8 +1,9 @@
-// Writes the golfer list print-out of a data file of N golfers (32,767, the
-// most a data file holds, unless given) exactly as the kiosk prints it: the
-// manager's list with passwords at 12 cpi, run on a headless PC.
+// Writes a print-out of a data file of N golfers (32,767, the most a data
+// file holds, unless given) exactly as the kiosk prints it, run on a
+// headless PC: the manager's golfer list with passwords at 12 cpi, or the
+// handicap cards.
 //
-// Usage: bench_golfer_list_printout OUTPUT [GOLFERS]
+// Usage: bench_printout OUTPUT [GOLFERS] [list|cards]
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +23,7 @@
 
 namespace {
 
-[[noreturn]] void die(const std::string& why) { bench::die("bench_golfer_list_printout", why); }
+[[noreturn]] void die(const std::string& why) { bench::die("bench_printout", why); }
 
 const char* const lastNames[] = {"SMITH", "O'BRIEN", "WOLFESCHLEGELSTEIN", "MACDONALD", "NGUYEN", "GARCIA"};
 const char* const firstNames[] = {"JOHN", "PAT", "BARTHOLOMEWS", "MARY", "ANH", "LUIS"};
@@ -30,9 +31,11 @@ const char* const firstNames[] = {"JOHN", "PAT", "BARTHOLOMEWS", "MARY", "ANH", 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) die("usage: bench_golfer_list_printout OUTPUT [GOLFERS]");
+  if (argc < 2) die("usage: bench_printout OUTPUT [GOLFERS] [list|cards]");
   const int golfers = argc > 2 ? std::atoi(argv[2]) : kiosk::DataFile::kMaxRecords;
   if (golfers < 1 || golfers > kiosk::DataFile::kMaxRecords) die("GOLFERS must be 1 to 32767");
+  const std::string kind = argc > 3 ? argv[3] : "list";
+  if (kind != "list" && kind != "cards") die("the print-out is list or cards");
 
   std::string folder = (std::filesystem::temp_directory_path() / "golfer-list-XXXXXX").string();
   if (mkdtemp(folder.data()) == nullptr) die("no scratch folder");
@@ -47,6 +50,7 @@ int main(int argc, char** argv) {
     record.startDate.set("07-04-1990");
     record.cardNumber = static_cast<std::int16_t>(i % 1000 + 1);
     record.handicap = kiosk::Float32::of(static_cast<float>(i % 400) / 10.0f);
+    for (int slot = 1; slot <= i % 21; ++slot) record.scores[static_cast<std::size_t>(slot - 1)] = static_cast<std::int16_t>(70 + (i + slot) % 40);
     const kiosk::RecordBytes raw = kiosk::encodeRecord(record);
     bytes.append(raw.begin(), raw.end());
   }
@@ -63,12 +67,17 @@ int main(int argc, char** argv) {
   kiosk::Console console(machine);
   console.setSpecialKeys(&traps);
   kiosk::KioskState state(console, settings, traps);
-  kiosk::refreshIndex(state);
-  pc.type("1");
+  if (const platform::Status read = kiosk::refreshIndex(state); !read) die(read.why());
   try {
-    kiosk::printGolferList(state);
+    if (kind == "list") {
+      pc.type("1");
+      kiosk::printGolferList(state);
+    } else {
+      pc.type("\r");
+      kiosk::printHandicapCards(state);
+    }
   } catch (const platform::ScriptExhausted&) {
-    die("the list stopped for a key: " + pc.row(21));
+    die("the print-out stopped for a key: " + pc.row(21));
   }
   std::filesystem::remove_all(folder);
   std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
