@@ -204,12 +204,11 @@ int main(int argc, char** argv) {
   std::uniform_int_distribution<std::size_t> pick(0, passwords.size() - 1);
   std::vector<const std::string*> wanted(kLookups);
   for (auto& w : wanted) w = &passwords[pick(random)];
-  kiosk::GolferRecord record;
   files.counts = {};
   const Clock::time_point start = Clock::now();
   for (const std::string* password : wanted) {
-    if (index.lookupPassword(*password, record) != kiosk::LookupResult::found)
-      die("lookup of " + *password + " failed");
+    const auto found = index.lookupPassword(*password);
+    if (!found || !*found) die("lookup of " + *password + " failed");
   }
   const double seconds = millisecondsSince(start) / 1000.0;
   std::printf("lookupPassword            %.0f lookups/s (%d lookups)\n", kLookups / seconds, kLookups);

@@ -8,6 +8,9 @@
 set -euo pipefail
 build=$(readlink -f "${1:-build}")
 rounds=${2:-50}
+# The benchmark program is built only when asked for.
+cmake -S "$(dirname "$0")/.." -B "$build" -DPARDESK_BENCH=ON >/dev/null
+cmake --build "$build" --target pardesk parsetup bench_shared_writes -j2 >/dev/null
 work=$(mktemp -d)
 export TMUX_TMPDIR="$work"
 trap 'tmux kill-server 2>/dev/null || true; rm -rf "$work"' EXIT

@@ -60,25 +60,25 @@ bool takeRecordsLock(Folder& f) {
 // One save of a golfer's record, plain and as the kiosk makes it.
 bool timeSave(Folder& f, int r, Timings& t) {
   if (!f.index.rebuildIndex()) return false;
-  kiosk::GolferRecord g;
-  if (!f.index.readIndexedRecord(1 + r % 500, g)) return false;
-  const int number = f.index.opened().recordNumber;
-  g.totalScores = static_cast<std::int16_t>(r % 20);
+  const int position = 1 + r % 500;
+  platform::Result<kiosk::IndexedGolfer> g = f.index.readIndexedRecord(position);
+  if (!g) return false;
+  g->record.totalScores = static_cast<std::int16_t>(r % 20);
 
   auto start = Clock::now();
-  if (!f.data.writeRecord(number, g)) return false;
+  if (!f.data.writeRecord(g->opened.recordNumber, g->record)) return false;
   t.plain.push_back(millisecondsSince(start));
-  if (!f.index.readIndexedRecord(f.index.indexPosition(), g)) return false;
-  g.totalScores = static_cast<std::int16_t>((r + 1) % 20);
+  g = f.index.readIndexedRecord(position);
+  if (!g) return false;
+  g->record.totalScores = static_cast<std::int16_t>((r + 1) % 20);
 
   start = Clock::now();
-  std::string why;
   if (!takeRecordsLock(f)) return false;
-  const kiosk::SaveOutcome saved = kiosk::saveOpenedRecord(f.index, g, why);
+  const platform::Result<kiosk::SaveOutcome> saved = kiosk::saveOpenedRecord(f.data, g->opened, g->record);
   f.locks.release(kiosk::ClubLock::records);
   t.shared.push_back(millisecondsSince(start));
-  if (saved != kiosk::SaveOutcome::saved) {
-    std::fprintf(stderr, "save refused: %s\n", why.c_str());
+  if (!saved || *saved != kiosk::SaveOutcome::saved) {
+    std::fprintf(stderr, "save refused: %s\n", saved ? "the record is not as read" : saved.why().c_str());
     return false;
   }
   return true;
@@ -93,12 +93,11 @@ bool timeRegistration(Folder& f, int r, Timings& t) {
 
   fresh = golfer(100001 + 2 * r);
   start = Clock::now();
-  std::string why;
   if (!takeRecordsLock(f)) return false;
-  const kiosk::AppendOutcome stored = kiosk::appendGolfer(f.index, fresh, why);
+  const platform::Result<kiosk::AppendOutcome> stored = kiosk::appendGolfer(f.index, fresh);
   f.locks.release(kiosk::ClubLock::records);
   t.shared.push_back(millisecondsSince(start));
-  return stored == kiosk::AppendOutcome::stored;
+  return stored && *stored == kiosk::AppendOutcome::stored;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "kiosk/data/club_settings.h"
 
@@ -30,11 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const kiosk::ClubSettings& s = *decoded;
-  checkText(s.clubName);
-  checkText(s.clubLine2);
-  checkText(s.defaultRating);
-  checkText(s.nineHoleCourse);
-  checkText(std::string(1, s.printerAttached));
+  for (const kiosk::SettingField& field : kiosk::kSettingFields) {
+    if (const auto* text = std::get_if<kiosk::TextCodec>(&field.codec)) checkText(s.*text->member);
+    if (const auto* letter = std::get_if<kiosk::LetterCodec>(&field.codec))
+      checkText(std::string(1, s.*letter->member));
+  }
 
   const kiosk::EncodedSettings encoded = kiosk::encodeSettings(s);
   check(encoded.ok());

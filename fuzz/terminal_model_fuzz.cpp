@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "terminal_model.h"
+#include "tools/parscreen/terminal_model.h"
 
 namespace {
 

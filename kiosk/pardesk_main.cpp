@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "kiosk/data/club_files.h"
 #include "kiosk/data/club_settings.h"
 #include "kiosk/data/manager_pin.h"
 #include "kiosk/data/purge_recovery.h"
@@ -80,9 +81,8 @@ std::string userName() {
 // Two files whose names differ only in case: the kiosk cannot tell which
 // one holds the club's data.
 std::string nameClash(const platform::PosixFileSystem& files) {
-  for (const char* name :
-       {kiosk::kDataFileName, kiosk::settingsFileName, kiosk::kRemovedRecordsFileName, kiosk::kNewDataFileName,
-        kiosk::kOldDataFileName, kiosk::kManagerPinFileName, kiosk::kLockFileName}) {
+  for (const kiosk::ClubFile& file : kiosk::kClubFiles) {
+    const char* name = file.name;
     const std::vector<std::string> found = files.spellingsOf(name);
     if (found.size() < 2) continue;
     std::string names;
@@ -95,14 +95,16 @@ std::string nameClash(const platform::PosixFileSystem& files) {
   return "";
 }
 
-// What the kiosk will not be able to write, naming the file and the user;
-// empty when it can write all it needs.
-std::string writeProblem(const platform::PosixFileSystem& files) {
+// Whether the kiosk can write all it needs; a failure names the file and
+// the user.
+platform::Status writable(const platform::PosixFileSystem& files) {
   if (!files.mayWrite(kiosk::kDataFileName)) {
-    return std::string("The golfer file ") + kiosk::kDataFileName + " cannot be written by the user " + userName();
+    return platform::Status::failure(std::string("The golfer file ") + kiosk::kDataFileName +
+                                     " cannot be written by the user " + userName());
   }
-  if (!files.mayWrite("")) return "The club folder cannot be written by the user " + userName();
-  return "";
+  if (!files.mayWrite(""))
+    return platform::Status::failure("The club folder cannot be written by the user " + userName());
+  return {};
 }
 
 // The value of PARDESK_IDLE_MINUTES; empty when it is no whole number of
@@ -206,8 +208,8 @@ int main(int argc, char** argv) {
                   "Ctrl+Alt+" +
                   accessLetter + " arrives exactly like " + shared + "; choose another letter");
   }
-  const std::string cannotWrite = writeProblem(files);
-  if (!cannotWrite.empty()) journal.write(platform::Journal::Level::warning, cannotWrite);
+  const platform::Status folderWritable = writable(files);
+  if (!folderWritable) journal.write(platform::Journal::Level::warning, folderWritable.why());
 
   platform::SystemClock clock;
   platform::PosixPrinterPort printer;
@@ -219,11 +221,10 @@ int main(int argc, char** argv) {
   console.setSpecialKeys(&traps);
   console.setIdleReturn(std::chrono::minutes(*minutes), [] { throw kiosk::EnterWelcomeScreen{}; });
   kiosk::KioskState state(console, *loaded, traps);
-  state.writeProblem = cannotWrite;
 
   kiosk::RunEnd end;
   try {
-    end = kiosk::runKiosk(state);
+    end = kiosk::runKiosk(state, folderWritable);
   } catch (const std::exception& failure) {
     terminal.reportError(std::string("pardesk: ") + failure.what());
     journal.write(platform::Journal::Level::error, failure.what());

@@ -58,8 +58,9 @@ class LockFile {
 };
 
 // Who may use a file the program creates: its owner and group (several
-// kiosks' users may share a club folder), or its owner alone.
-enum class FileAccess { ownerAndGroup, ownerOnly };
+// kiosks' users may share a club folder), its owner alone (or the group too
+// where the folder is shared with one), or everyone to read.
+enum class FileAccess { ownerAndGroup, ownerOnly, readableByAll };
 
 class FileSystem {
  public:
@@ -78,6 +79,7 @@ class FileSystem {
   virtual Status rename(const std::string& from, const std::string& to) = 0;
   // Removes a file; removing a missing file succeeds.
   virtual Status remove(const std::string& name) = 0;
+  // Whether anything stands under the name (a link that leads nowhere too).
   virtual bool exists(const std::string& name) = 0;
   // The file a name stands for now; fails when it is missing.
   virtual Result<FileIdentity> identity(const std::string& name) = 0;

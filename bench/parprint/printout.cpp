@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   kiosk::Console console(machine);
   console.setSpecialKeys(&traps);
   kiosk::KioskState state(console, settings, traps);
-  kiosk::refreshIndex(state);
+  if (const platform::Status read = kiosk::refreshIndex(state); !read) die(read.why());
   try {
     if (kind == "list") {
       pc.type("1");

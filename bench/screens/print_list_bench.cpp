@@ -220,9 +220,10 @@ std::string referenceList(kiosk::KioskState& state) {
   out.endLine();
   out.text(std::string(79, '='));
   out.endLine();
-  kiosk::GolferRecord g;
-  for (int k = 1; k <= state.recordCount; ++k) {
-    if (const platform::Status read = state.index.readIndexedRecord(k, g); !read) die(read.why());
+  for (int k = 1; k <= state.index.recordCount(); ++k) {
+    const platform::Result<kiosk::IndexedGolfer> read = state.index.readIndexedRecord(k);
+    if (!read) die(read.why());
+    const kiosk::GolferRecord& g = read->record;
     out.tab(1);
     out.text(g.lastName.trimmed());
     out.tab(23);
@@ -251,8 +252,7 @@ struct Kiosk {
         console(machine),
         state(console, settings, traps) {
     if (const platform::Status built = state.index.rebuildIndex(); !built) die(built.why());
-    state.recordCount = state.index.recordCount();
-    if (state.recordCount != kGolfers) die("the index does not hold every golfer");
+    if (state.index.recordCount() != kGolfers) die("the index does not hold every golfer");
   }
 
   // The list with passwords, elite: milliseconds from the choice taken to
@@ -327,7 +327,7 @@ int main(int argc, char** argv) {
   const std::string rule = std::string(79, '=') + "\r\n";
   const std::string_view heading = std::string_view(bytes).substr(0, bytes.find(rule) + rule.size());
   std::vector<int> order;
-  for (int k = 1; k <= toFile.state.recordCount; ++k) order.push_back(toFile.state.index.entry(k).recordNumber);
+  for (int k = 1; k <= toFile.state.index.recordCount(); ++k) order.push_back(toFile.state.index.entry(k).recordNumber);
   const std::string leastFile = folder + "/least.prn";
   std::vector<double> printMs;
   std::vector<double> makeMs;

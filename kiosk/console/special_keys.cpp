@@ -67,6 +67,13 @@ void TrapTable::rearmCtrlCombinations() {
   }
 }
 
+void TrapTable::rearmForgettingPresses() {
+  for (std::size_t i = 1; i < kTraps; ++i) {
+    traps_[i].held = false;
+    traps_[i].pending = false;
+  }
+}
+
 void TrapTable::run(TrapAction action) {
   switch (action) {
     case TrapAction::shutdown: throw ShutdownKiosk{};

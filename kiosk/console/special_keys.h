@@ -50,6 +50,10 @@ class TrapTable : public SpecialKeys {
   // Re-arms the seven Ctrl combinations (not F10); a remembered press is
   // acted on at once.
   void rearmCtrlCombinations();
+  // Re-arms the seven Ctrl combinations and forgets the presses remembered
+  // meanwhile: for a screen that was entered by one of them and is left
+  // without its work done, so that the combination works again at once.
+  void rearmForgettingPresses();
 
   const Trap& trap(std::size_t i) const { return traps_[i]; }
 

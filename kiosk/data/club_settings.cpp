@@ -3,15 +3,14 @@
 #include <array>
 #include <new>
 #include <stdexcept>
+#include <type_traits>
+#include <utility>
+#include <variant>
 
 namespace kiosk {
 namespace {
 
-constexpr int kFieldsPerGroup = 7;
-constexpr std::array<const char*, kFieldsPerGroup> kFieldNames =
-    {"club name",         "second club line",  "default course rating", "printer attached",
-     "run PARNEXT1 flag", "run PARNEXT2 flag", "nine-hole course"};
-constexpr const char* kTempName = "ITEM.003.new";
+constexpr int kFieldsPerGroup = static_cast<int>(kSettingCount);
 constexpr int kMaxPlainCode = 255 - settingsOffset;
 
 std::string fileMessage(const std::string& text) {
@@ -19,8 +18,15 @@ std::string fileMessage(const std::string& text) {
 }
 
 std::string fieldLabel(int field, long group) {
-  return "field " + std::to_string(field + 1) + " (" + kFieldNames[static_cast<std::size_t>(field)] + ") of group " +
-         std::to_string(group);
+  return "field " + std::to_string(field + 1) + " (" + kSettingFields[static_cast<std::size_t>(field)].name +
+         ") of group " + std::to_string(group);
+}
+
+// The number of fields of a group as a word, as the messages give it.
+std::string countWord(int count) {
+  constexpr std::array<const char*, 13> kWords = {"no",    "one",   "two",  "three", "four",   "five",  "six",
+                                                  "seven", "eight", "nine", "ten",   "eleven", "twelve"};
+  return count < static_cast<int>(kWords.size()) ? kWords[static_cast<std::size_t>(count)] : std::to_string(count);
 }
 
 SettingsResult failure(std::string message) { return platform::Status::failure(std::move(message)); }
@@ -40,7 +46,7 @@ class FieldReader {
     while (pos_ < bytes_.size() && bytes_[pos_] == ' ') ++pos_;
     if (pos_ == bytes_.size()) {
       error = fileMessage("the file ends in the middle of group " + std::to_string(group) + ", which has only " +
-                          std::to_string(field) + " of its seven fields");
+                          std::to_string(field) + " of its " + countWord(kFieldsPerGroup) + " fields");
       return std::nullopt;
     }
     std::string_view value;
@@ -97,29 +103,34 @@ std::optional<std::string> decodeText(std::string_view stored, int field, long g
 }
 
 SettingsResult decodeGroup(const std::array<std::string_view, kFieldsPerGroup>& fields, long group) {
-  std::string error;
-  for (int field : {3, 4, 5}) {
-    if (fields[static_cast<std::size_t>(field)].empty())
+  for (int field = 0; field < kFieldsPerGroup; ++field) {
+    if (!std::holds_alternative<TextCodec>(kSettingFields[static_cast<std::size_t>(field)].codec) &&
+        fields[static_cast<std::size_t>(field)].empty())
       return failure(fileMessage(fieldLabel(field, group) + " is empty"));
   }
   ClubSettings settings;
-  const auto name = decodeText(fields[0], 0, group, error);
-  if (!name) return failure(error);
-  const auto line2 = decodeText(fields[1], 1, group, error);
-  if (!line2) return failure(error);
-  const auto rating = decodeText(fields[2], 2, group, error);
-  if (!rating) return failure(error);
-  const auto printer = decodeText(fields[3].substr(0, 1), 3, group, error);
-  if (!printer) return failure(error);
-  const auto holes = decodeText(fields[6], 6, group, error);
-  if (!holes) return failure(error);
-  settings.clubName = *name;
-  settings.clubLine2 = *line2;
-  settings.defaultRating = *rating;
-  settings.printerAttached = (*printer)[0];
-  settings.runNext1 = storedCode(fields[4][0]) - settingsOffset == -1;
-  settings.runNext2 = storedCode(fields[5][0]) - settingsOffset == -1;
-  settings.nineHoleCourse = *holes;
+  std::string error;
+  for (int field = 0; field < kFieldsPerGroup; ++field) {
+    const std::string_view stored = fields[static_cast<std::size_t>(field)];
+    const bool decoded = std::visit(
+        [&](const auto& codec) {
+          using Codec = std::decay_t<decltype(codec)>;
+          if constexpr (std::is_same_v<Codec, TextCodec>) {
+            auto text = decodeText(stored, field, group, error);
+            if (text) settings.*codec.member = std::move(*text);
+            return text.has_value();
+          } else if constexpr (std::is_same_v<Codec, LetterCodec>) {
+            const auto letter = decodeText(stored.substr(0, 1), field, group, error);
+            if (letter) settings.*codec.member = (*letter)[0];
+            return letter.has_value();
+          } else {
+            settings.*codec.member = storedCode(stored[0]) - settingsOffset == -1;
+            return true;
+          }
+        },
+        kSettingFields[static_cast<std::size_t>(field)].codec);
+    if (!decoded) return failure(error);
+  }
   return settings;
 }
 
@@ -162,22 +173,22 @@ SettingsResult decodeSettings(std::string_view fileBytes) {
 EncodedSettings encodeSettings(const ClubSettings& settings) {
   std::string error;
   std::string bytes;
-  const auto text = [&](const std::string& plain, const char* what) {
-    if (!error.empty()) return;
-    bytes += encodeText(plain, what, error);
-    bytes += ',';
-  };
-  text(settings.clubName, kFieldNames[0]);
-  text(settings.clubLine2, kFieldNames[1]);
-  text(settings.defaultRating, kFieldNames[2]);
-  text(std::string(1, settings.printerAttached), kFieldNames[3]);
-  if (!error.empty()) return platform::Status::failure(error);
-  bytes += static_cast<char>(settingsOffset + (settings.runNext1 ? -1 : 0));
-  bytes += ',';
-  bytes += static_cast<char>(settingsOffset + (settings.runNext2 ? -1 : 0));
-  bytes += ',';
-  bytes += encodeText(settings.nineHoleCourse, kFieldNames[6], error);
-  if (!error.empty()) return platform::Status::failure(error);
+  for (const SettingField& field : kSettingFields) {
+    if (&field != &kSettingFields[0]) bytes += ',';
+    std::visit(
+        [&](const auto& codec) {
+          using Codec = std::decay_t<decltype(codec)>;
+          if constexpr (std::is_same_v<Codec, TextCodec>) {
+            bytes += encodeText(settings.*codec.member, field.name, error);
+          } else if constexpr (std::is_same_v<Codec, LetterCodec>) {
+            bytes += encodeText(std::string(1, settings.*codec.member), field.name, error);
+          } else {
+            bytes += static_cast<char>(settingsOffset + (settings.*codec.member ? -1 : 0));
+          }
+        },
+        field.codec);
+    if (!error.empty()) return platform::Status::failure(error);
+  }
   bytes += "\r\n";
   return bytes;
 }
@@ -204,30 +215,11 @@ SettingsResult loadSettings(platform::FileSystem& files) {
 platform::Status saveSettings(platform::FileSystem& files, const ClubSettings& settings) {
   const EncodedSettings encoded = encodeSettings(settings);
   if (!encoded) return encoded.status();
-  const auto fail = [&](const std::string& what, const platform::Status& cause) {
-    std::string message = std::string("cannot write ") + settingsFileName + ": " + what;
-    if (!cause.why().empty()) message += " (" + cause.why() + ")";
-    (void)files.remove(kTempName);
-    return platform::Status::failure(message);
-  };
-  // A temporary file left by an earlier crash may be longer than this one.
-  if (platform::Status removed = files.remove(kTempName); !removed) {
-    return fail("cannot remove the old temporary file " + std::string(kTempName), removed);
-  }
-  {
-    const auto file = files.openRandom(kTempName);
-    if (!file) return fail("cannot create the temporary file " + std::string(kTempName), file.status());
-    if (platform::Status written = (*file)->writeAt(0, *encoded); !written) {
-      return fail("cannot write the temporary file " + std::string(kTempName), written);
-    }
-    if (platform::Status flushed = (*file)->sync(); !flushed) {
-      return fail("cannot flush the temporary file " + std::string(kTempName), flushed);
-    }
-  }
-  if (platform::Status renamed = files.rename(kTempName, settingsFileName); !renamed) {
-    return fail("cannot put the new file in place", renamed);
-  }
-  return {};
+  // Any user a kiosk runs as reads the settings; the installer tool opens
+  // them to everyone after the write.
+  platform::Status saved = files.replace(settingsFileName, *encoded, platform::FileAccess::ownerAndGroup);
+  if (saved) return saved;
+  return platform::Status::failure(std::string("cannot write ") + settingsFileName + ": " + saved.why());
 }
 
 }  // namespace kiosk

@@ -172,12 +172,11 @@ void PasswordIndex::sortIndex() {
   }
 }
 
-std::optional<int> PasswordIndex::search(std::string_view text, int& lastProbe) const {
+std::optional<int> PasswordIndex::findPassword(std::string_view text) const {
   int low = 1;
   int high = static_cast<int>(slots_.size());
   while (low <= high) {
     const int middle = (low + high) / 2;
-    lastProbe = middle;
     const FixedText<8> candidate = passwordOf(slots_[static_cast<std::size_t>(middle - 1)].key);
     const int order = compareText(text, candidate.trimmed());
     if (order == 0) return middle;
@@ -190,31 +189,20 @@ std::optional<int> PasswordIndex::search(std::string_view text, int& lastProbe) 
   return std::nullopt;
 }
 
-std::optional<int> PasswordIndex::findPassword(std::string_view text) const {
-  int probe = 0;
-  return search(text, probe);
+platform::Result<std::optional<IndexedGolfer>> PasswordIndex::lookupPassword(std::string_view text) {
+  const std::optional<int> match = findPassword(text);
+  if (!match) return std::optional<IndexedGolfer>();
+  platform::Result<IndexedGolfer> read = readOpened(*match);
+  if (!read) return read.status();
+  return std::optional<IndexedGolfer>(std::move(*read));
 }
 
-Lookup PasswordIndex::lookupPassword(std::string_view text, GolferRecord& record) {
-  int probe = indexPosition_;
-  const std::optional<int> match = search(text, probe);
-  indexPosition_ = static_cast<std::int16_t>(probe);
-  if (!match) return {LookupResult::notFound, {}};
-  const int recordNumber = slots_[static_cast<std::size_t>(*match - 1)].recordNumber;
-  if (platform::Status read = readOpened(recordNumber, record); !read) return {LookupResult::readFailed, read.why()};
-  return {LookupResult::found, {}};
-}
-
-platform::Status PasswordIndex::readIndexedRecord(int position, GolferRecord& record) {
+platform::Result<IndexedGolfer> PasswordIndex::readIndexedRecord(int position) {
   if (position < 1 || position > recordCount()) {
     return platform::Status::failure("position " + std::to_string(position) + " is not in the index of " +
                                      std::to_string(recordCount()) + " entries");
   }
-  if (platform::Status read = readOpened(slots_[static_cast<std::size_t>(position - 1)].recordNumber, record); !read) {
-    return read;
-  }
-  indexPosition_ = static_cast<std::int16_t>(position);
-  return {};
+  return readOpened(position);
 }
 
 platform::Status PasswordIndex::appendEntry(std::int16_t recordNumber, const FixedText<8>& password) {
@@ -232,12 +220,11 @@ IndexEntry PasswordIndex::entry(int position) const {
   return IndexEntry{slot.recordNumber, passwordOf(slot.key)};
 }
 
-platform::Status PasswordIndex::readOpened(int recordNumber, GolferRecord& record) {
+platform::Result<IndexedGolfer> PasswordIndex::readOpened(int position) {
+  const int recordNumber = slots_[static_cast<std::size_t>(position - 1)].recordNumber;
   RecordBytes bytes{};
   if (platform::Status read = data_.readRecords(recordNumber, 1, bytes); !read) return read;
-  record = decodeRecord(bytes);
-  opened_ = OpenedRecord{recordNumber, bytes, data_.identity()};
-  return {};
+  return IndexedGolfer{position, decodeRecord(bytes), OpenedRecord{recordNumber, bytes, data_.identity()}};
 }
 
 IndexedReader::IndexedReader(PasswordIndex& index)
@@ -267,9 +254,10 @@ platform::Status IndexedReader::read(int position, GolferRecord& record) {
                           : nullptr;
   if (bytes == nullptr) {
     // Read alone, which gives the reason, or the record after all.
-    platform::Status alone = index_.readIndexedRecord(position, record);
-    if (alone) unsettled_ = 0;
-    return alone;
+    platform::Result<IndexedGolfer> alone = index_.readIndexedRecord(position);
+    if (!alone) return alone.status();
+    record = alone->record;
+    return {};
   }
   // The records of a walk lie all over the file: the one a few positions on
   // is fetched into the cache while this one is used.
@@ -282,20 +270,7 @@ platform::Status IndexedReader::read(int position, GolferRecord& record) {
     }
   }
   decodeRecord(std::span<const char, kRecordSize>(bytes, kRecordSize), record);
-  unsettled_ = position;
-  unsettledBytes_ = bytes;
   return {};
-}
-
-void IndexedReader::settle() {
-  if (unsettled_ == 0) return;
-  const int recordNumber = index_.slots_[static_cast<std::size_t>(unsettled_ - 1)].recordNumber;
-  OpenedRecord& opened = index_.opened_;
-  opened.recordNumber = recordNumber;
-  std::copy_n(unsettledBytes_, kRecordSize, opened.bytes.begin());
-  opened.file = index_.data_.identity();
-  index_.indexPosition_ = static_cast<std::int16_t>(unsettled_);
-  unsettled_ = 0;
 }
 
 }  // namespace kiosk

@@ -20,21 +20,20 @@ struct IndexEntry {
   bool operator==(const IndexEntry&) const = default;
 };
 
-enum class LookupResult { found, notFound, readFailed };
-
-// The record last read for a screen, as it was in the file: a save writes
-// over it only while the file still holds these bytes there.
+// A record read for a screen, as it was in the file: a save writes over it
+// only while the file still holds these bytes there.
 struct OpenedRecord {
   int recordNumber = 0;  // 0: none
   RecordBytes bytes{};
   std::optional<platform::FileIdentity> file;
 };
 
-// A lookup reads as its result; why tells what could not be read.
-struct Lookup {
-  LookupResult result = LookupResult::notFound;
-  std::string why;
-  operator LookupResult() const { return result; }  // NOLINT: compared as its result
+// A golfer read through the index: the entry's position, the record, and
+// the record as opened, which the screen keeps for its save.
+struct IndexedGolfer {
+  int position = 0;
+  GolferRecord record;
+  OpenedRecord opened;
 };
 
 // Positions are counted from 1. The index grows with the data file, up to
@@ -66,20 +65,19 @@ class PasswordIndex {
 
   // Binary search for text, compared exactly as passed against each probed
   // entry's password without its trailing blanks; on a match reads that one
-  // record into record and sets indexPosition() to the match. Otherwise the
-  // record is left untouched and indexPosition() holds the last position
-  // probed (unchanged when the index is empty). The search agrees with the
-  // sort for passwords of bytes from the blank up, which is all the entry
-  // screens allow; a byte below the blank (written by another tool) can hide
-  // a password that is a prefix of it, which readIndexedRecord still reaches.
-  Lookup lookupPassword(std::string_view text, GolferRecord& record);
-  // The same search, without reading and without moving indexPosition():
-  // the matching position, if any. For checks of a password being taken.
+  // record. Nothing when no entry matches; a failure when the record found
+  // cannot be read. The search agrees with the sort for passwords of bytes
+  // from the blank up, which is all the entry screens allow; a byte below
+  // the blank (written by another tool) can hide a password that is a
+  // prefix of it, which readIndexedRecord still reaches.
+  platform::Result<std::optional<IndexedGolfer>> lookupPassword(std::string_view text);
+  // The same search, without reading: the matching position, if any. For
+  // checks of a password being taken.
   std::optional<int> findPassword(std::string_view text) const;
-  // Reads the record of the entry at position into record and sets
-  // indexPosition() to it. Unlike a lookup by the entry's password, this
-  // reaches every entry even when passwords are not unique.
-  platform::Status readIndexedRecord(int position, GolferRecord& record);
+  // Reads the record of the entry at position. Unlike a lookup by the
+  // entry's password, this reaches every entry even when passwords are not
+  // unique.
+  platform::Result<IndexedGolfer> readIndexedRecord(int position);
 
   // Adds an entry after the last one (unsorted until sortIndex()); refused
   // once the index holds DataFile::kMaxRecords entries.
@@ -88,16 +86,11 @@ class PasswordIndex {
   // The number of entries, which after rebuildIndex() is the number of
   // records in the data file.
   std::int16_t recordCount() const { return static_cast<std::int16_t>(slots_.size()); }
-  std::int16_t indexPosition() const { return indexPosition_; }
   // The entry at position, 1 <= position <= recordCount(); an entry of
   // record number 0 for any other position.
   IndexEntry entry(int position) const;
 
   DataFile& dataFile() { return data_; }
-  // Set by every lookup that finds a golfer and every indexed read; kept
-  // across rebuilds, so that a save after a rebuild still checks against
-  // what the screen showed.
-  OpenedRecord& opened() { return opened_; }
 
  private:
   friend class IndexedReader;
@@ -108,9 +101,7 @@ class PasswordIndex {
     std::uint64_t key;
     std::int16_t recordNumber;
   };
-  // Position of the match, or nothing; lastProbe receives the last probe.
-  std::optional<int> search(std::string_view text, int& lastProbe) const;
-  platform::Status readOpened(int recordNumber, GolferRecord& record);
+  platform::Result<IndexedGolfer> readOpened(int position);
   // One entry per record of the bytes, sorted.
   void indexRecords(std::span<const char> records);
   // Makes the index of the records' entries, given in the file's order:
@@ -124,9 +115,7 @@ class PasswordIndex {
   bool holdsIndexOf(const std::vector<Slot>& fileOrder) const;
 
   DataFile& data_;
-  OpenedRecord opened_;
   std::vector<Slot> slots_;
-  std::int16_t indexPosition_ = 0;
 };
 
 // Reads the records of index entries for a walk over many positions, as
@@ -142,13 +131,8 @@ class IndexedReader {
   explicit IndexedReader(PasswordIndex& index);
 
   // The record of the entry at position, or the failure readIndexedRecord
-  // gives. The index's position and opened record are left to settle(),
-  // unless the record had to be read alone.
+  // gives.
   platform::Status read(int position, GolferRecord& record);
-  // Leaves indexPosition() and opened() as readIndexedRecord of the last
-  // record read would have left them. Called before anything may look at
-  // the index or leave the walk, and at its end.
-  void settle();
 
  private:
   // The bytes of record n, reading its block if not yet read; nullptr when
@@ -160,8 +144,6 @@ class IndexedReader {
   std::unique_ptr<char[]> bytes_;
   enum class Block : signed char { unread, read, unreadable };
   std::vector<Block> blocks_;
-  int unsettled_ = 0;  // position read from the blocks and not yet settled
-  const char* unsettledBytes_ = nullptr;
 };
 
 }  // namespace kiosk

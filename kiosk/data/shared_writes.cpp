@@ -14,22 +14,15 @@ constexpr int kLastCardNumber = 32767;
 constexpr int kChunkRecords = 4096;
 
 // Whether a record other than recordNumber holds password, read from the
-// file itself; empty when the file could not be read.
-std::optional<bool> passwordHeldElsewhere(DataFile& data, const FixedText<8>& password, int recordNumber,
-                                          std::string& why) {
-  if (platform::Status counted = data.recount(); !counted) {
-    why = counted.why();
-    return std::nullopt;
-  }
+// file itself.
+platform::Result<bool> passwordHeldElsewhere(DataFile& data, const FixedText<8>& password, int recordNumber) {
+  if (platform::Status counted = data.recount(); !counted) return counted;
   const int count = data.recordCount();
   std::vector<char> chunk(static_cast<std::size_t>(std::min(count, kChunkRecords)) * kRecordSize);
   for (int first = 1; first <= count; first += kChunkRecords) {
     const int n = std::min(kChunkRecords, count - first + 1);
     const std::span<char> bytes(chunk.data(), static_cast<std::size_t>(n) * kRecordSize);
-    if (platform::Status read = data.readRecords(first, n, bytes); !read) {
-      why = read.why();
-      return std::nullopt;
-    }
+    if (platform::Status read = data.readRecords(first, n, bytes); !read) return read;
     for (int i = 0; i < n; ++i) {
       if (first + i == recordNumber) continue;
       if (std::memcmp(bytes.data() + static_cast<std::size_t>(i) * kRecordSize, password.bytes.data(), 8) == 0) {
@@ -42,53 +35,36 @@ std::optional<bool> passwordHeldElsewhere(DataFile& data, const FixedText<8>& pa
 
 }  // namespace
 
-SaveOutcome saveOpenedRecord(PasswordIndex& index, const GolferRecord& record, std::string& why) {
-  DataFile& data = index.dataFile();
-  OpenedRecord& opened = index.opened();
-  if (!data.isOpen() || opened.recordNumber < 1) {
-    why = "the golfer file is not open";
-    return SaveOutcome::failed;
-  }
+platform::Result<SaveOutcome> saveOpenedRecord(DataFile& data, OpenedRecord& opened, const GolferRecord& record) {
+  if (!data.isOpen() || opened.recordNumber < 1) return platform::Status::failure("the golfer file is not open");
   const auto onDisk = data.identityOnDisk();
   if (!onDisk || !opened.file || *onDisk != *opened.file || data.identity() != opened.file) {
     return SaveOutcome::fileReplaced;
   }
   RecordBytes now{};
-  if (platform::Status read = data.readRecords(opened.recordNumber, 1, now); !read) {
-    why = read.why();
-    return SaveOutcome::failed;
-  }
+  if (platform::Status read = data.readRecords(opened.recordNumber, 1, now); !read) return read;
   if (now != opened.bytes) return SaveOutcome::changedElsewhere;
   const RecordBytes bytes = encodeRecord(record);
   if (std::memcmp(bytes.data(), opened.bytes.data(), 8) != 0) {
     FixedText<8> password;
     std::copy_n(bytes.data(), 8, password.bytes.data());
-    const auto held = passwordHeldElsewhere(data, password, opened.recordNumber, why);
-    if (!held) return SaveOutcome::failed;
+    const platform::Result<bool> held = passwordHeldElsewhere(data, password, opened.recordNumber);
+    if (!held) return held.status();
     if (*held) return SaveOutcome::passwordTaken;
   }
-  if (platform::Status written = data.writeRecord(opened.recordNumber, record); !written) {
-    why = written.why();
-    return SaveOutcome::failed;
-  }
+  if (platform::Status written = data.writeRecord(opened.recordNumber, record); !written) return written;
   opened.bytes = bytes;
   return SaveOutcome::saved;
 }
 
-AppendOutcome appendGolfer(PasswordIndex& index, GolferRecord& record, std::string& why) {
-  if (platform::Status rebuilt = index.rebuildIndex(); !rebuilt) {
-    why = rebuilt.why();
-    return AppendOutcome::failed;
-  }
+platform::Result<AppendOutcome> appendGolfer(PasswordIndex& index, GolferRecord& record) {
+  if (platform::Status rebuilt = index.rebuildIndex(); !rebuilt) return rebuilt;
   if (index.findPassword(record.password.trimmed())) return AppendOutcome::passwordTaken;
   DataFile& data = index.dataFile();
   const int recordNumber = data.recordCount() + 1;
   if (recordNumber + 1 > kLastCardNumber || recordNumber > DataFile::kMaxRecords) return AppendOutcome::full;
   record.cardNumber = static_cast<std::int16_t>(recordNumber + 1);
-  if (platform::Status written = data.writeRecord(recordNumber, record); !written) {
-    why = written.why();
-    return AppendOutcome::failed;
-  }
+  if (platform::Status written = data.writeRecord(recordNumber, record); !written) return written;
   if (index.appendEntry(static_cast<std::int16_t>(recordNumber), record.password)) index.sortIndex();
   return AppendOutcome::stored;
 }

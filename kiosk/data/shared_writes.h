@@ -17,22 +17,23 @@ enum class SaveOutcome {
   changedElsewhere,  // the record's bytes are not those it was opened with
   fileReplaced,      // a purge put another golfer file in the place of the one read
   passwordTaken,     // a changed password another record now holds
-  failed,            // a file operation failed: why tells
 };
 
-// Writes record over the record index.opened() names, if the file is still
-// the one it was read from and still holds the bytes it was read as; a
-// changed password must be free in the whole file. On success the opened
-// record holds the new bytes.
-[[nodiscard]] SaveOutcome saveOpenedRecord(PasswordIndex& index, const GolferRecord& record, std::string& why);
+// Writes record over the record opened names, if the data file is still the
+// one it was read from and still holds the bytes it was read as; a changed
+// password must be free in the whole file. On success opened holds the new
+// bytes. A failure is a file operation that failed.
+[[nodiscard]] platform::Result<SaveOutcome> saveOpenedRecord(DataFile& data, OpenedRecord& opened,
+                                                             const GolferRecord& record);
 
-enum class AppendOutcome { stored, passwordTaken, full, failed };
+enum class AppendOutcome { stored, passwordTaken, full };
 
 // Rebuilds the index from the file as it is now, refuses the password of
 // record when a record holds it, and otherwise appends record after the
 // last whole record, its card number set from its place (the record number
-// plus one), and enters it in the index.
-[[nodiscard]] AppendOutcome appendGolfer(PasswordIndex& index, GolferRecord& record, std::string& why);
+// plus one), and enters it in the index. A failure is a file operation that
+// failed.
+[[nodiscard]] platform::Result<AppendOutcome> appendGolfer(PasswordIndex& index, GolferRecord& record);
 
 // Joins the club folder as one of its kiosks: takes the kiosks lock, held
 // for the run, and tidies what an interrupted purge left, unless a purge at

@@ -6,7 +6,7 @@
 
 namespace kiosk {
 
-RunEnd runKiosk(KioskState& state) {
+RunEnd runKiosk(KioskState& state, const platform::Status& writable) {
   enum class Entry { welcome, manager } next = Entry::welcome;
   // The manager's PIN was given since the welcome screen was last entered.
   bool managerIn = false;
@@ -16,7 +16,7 @@ RunEnd runKiosk(KioskState& state) {
     try {
       if (next == Entry::welcome) {
         managerIn = false;
-        welcomeScreen(state);
+        welcomeScreen(state, writable);
       }
       if (!managerIn && !managerPinAccepted(state)) {
         next = Entry::welcome;

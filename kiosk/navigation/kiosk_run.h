@@ -13,7 +13,8 @@ struct RunEnd {
   std::string error;      // the next program could not be started
 };
 
-// Runs the kiosk from the welcome screen.
-RunEnd runKiosk(KioskState& state);
+// Runs the kiosk from the welcome screen, which tells when the club folder
+// was found not writable at start.
+RunEnd runKiosk(KioskState& state, const platform::Status& writable = {});
 
 }  // namespace kiosk

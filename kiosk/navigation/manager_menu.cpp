@@ -30,7 +30,7 @@ void drawManagerMenu(KioskState& state) {
   for (int i = 0; i < 8; ++i) con.printLineAt(9 + i, 20, kChoiceLines[i]);
   con.setColour(colour::lightGreen);
   con.printAt(23, 20, "There are currently");
-  con.print(freeNumber(static_cast<long>(state.recordCount)));
+  con.print(freeNumber(static_cast<long>(state.index.recordCount())));
   con.printLine("record(s) in the file");
 }
 
@@ -48,27 +48,25 @@ void managerMenu(KioskState& state) {
     // The menu may have stood open while other kiosks registered golfers:
     // the choices that use the index work on the golfer file as it is now
     // (a registration and the purge read the file themselves).
-    if (choice >= '2' && choice <= '7') rereadGolferFile(state);
+    // A file that cannot be read leaves the index empty, which the choices
+    // tell; the welcome screen gives the reason.
+    if (choice >= '2' && choice <= '7') static_cast<void>(rereadGolferFile(state));
     switch (choice) {
-      case '1':
-        state.managerMode = true;
-        registerGolfer(state);
-        break;
+      case '1': registerGolfer(state, Role::manager); break;
       case '2':
       case '3':
       case '4':
       case '7':
-        state.managerMode = true;
-        if (state.recordCount == 0) {
+        if (state.index.recordCount() == 0) {
           con.showNotice(NoticeCode::noRecords);
         } else if (choice == '2') {
-          browseRecords(state);
+          browseRecords(state, Role::manager);
         } else if (choice == '3') {
-          changeRecord(state);
+          changeRecord(state, Role::manager);
         } else if (choice == '4') {
           correctRecords(state);
         } else {
-          viewRecord(state);
+          viewRecord(state, Role::manager);
         }
         break;
       case '5':

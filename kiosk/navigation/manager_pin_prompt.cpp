@@ -16,6 +16,11 @@ void showLocked(Console& con, std::int64_t seconds) {
   con.showNoticeText(text);
 }
 
+// The PIN prompt is left for the welcome screen: the manager's combination
+// works again at once, also on the notice that says why, so that pressing
+// it there opens a new prompt and is not kept back for a later key.
+void refused(KioskState& state) { state.traps.rearmForgettingPresses(); }
+
 }  // namespace
 
 bool managerPinAccepted(KioskState& state) {
@@ -24,11 +29,13 @@ bool managerPinAccepted(KioskState& state) {
   PinFile file = loadManagerPin(files);
   if (file.missing) return true;
   if (!file.pin) {
+    refused(state);
     con.showProblem("The manager's menu stays closed: " + std::string(kManagerPinFileName) + " " + file.error);
     return false;
   }
   ManagerPin pin = *file.pin;
   if (const std::int64_t left = lockSecondsLeft(pin.lockout, secondsNow(state)); left > 0) {
+    refused(state);
     showLocked(con, left);
     return false;
   }
@@ -42,7 +49,10 @@ bool managerPinAccepted(KioskState& state) {
   con.printAt(22, 30, " PIN : ");
   const std::optional<std::string> typed = con.readSecretDigits(kShortestPin, kLongestPin);
   con.clearPromptRows();
-  if (!typed) return false;
+  if (!typed) {
+    refused(state);
+    return false;
+  }
 
   // The attempt counts as wrong on the disk before the PIN is checked, so
   // that switching off during the check gains no extra tries.
@@ -50,6 +60,7 @@ bool managerPinAccepted(KioskState& state) {
   ManagerPin stored = pin;
   stored.lockout = wrong;
   if (const platform::Status saved = saveManagerPin(files, stored); !saved) {
+    refused(state);
     con.showProblem("The manager's menu stays closed: " + saved.why());
     return false;
   }
@@ -60,6 +71,7 @@ bool managerPinAccepted(KioskState& state) {
     }
     return true;
   }
+  refused(state);
   if (wrong.lockedUntil > 0) {
     showLocked(con, lockSeconds(wrong.wrongInARow));
   } else {

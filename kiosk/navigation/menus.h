@@ -6,8 +6,10 @@
 
 namespace kiosk {
 
-// Entered afresh; never return.
-[[noreturn]] void welcomeScreen(KioskState& state);
+// Entered afresh; never return. The welcome screen rereads the golfer file
+// and tells what stands in the way: writable is what start-up found of the
+// club folder being written.
+[[noreturn]] void welcomeScreen(KioskState& state, const platform::Status& writable);
 [[noreturn]] void playerMenu(KioskState& state);
 [[noreturn]] void managerMenu(KioskState& state);
 void shutdownScreen(KioskState& state);

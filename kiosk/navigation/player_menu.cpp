@@ -22,21 +22,21 @@ void playerMenu(KioskState& state) {
     con.printLineAt(13, 20, " 3 - Browse thru other player's records ");
     con.setColour(colour::white);
     con.printAt(19, 20, " There are currently");
-    con.print(freeNumber(static_cast<long>(state.recordCount)));
+    con.print(freeNumber(static_cast<long>(state.index.recordCount())));
     con.printLine("record(s) in the file ");
     con.setColour(colour::lightCyan);
     con.waitKey();
     const KeyString& key = con.lastKey();
     if (key == key::esc) throw EnterWelcomeScreen{};
     if (key == "1" || key == "2" || key == "3") {
-      if (state.recordCount == 0) {
+      if (state.index.recordCount() == 0) {
         con.showNotice(NoticeCode::noRecords);
       } else if (key == "1") {
-        viewRecord(state);
+        viewRecord(state, Role::golfer);
       } else if (key == "2") {
-        changeRecord(state);
+        changeRecord(state, Role::golfer);
       } else {
-        browseRecords(state);
+        browseRecords(state, Role::golfer);
       }
       continue;
     }

@@ -7,14 +7,13 @@
 
 namespace kiosk {
 
-void welcomeScreen(KioskState& state) {
+void welcomeScreen(KioskState& state, const platform::Status& writable) {
   Console& con = state.console;
   con.clearScreen();
   con.setColour(colour::black);
-  refreshIndex(state);
+  const platform::Status readable = refreshIndex(state);
   for (;;) {
     state.traps.rearmCtrlCombinations();
-    state.managerMode = false;
     con.clearScreen();
     con.setTextMode();
     con.setColour(colour::lightCyan);
@@ -34,16 +33,16 @@ void welcomeScreen(KioskState& state) {
     con.setColour(colour::lightRed);
     con.centreLine(17, "For  EMERGENCY  SHUTDOWN  . . .");
     con.centreLine(18, "Press the  <F10>  Function Key.");
-    if (!state.writeProblem.empty()) {
+    if (!writable) {
       // Said before a golfer types a whole registration in vain.
       con.setColour(colour::lightRed);
-      con.centreLine(21, " " + state.writeProblem.substr(0, 66) + ": ");
+      con.centreLine(21, " " + writable.why().substr(0, 66) + ": ");
       con.centreLine(22, " registering, saving scores and the purge will fail. ");
-    } else if (!state.fileProblem.empty()) {
+    } else if (!readable) {
       // The golfer file could not be read: say so where the prompts go.
       con.setColour(colour::lightRed);
       con.centreLine(21, " The golfer file ITEM.001 cannot be used: ");
-      con.centreLine(22, " " + state.fileProblem.substr(0, 66) + " ");
+      con.centreLine(22, " " + readable.why().substr(0, 66) + " ");
     }
     con.setColour(colour::lightCyan);
     {
@@ -55,9 +54,11 @@ void welcomeScreen(KioskState& state) {
     if (key == key::esc) handOver(state);
     // The welcome screen may have waited for hours while golfers registered
     // at other kiosks: they are found from here on.
-    if (key == "1" || key == "2") rereadGolferFile(state);
+    // A file that cannot be read leaves the index empty, which the menu
+    // tells.
+    if (key == "1" || key == "2") static_cast<void>(rereadGolferFile(state));
     if (key == "1") {
-      registerGolfer(state);
+      registerGolfer(state, Role::golfer);
       playerMenu(state);
     }
     if (key == "2") playerMenu(state);

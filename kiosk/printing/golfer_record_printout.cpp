@@ -118,9 +118,8 @@ std::optional<RecordChoice> chooseRecordPrintOut(Console& con, const GolferRecor
 
 }  // namespace
 
-void printGolferRecord(KioskState& state) {
+void printGolferRecord(KioskState& state, const GolferRecord& golfer) {
   Console& con = state.console;
-  const GolferRecord& golfer = state.recordBuffer;
   const std::optional<RecordChoice> choice = chooseRecordPrintOut(con, golfer);
   if (!choice) return;
 

@@ -26,11 +26,12 @@ GolferWalk printEachGolfer(KioskState& state, PrinterChannel& channel,
                            const std::function<void(const GolferRecord&, std::string_view)>& print) {
   GolferWalk walk;
   IndexedReader reader(state.index);
-  const int golfers = state.recordCount;
+  const int golfers = state.index.recordCount();
+  GolferRecord golfer;
   bool checkNext = true;
   std::uint64_t sentAtCheck = 0;
   for (int k = 1; k <= golfers && !channel.failed(); ++k) {
-    if (const platform::Status read = reader.read(k, state.recordBuffer); !read) {
+    if (const platform::Status read = reader.read(k, golfer); !read) {
       ++walk.unreadable;
       walk.why = read.why();
       continue;
@@ -38,16 +39,14 @@ GolferWalk printEachGolfer(KioskState& state, PrinterChannel& channel,
     // Keys typed ahead are taken one per golfer; once none is waiting the
     // keyboard is looked at again after some more output.
     if (checkNext || channel.sentBytes() - sentAtCheck >= kBytesBetweenChecks) {
-      reader.settle();  // a special key leaves from the check
       const KeyString key = quitPrintingCheck(state.console);
       if (key == key::esc) break;
       checkNext = !key.empty();
       sentAtCheck = channel.sentBytes();
     }
     const FixedText<8> password = state.index.entry(k).password;
-    print(state.recordBuffer, password.trimmedView());
+    print(golfer, password.trimmedView());
   }
-  reader.settle();
   return walk;
 }
 

@@ -27,9 +27,8 @@ struct GolferWalk {
   std::string why;     // the reason of the last of those
 };
 
-// Reads the golfers of index entries 1 to the record count, in password
-// order, into the record buffer and hands each one to print with its
-// password (trailing blanks removed). The quit-printing check runs before
+// Reads the golfers of index entries 1 to the index's count, in password
+// order, and hands each one to print with its password (trailing blanks removed). The quit-printing check runs before
 // the first golfer, before the next one while keys are waiting (so keys
 // typed ahead are taken one per golfer), and otherwise once the print-out
 // has sent some more kilobytes; the walk stops at Esc, not printing the
@@ -37,8 +36,6 @@ struct GolferWalk {
 // that nothing more is generated for a printer that is gone. Entries are
 // read by position, which reaches every golfer even when another tool has
 // written two records with one password; the file is read in large blocks.
-// At the end the record buffer and the index position are those of the last
-// golfer read.
 GolferWalk printEachGolfer(KioskState& state, PrinterChannel& channel,
                            const std::function<void(const GolferRecord&, std::string_view)>& print);
 

@@ -7,7 +7,7 @@ namespace kiosk {
 
 void printGolferList(KioskState& state);
 void printHandicapCards(KioskState& state);
-// Prints the golfer in the record buffer.
-void printGolferRecord(KioskState& state);
+// Prints the golfer's record shown by the calling screen.
+void printGolferRecord(KioskState& state, const GolferRecord& golfer);
 
 }  // namespace kiosk

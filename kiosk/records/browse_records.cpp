@@ -1,7 +1,9 @@
 // The "B R O W S E   R E C O R D S" screen: every golfer in password order,
 // one at a time, with PgUp and PgDn; the manager may also print, mark,
 // unmark and correct the record shown.
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "kiosk/printing/print_outs.h"
 #include "kiosk/records/record_screens.h"
@@ -24,57 +26,59 @@ void drawTitle(Console& con) {
 // A sign position and the digits, with no trailing blank.
 std::string signedDigits(int value) { return (value < 0 ? "-" : " ") + std::to_string(value < 0 ? -value : value); }
 
-// Reads the golfer at the position into the record buffer and shows the
-// record with its place in password order. False when it cannot be read
-// (the user has been told).
-bool showPosition(KioskState& state, int position) {
+// Reads the golfer at the position and shows the record with its place in
+// password order. Nothing when it cannot be read (the user has been told).
+std::optional<IndexedGolfer> showPosition(KioskState& state, int position, Role role) {
   Console& con = state.console;
   con.printLineAt(5, 7, " (1) Password   :           ");
   // By position rather than by password, so that every entry is reached
   // even when another tool has written two records with one password.
   if (position < 1 || position > state.index.recordCount()) {
     con.showNotice(NoticeCode::passwordNotFound);
-    return false;
+    return std::nullopt;
   }
-  if (const platform::Status read = state.index.readIndexedRecord(position, state.recordBuffer); !read) {
+  platform::Result<IndexedGolfer> read = state.index.readIndexedRecord(position);
+  if (!read) {
     con.showProblem("The record could not be read: " + read.why());
-    return false;
+    return std::nullopt;
   }
-  showRecordSheet(state, state.recordBuffer);
+  showRecordSheet(state, read->record, role);
   con.centreLine(4, " Record Number:      ");
   con.setColour(colour::yellow);
-  con.centreLine(4, " Record Number: " + signedDigits(position) + " of " + signedDigits(state.recordCount) + " ");
+  con.centreLine(4,
+                 " Record Number: " + signedDigits(position) + " of " + signedDigits(state.index.recordCount()) + " ");
   con.setColour(colour::lightCyan);
-  return true;
+  return std::move(*read);
 }
 
-void showPrompts(KioskState& state) {
+void showPrompts(KioskState& state, Role role) {
   Console& con = state.console;
   con.clearPromptRows();
   con.setColour(colour::yellow);
   con.centreLine(21, " Press <PgUp> for Previous or <PgDn> for Next record ");
   con.setColour(colour::lightGreen);
-  if (state.managerMode) con.centreLine(22, " Press <P> to Print, <M> to Mark, <U> to Unmark, <C> to Change ");
+  if (role == Role::manager) con.centreLine(22, " Press <P> to Print, <M> to Mark, <U> to Unmark, <C> to Change ");
   con.setColour(colour::lightMagenta);
   con.centreLine(23, " Press <Esc> to quit ");
   con.setColour(colour::lightCyan);
 }
 
 // The record-keeping keys of the manager: print, mark or unmark, and
-// correct the record at the position; the position to show next.
-int managerKey(KioskState& state, const KeyString& key, int position) {
+// correct the golfer shown; the position to show next.
+int managerKey(KioskState& state, const KeyString& key, IndexedGolfer& shown, Role role) {
   Console& con = state.console;
   con.clearPromptRows();
-  if (!state.managerMode) {
+  const int position = shown.position;
+  if (role != Role::manager) {
     con.showNotice(NoticeCode::managerOnly);
   } else if (key == "P") {
     if (state.settings.noPrinter()) {
       con.showNotice(NoticeCode::noPrinter);
     } else {
-      printGolferRecord(state);
+      printGolferRecord(state, shown.record);
     }
   } else if (key == "M" || key == "U") {
-    markRecord(state, state.index.entry(position).recordNumber, key == "M" ? Mark::mark : Mark::unmark);
+    markRecord(state, shown, key == "M" ? Mark::mark : Mark::unmark);
   } else if (correctRecords(state)) {
     // A saved correction rebuilt the index: start again from the first.
     return 1;
@@ -82,29 +86,31 @@ int managerKey(KioskState& state, const KeyString& key, int position) {
   return position;
 }
 
-// Acts on a key other than Esc; the position to show next, wrapped round
-// the ends of the file.
-int browseKey(KioskState& state, const KeyString& key, int position) {
+// Acts on a key other than Esc at the golfer shown; the position to show
+// next, wrapped round the ends of the file.
+int browseKey(KioskState& state, const KeyString& key, IndexedGolfer& shown, Role role) {
   Console& con = state.console;
+  int position = shown.position;
   if (key == key::pgDn || key == key::pgUp) {
     con.clearWorkAreas();
     drawTitle(con);
     position += key == key::pgDn ? 1 : -1;
   } else if (key == "P" || key == "M" || key == "U" || key == "C") {
-    position = managerKey(state, key, position);
+    position = managerKey(state, key, shown, role);
   } else {
     con.clearPromptRows();
     con.showNotice(NoticeCode::wrongInformation);
   }
-  if (position > state.recordCount) return 1;
-  if (position < 1) return state.recordCount;
+  const int golfers = state.index.recordCount();
+  if (position > golfers) return 1;
+  if (position < 1) return golfers;
   return position;
 }
 
 }  // namespace
 
-void browseRecords(KioskState& state) {
-  const WritingDialogue dialogue(state);
+void browseRecords(KioskState& state, Role role) {
+  const WritingDialogue dialogue(state, role);
   Console& con = state.console;
   con.clearWorkAreas();
   drawTitle(con);
@@ -112,12 +118,13 @@ void browseRecords(KioskState& state) {
   // a full file still wraps to the first.
   int browsePosition = 1;
   for (;;) {
-    if (!showPosition(state, browsePosition)) return;
-    showPrompts(state);
+    std::optional<IndexedGolfer> shown = showPosition(state, browsePosition, role);
+    if (!shown) return;
+    showPrompts(state, role);
     con.waitKey();
     const KeyString key = con.lastKey();
     if (key == key::esc) return;
-    browsePosition = browseKey(state, key, browsePosition);
+    browsePosition = browseKey(state, key, *shown, role);
   }
 }
 

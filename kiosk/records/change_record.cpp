@@ -1,9 +1,9 @@
 // The "C H A N G E   R E C O R D S" dialogue: a golfer logs in by password
 // and changes the password, names, (the manager only) the date, or adds
 // scores; the changes reach the data file only when saved with "S".
-#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "kiosk/records/record_screens.h"
 #include "kiosk/scoring/enter_scores.h"
@@ -22,15 +22,22 @@ constexpr const char* kTitle = "     C H A N G E   R E C O R D S     ";
 // not yet saved, or back to the caller.
 enum class After { login, leave };
 
-// The login, asked again until a golfer is found; the golfer's record
-// number, or nothing on an empty password.
-std::optional<std::int16_t> login(KioskState& state) {
+// The golfer being changed: the record with the changes so far, opened
+// from the data file, and on whose behalf it is changed.
+struct Changing {
+  IndexedGolfer golfer;
+  Role role;
+};
+
+// The login, asked again until a golfer is found; nothing on an empty
+// password.
+std::optional<IndexedGolfer> login(KioskState& state, Role role) {
   for (;;) {
-    const Login found = passwordLogin(state, kTitle, "  Enter  Password : ");
+    Login found = passwordLogin(state, kTitle, "  Enter  Password : ");
     if (found.result == LoginResult::noPassword) return std::nullopt;
     if (found.result != LoginResult::found) continue;
-    showRecordSheet(state, state.recordBuffer);
-    return found.recordNumber;
+    showRecordSheet(state, found.golfer.record, role);
+    return std::move(found.golfer);
   }
 }
 
@@ -53,7 +60,7 @@ std::string newEntry(Console& con, const char* hint, const char* label, std::siz
 
 // The save prompt. A save that fails has been told on the prompt rows and
 // keeps the record on screen with its changes: false then.
-bool savePrompt(KioskState& state, std::int16_t recordNumber) {
+bool savePrompt(KioskState& state, IndexedGolfer& golfer) {
   Console& con = state.console;
   con.clearPromptRows();
   con.setColour(colour::lightGreen);
@@ -65,8 +72,9 @@ bool savePrompt(KioskState& state, std::int16_t recordNumber) {
   con.clearPromptRows();
   if (con.lastKey() == key::esc) return true;
   if (con.lastKey() == "S") {
-    if (!saveRecordBuffer(state, recordNumber)) return false;
-    refreshIndex(state);
+    if (!saveGolfer(state, golfer)) return false;
+    // A golfer file that cannot be read again is told by the welcome screen.
+    static_cast<void>(refreshIndex(state));
     return true;
   }
   con.showNotice(NoticeCode::wrongInformation);
@@ -74,12 +82,12 @@ bool savePrompt(KioskState& state, std::int16_t recordNumber) {
 }
 
 // The field menu's prompt; the field chosen.
-std::string askField(KioskState& state) {
+std::string askField(KioskState& state, Role role) {
   Console& con = state.console;
   con.clearPromptRows();
   con.setColour(colour::lightRed);
-  con.centreLine(23, state.managerMode ? " NOTE - Fields <5> & <6> cannot be changed ! "
-                                       : " NOTE - Fields <3>, <5> & <6> cannot be changed ! ");
+  con.centreLine(23, role == Role::manager ? " NOTE - Fields <5> & <6> cannot be changed ! "
+                                           : " NOTE - Fields <3>, <5> & <6> cannot be changed ! ");
   con.setColour(colour::lightGreen);
   con.centreLine(22, " Press <Enter> to continue... ");
   con.setColour(colour::yellow);
@@ -92,7 +100,7 @@ std::string askField(KioskState& state) {
 
 // Each change of a field: where the menu leads after it, or nothing to
 // stay on the menu.
-std::optional<After> changePassword(KioskState& state) {
+std::optional<After> changePassword(KioskState& state, Changing& changing) {
   Console& con = state.console;
   const std::string password = newEntry(con, " Maximum characters allowed - 8 ! ", "(1) New Password : ", 8,
                                         [&] { return con.readPasswordField(); });
@@ -108,12 +116,12 @@ std::optional<After> changePassword(KioskState& state) {
     con.showNotice(NoticeCode::noPassword);
     return std::nullopt;
   }
-  state.recordBuffer.password.set(password);
-  showRecordSheet(state, state.recordBuffer);
+  changing.golfer.record.password.set(password);
+  showRecordSheet(state, changing.golfer.record, changing.role);
   return std::nullopt;
 }
 
-std::optional<After> changeName(KioskState& state, bool last) {
+std::optional<After> changeName(KioskState& state, Changing& changing, bool last) {
   Console& con = state.console;
   const std::string name =
       newEntry(con, last ? " Maximum characters allowed - 18 ! " : " Maximum characters allowed - 12 ! ",
@@ -124,20 +132,20 @@ std::optional<After> changeName(KioskState& state, bool last) {
     con.showNotice(NoticeCode::wrongInformation);
     return After::login;
   }
-  GolferRecord& record = state.recordBuffer;
+  GolferRecord& record = changing.golfer.record;
   if (last) {
     record.lastName.set(name);
   } else {
     record.firstName.set(name);
   }
-  showRecordSheet(state, record);
+  showRecordSheet(state, record, changing.role);
   return std::nullopt;
 }
 
-std::optional<After> changeDate(KioskState& state) {
+std::optional<After> changeDate(KioskState& state, Changing& changing) {
   Console& con = state.console;
   con.clearPromptRows();
-  if (!state.managerMode) {
+  if (changing.role != Role::manager) {
     con.showNotice(NoticeCode::managerOnly);
     return After::login;
   }
@@ -149,40 +157,41 @@ std::optional<After> changeDate(KioskState& state) {
     con.checkLength(22, 7, date, 10);
     if (!con.inputTooLong()) break;
   }
-  state.recordBuffer.startDate.set(date);
-  showRecordSheet(state, state.recordBuffer);
+  changing.golfer.record.startDate.set(date);
+  showRecordSheet(state, changing.golfer.record, changing.role);
   return std::nullopt;
 }
 
-std::optional<After> fieldChoice(KioskState& state, std::int16_t recordNumber, const std::string& choice) {
-  if (choice == "1") return changePassword(state);
-  if (choice == "2" || choice == "4") return changeName(state, choice == "2");
-  if (choice == "3") return changeDate(state);
+std::optional<After> fieldChoice(KioskState& state, Changing& changing, const std::string& choice) {
+  if (choice == "1") return changePassword(state, changing);
+  if (choice == "2" || choice == "4") return changeName(state, changing, choice == "2");
+  if (choice == "3") return changeDate(state, changing);
   if (choice == "5" || choice == "6") {
     state.console.clearPromptRows();
     state.console.showNotice(NoticeCode::notChangeable);
     return After::login;
   }
   if (choice == "7") {
-    enterScores(state, state.recordBuffer);
+    enterScores(state, changing.golfer.record, changing.role);
     return std::nullopt;
   }
-  if (savePrompt(state, recordNumber)) return After::leave;
+  if (savePrompt(state, changing.golfer)) return After::leave;
   return std::nullopt;
 }
 
-After fieldMenu(KioskState& state, std::int16_t recordNumber) {
+After fieldMenu(KioskState& state, Changing& changing) {
   for (;;) {
-    if (const std::optional<After> after = fieldChoice(state, recordNumber, askField(state))) return *after;
+    if (const std::optional<After> after = fieldChoice(state, changing, askField(state, changing.role))) return *after;
   }
 }
 
 }  // namespace
 
-void changeRecord(KioskState& state) {
-  const WritingDialogue dialogue(state);
-  while (const std::optional<std::int16_t> recordNumber = login(state)) {
-    if (fieldMenu(state, *recordNumber) == After::leave) return;
+void changeRecord(KioskState& state, Role role) {
+  const WritingDialogue dialogue(state, role);
+  while (std::optional<IndexedGolfer> golfer = login(state, role)) {
+    Changing changing{std::move(*golfer), role};
+    if (fieldMenu(state, changing) == After::leave) return;
   }
 }
 

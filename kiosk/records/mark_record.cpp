@@ -7,13 +7,13 @@
 
 namespace kiosk {
 
-bool markRecord(KioskState& state, std::int16_t recordNumber, Mark change) {
+bool markRecord(KioskState& state, IndexedGolfer& golfer, Mark change) {
   Console& con = state.console;
   con.printLineAt(22, 1, std::string(79, ' '));
   const bool mark = change == Mark::mark;
 
   con.clearPromptRows();
-  // Until the write has succeeded the buffer keeps the mark the file holds,
+  // Until the write has succeeded the golfer keeps the mark the file holds,
   // whichever way the failure message is left.
   struct KeepFileMark {
     GolferRecord& record;
@@ -22,11 +22,11 @@ bool markRecord(KioskState& state, std::int16_t recordNumber, Mark change) {
     ~KeepFileMark() {
       if (!written) record.deleteMark = mark;
     }
-  } guard{state.recordBuffer, state.recordBuffer.deleteMark};
-  state.recordBuffer.deleteMark.set(mark ? "*" : " ");
-  if (!saveRecordBuffer(state, recordNumber)) return false;
+  } guard{golfer.record, golfer.record.deleteMark};
+  golfer.record.deleteMark.set(mark ? "*" : " ");
+  if (!saveGolfer(state, golfer)) return false;
   guard.written = true;
-  showRecordSheet(state, state.recordBuffer);
+  showRecordSheet(state, golfer.record, Role::manager);
   con.centreLine(22, mark ? " Record is now  MARKED  for deletion ! " : " Record is now  UNMARKED  for deletion ! ");
   con.centreLine(23, "   Press any key to continue.   ");
   con.waitKey();

@@ -121,13 +121,12 @@ bool Purge::prepare() {
   // empty, and a purge over it would write a golfer file of nobody. The
   // golfers read for it are the ones copied.
   if (platform::Status rebuilt = state_.index.rebuildIndex(golfers_); !rebuilt) return fail(rebuilt.why());
-  state_.recordCount = state_.index.recordCount();
 
   {
     auto data = files_.openRandom(kDataFileName);
     const auto length = lengthOf(data);
     if (!length) return fail(std::string("cannot find the length of ") + kDataFileName, length.status());
-    if (*length / kRecordSize > static_cast<std::uint64_t>(state_.recordCount)) {
+    if (*length / kRecordSize > static_cast<std::uint64_t>(state_.index.recordCount())) {
       return fail(std::string(kDataFileName) + " holds more golfers than the kiosk can sort");
     }
   }
@@ -157,7 +156,7 @@ bool Purge::prepare() {
 bool Purge::copyRecords() {
   con_.setColour(colour::lightGreen);
   con_.printLineAt(10, 24, std::string("Putting 0 records in ") + kRemovedRecordsFileName);
-  const int count = state_.recordCount;
+  const int count = state_.index.recordCount();
   block_.reserve(kBlockBytes + kRecordSize);
   keptPositions_.reserve(static_cast<std::size_t>(count));
   const auto bytesAt = [this](int position) {
@@ -176,9 +175,7 @@ bool Purge::copyRecords() {
       keptPositions_.push_back(p);
       if (block_.size() >= kBlockBytes && !writeBlock()) return false;
     } else {
-      GolferRecord& record = state_.recordBuffer;
-      decodeRecord(bytes, record);
-      removedLines_ += removedRecordLine(record);
+      removedLines_ += removedRecordLine(decodeRecord(bytes));
       ++removed_;
     }
     // The counts change faster than anyone can read them: they are shown
@@ -291,7 +288,8 @@ void purgeMarkedRecords(KioskState& state) {
   Purge purge(state);
   if (!purge.run()) {
     purge.discard();
-    if (!state.dataFile.isOpen()) refreshIndex(state);
+    // A golfer file that cannot be read again is told by the welcome screen.
+    if (!state.dataFile.isOpen()) static_cast<void>(refreshIndex(state));
     releasePurgeLocks(state);
     con.showCursor(true);
     con.showProblem("The purge was stopped and no golfer was removed: " + purge.problem());
@@ -308,12 +306,10 @@ void purgeMarkedRecords(KioskState& state) {
   // file read again, under the records lock still held.
   state.closeAllFiles();
   const platform::Status built = state.index.rebuildIndexKeeping(purge.keptPositions());
-  state.recordCount = state.index.recordCount();
-  state.fileProblem = built.why();
   showIndexMessages(state, IndexMessages::shown);
   releasePurgeLocks(state);
-  if (!state.fileProblem.empty()) {
-    con.showProblem("The purge is done, but " + std::string(kDataFileName) + " cannot be read: " + state.fileProblem);
+  if (!built) {
+    con.showProblem("The purge is done, but " + std::string(kDataFileName) + " cannot be read: " + built.why());
   }
   con.setColour(colour::lightCyan);
   con.centreLine(23, " Press any key to continue ... ");

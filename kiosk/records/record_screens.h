@@ -7,10 +7,10 @@
 namespace kiosk {
 
 // Returns only after a confirmed registration.
-void registerGolfer(KioskState& state);
-void viewRecord(KioskState& state);
-void changeRecord(KioskState& state);
-void browseRecords(KioskState& state);
+void registerGolfer(KioskState& state, Role role);
+void viewRecord(KioskState& state, Role role);
+void changeRecord(KioskState& state, Role role);
+void browseRecords(KioskState& state, Role role);
 void purgeMarkedRecords(KioskState& state);
 
 }  // namespace kiosk

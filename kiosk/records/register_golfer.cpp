@@ -65,9 +65,9 @@ std::string nameEntry(Console& con, int row, int column, const char* label, cons
 }
 
 // The form and the confirmation; true once the record is stored.
-bool form(KioskState& state) {
+bool form(KioskState& state, Role role) {
   Console& con = state.console;
-  GolferRecord& record = state.recordBuffer;
+  GolferRecord record;
   drawTitle(con);
 
   std::string password;
@@ -88,13 +88,13 @@ bool form(KioskState& state) {
     con.checkLength(5, 7, password, 8);
     if (!con.inputTooLong()) break;
   }
-  if (state.index.lookupPassword(password, record) != LookupResult::notFound) {
+  if (const auto found = state.index.lookupPassword(password); !found || *found) {
     // Taken (or not readable, which is no proof that it is free).
     con.showNotice(NoticeCode::noPassword);
     return false;
   }
   record.password.set(password);
-  if (state.managerMode) {
+  if (role == Role::manager) {
     con.printLineAt(5, 7, " (1)   Password : " + std::string(record.password.view()));
   } else {
     con.printLineAt(5, 7, " (1)   Password :          ");
@@ -118,7 +118,7 @@ bool form(KioskState& state) {
   con.printLineAt(6, 38, " (4) First Name: " + std::string(record.firstName.view()));
 
   con.clearRegion(7, 7, 6, 76);
-  const int cardNumber = state.recordCount + 2;
+  const int cardNumber = state.index.recordCount() + 2;
   if (cardNumber > kLastCardNumber) {
     con.showProblem("The golfer file is full: no more golfers can be registered.");
     throw EnterWelcomeScreen{};
@@ -156,14 +156,15 @@ bool form(KioskState& state) {
                         : "The new record could not be stored, nothing was saved: " + lock.why);
     return false;
   }
-  std::string why;
-  AppendOutcome outcome;
-  {
+  const platform::Result<AppendOutcome> outcome = [&] {
     HeldLock held(state.locks, ClubLock::records);
-    outcome = appendGolfer(state.index, record, why);
-    state.recordCount = state.index.recordCount();
+    return appendGolfer(state.index, record);
+  }();
+  if (!outcome) {
+    con.showProblem("The new record could not be stored, nothing was saved: " + outcome.why());
+    return false;
   }
-  switch (outcome) {
+  switch (*outcome) {
     case AppendOutcome::stored: break;
     case AppendOutcome::passwordTaken:
       con.showProblem("This password has just been taken at another kiosk: nothing was saved. Please choose another.");
@@ -171,9 +172,6 @@ bool form(KioskState& state) {
     case AppendOutcome::full:
       con.showProblem("The golfer file is full: no more golfers can be registered.");
       throw EnterWelcomeScreen{};
-    case AppendOutcome::failed:
-      con.showProblem("The new record could not be stored, nothing was saved: " + why);
-      return false;
   }
   if (record.cardNumber != cardNumber) {
     // Golfers registered at another kiosk meanwhile took the number shown.
@@ -186,19 +184,19 @@ bool form(KioskState& state) {
   con.centreLine(16, " Press any key to continue. ");
   con.setColour(colour::lightCyan);
   con.waitKey();
-  refreshIndex(state);
+  // A golfer file that cannot be read again is told by the welcome screen.
+  static_cast<void>(refreshIndex(state));
   return true;
 }
 
 }  // namespace
 
-void registerGolfer(KioskState& state) {
-  const WritingDialogue dialogue(state);
+void registerGolfer(KioskState& state, Role role) {
+  const WritingDialogue dialogue(state, role);
   for (;;) {
     firstScreen(state.console);
-    if (form(state)) break;
+    if (form(state, role)) break;
   }
-  state.managerMode = false;
 }
 
 }  // namespace kiosk

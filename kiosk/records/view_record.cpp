@@ -1,7 +1,5 @@
 // The "V I E W   G O L F   R E C O R D S" screen: one golfer's record found
 // by password, to look at and print; the manager may also mark and unmark.
-#include <cstdint>
-
 #include "kiosk/printing/print_outs.h"
 #include "kiosk/records/mark_record.h"
 #include "kiosk/records/record_screens.h"
@@ -14,12 +12,13 @@ namespace {
 enum class Next { nextPassword, leave };
 
 // The record found, until a key leaves it or asks for the next password.
-Next atRecord(KioskState& state, std::int16_t recordNumber) {
+Next atRecord(KioskState& state, IndexedGolfer& golfer, Role role) {
   Console& con = state.console;
   for (;;) {
-    showRecordSheet(state, state.recordBuffer);
+    showRecordSheet(state, golfer.record, role);
     con.setColour(colour::lightGreen);
-    con.centreLine(22, state.managerMode ? " Press <P> to print, <M> to Mark, <U> to unmark " : " Press <P> to print ");
+    con.centreLine(22,
+                   role == Role::manager ? " Press <P> to print, <M> to Mark, <U> to unmark " : " Press <P> to print ");
     con.setColour(colour::lightMagenta);
     con.centreLine(23, " Press <Esc> to exit View ");
     con.setColour(colour::lightCyan);
@@ -32,13 +31,13 @@ Next atRecord(KioskState& state, std::int16_t recordNumber) {
         continue;
       }
       con.clearPromptRows();
-      printGolferRecord(state);
+      printGolferRecord(state, golfer.record);
       return Next::leave;
     }
     if (key == "M" || key == "U") {
       con.clearPromptRows();
-      if (state.managerMode) {
-        markRecord(state, recordNumber, key == "M" ? Mark::mark : Mark::unmark);
+      if (role == Role::manager) {
+        markRecord(state, golfer, key == "M" ? Mark::mark : Mark::unmark);
         return Next::nextPassword;
       }
       con.showNotice(NoticeCode::managerOnly);
@@ -50,12 +49,12 @@ Next atRecord(KioskState& state, std::int16_t recordNumber) {
 
 }  // namespace
 
-void viewRecord(KioskState& state) {
+void viewRecord(KioskState& state, Role role) {
   for (;;) {
-    const Login login = passwordLogin(state, "   V I E W   G O L F   R E C O R D S   ", " Enter Password : ");
+    Login login = passwordLogin(state, "   V I E W   G O L F   R E C O R D S   ", " Enter Password : ");
     if (login.result == LoginResult::notFound) continue;
     if (login.result != LoginResult::found) return;
-    if (atRecord(state, login.recordNumber) == Next::leave) return;
+    if (atRecord(state, login.golfer, role) == Next::leave) return;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "kiosk/data/handicap.h"
 #include "kiosk/data/numbers.h"
@@ -34,13 +35,13 @@ void drawTitle(Console& con, const char* title) {
 
 // A fresh screen of the correction pass: the frame, the title and the
 // record sheet.
-void passScreen(KioskState& state, const char* title) {
+void passScreen(KioskState& state, const GolferRecord& record, const char* title) {
   Console& con = state.console;
   con.clearScreen();
   con.clearPromptRows();
   con.drawFrame();
   drawTitle(con, title);
-  showRecordSheet(state, state.recordBuffer);
+  showRecordSheet(state, record, Role::manager);
 }
 
 // Enter goes on, Esc leaves; false on Esc.
@@ -65,23 +66,22 @@ bool firstScreen(Console& con) {
   }
 }
 
-// The golfer's record number once the golfer is in the record buffer and
-// on screen.
-std::optional<std::int16_t> login(KioskState& state) {
-  const Login found = passwordLogin(state, kTitle, " (1)      Password : ");
+// The golfer found, once on screen.
+std::optional<IndexedGolfer> login(KioskState& state) {
+  Login found = passwordLogin(state, kTitle, " (1)      Password : ");
   if (found.result != LoginResult::found) return std::nullopt;
   state.console.clearWorkAreas();
-  showRecordSheet(state, state.recordBuffer);
-  return found.recordNumber;
+  showRecordSheet(state, found.golfer.record, Role::manager);
+  return std::move(found.golfer);
 }
 
 // Asks which slot to correct until the answer is empty (no correction) or
 // names a slot from 1 to 20; anything else is refused with notice 1.
-std::optional<int> slotNumber(KioskState& state, const char* title, const char* hint, const char* prompt,
-                              LineForm form) {
+std::optional<int> slotNumber(KioskState& state, const GolferRecord& record, const char* title, const char* hint,
+                              const char* prompt, LineForm form) {
   Console& con = state.console;
   for (;;) {
-    passScreen(state, title);
+    passScreen(state, record, title);
     con.setColour(colour::lightRed);
     con.printLineAt(21, 7, hint);
     con.setColour(colour::lightCyan);
@@ -117,18 +117,17 @@ bool confirmed(Console& con, std::string_view prompt, const std::string& value) 
 
 // One pass: a score, then a course rating, each skipped by an empty answer,
 // then the handicap recomputed from the corrected slots.
-void correctionPass(KioskState& state) {
+void correctionPass(KioskState& state, GolferRecord& record) {
   Console& con = state.console;
-  GolferRecord& record = state.recordBuffer;
   ScoreTable table;
   loadScoreTable(record, table);
 
   if (const auto k =
-          slotNumber(state, kScoresTitle, " If no correction of score, press  <Enter> ",
+          slotNumber(state, record, kScoresTitle, " If no correction of score, press  <Enter> ",
                      "      Otherwise, enter number of score to be corrected: (i.e. <3>) ", LineForm::answer)) {
     constexpr const char* kPrompt = "Corrected Score is: ";
     for (;;) {
-      passScreen(state, kScoresTitle);
+      passScreen(state, record, kScoresTitle);
       con.locate(21, 7);
       // Stored as typed, without the range of score entry; a fraction is
       // rounded halves to even, a number beyond 16 bits asked for again.
@@ -137,12 +136,12 @@ void correctionPass(KioskState& state) {
     }
   }
 
-  if (const auto k = slotNumber(state, kRatingsTitle, "If no correction of course rating, press  <Enter> ",
+  if (const auto k = slotNumber(state, record, kRatingsTitle, "If no correction of course rating, press  <Enter> ",
                                 "     Else, enter number of the course rating to be corrected: (i.e. <3>) ",
                                 LineForm::plainAnswer)) {
     constexpr const char* kPrompt = "Corrected Course Rating is: ";
     for (;;) {
-      passScreen(state, kRatingEntryTitle);
+      passScreen(state, record, kRatingEntryTitle);
       con.locate(21, 7);
       table.rating(*k) = Float32::of(con.promptFloat(kPrompt));
       if (confirmed(con, kPrompt, writtenNumber(table.rating(*k).value()))) break;
@@ -158,13 +157,13 @@ void correctionPass(KioskState& state) {
 
 // The record menu of one golfer; returns after Esc (false) or a save
 // (true).
-bool recordMenu(KioskState& state, std::int16_t recordNumber) {
+bool recordMenu(KioskState& state, IndexedGolfer& golfer) {
   Console& con = state.console;
   for (;;) {
     con.clearPromptRows();
     con.drawFrame();
     drawTitle(con, kMenuTitle);
-    showRecordSheet(state, state.recordBuffer);
+    showRecordSheet(state, golfer.record, Role::manager);
     con.setColour(colour::lightGreen);
     con.printLineAt(21, 7, "Press <S> to save this record as shown.");
     con.setColour(colour::lightMagenta);
@@ -177,22 +176,23 @@ bool recordMenu(KioskState& state, std::int16_t recordNumber) {
     if (con.lastKey() == key::esc) return false;
     if (con.lastKey() == "S") {
       // A failed save has been told; the record stays on screen, unsaved.
-      if (!saveRecordBuffer(state, recordNumber)) continue;
-      refreshIndex(state);
+      if (!saveGolfer(state, golfer)) continue;
+      // A golfer file that cannot be read again is told by the welcome screen.
+      static_cast<void>(refreshIndex(state));
       return true;
     }
-    correctionPass(state);
+    correctionPass(state, golfer.record);
   }
 }
 
 }  // namespace
 
 bool correctRecords(KioskState& state) {
-  const WritingDialogue dialogue(state);
+  const WritingDialogue dialogue(state, Role::manager);
   bool saved = false;
   while (firstScreen(state.console)) {
-    if (const std::optional<std::int16_t> recordNumber = login(state)) {
-      if (recordMenu(state, *recordNumber)) saved = true;
+    if (std::optional<IndexedGolfer> golfer = login(state)) {
+      if (recordMenu(state, *golfer)) saved = true;
     }
   }
   return saved;

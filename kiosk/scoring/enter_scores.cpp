@@ -107,7 +107,7 @@ Answer anotherScoreQuestion(Console& con) {
 
 }  // namespace
 
-void enterScores(KioskState& state, GolferRecord& record) {
+void enterScores(KioskState& state, GolferRecord& record, Role role) {
   Console& con = state.console;
   ScoreTable table;
   const Ranges ranges = rangesFor(state.settings);
@@ -143,7 +143,7 @@ void enterScores(KioskState& state, GolferRecord& record) {
       con.setColour(colour::lightMagenta);
       con.centreLine(2, kChangeTitle);
       con.setColour(colour::lightCyan);
-      showRecordSheet(state, record);
+      showRecordSheet(state, record, role);
       if (answer == Answer::done) return;
     }
   }

@@ -9,8 +9,8 @@ namespace kiosk {
 // Runs the score-entry dialogue on the prompt rows of the record-change
 // screen and returns once the user wants no further score. The record in
 // memory then holds the new slots, score count, handicap and last typed
-// pair, and the screen shows its record sheet again; nothing is written to
-// the data file and the index position is left alone.
-void enterScores(KioskState& state, GolferRecord& record);
+// pair, and the screen shows its record sheet again, as the role sees it;
+// nothing is written to the data file.
+void enterScores(KioskState& state, GolferRecord& record, Role role);
 
 }  // namespace kiosk

@@ -5,7 +5,7 @@
 
 namespace kiosk {
 
-void rereadGolferFile(KioskState& state) {
+platform::Status rereadGolferFile(KioskState& state) {
   state.closeAllFiles();
   // Read under the shared records lock, so that no write of another kiosk
   // is caught half done; a caller may hold the lock already. Without the
@@ -19,18 +19,19 @@ void rereadGolferFile(KioskState& state) {
     HeldLock held(state.locks, ClubLock::records);
     rebuilt = state.index.rebuildIndex();
   }
-  state.recordCount = state.index.recordCount();
-  state.fileProblem = rebuilt.why();
+  return rebuilt;
 }
 
-void refreshIndex(KioskState& state, IndexMessages messages) {
-  rereadGolferFile(state);
+platform::Status refreshIndex(KioskState& state, IndexMessages messages) {
+  platform::Status rebuilt = rereadGolferFile(state);
   showIndexMessages(state, messages);
+  return rebuilt;
 }
 
 void showIndexMessages(KioskState& state, IndexMessages messages) {
   Console& con = state.console;
-  if (state.recordCount == 0) {
+  const int golfers = state.index.recordCount();
+  if (golfers == 0) {
     con.clearPromptRows();
     con.centreLine(22, " There are no records in the Golf.DAT file ! ");
   } else {
@@ -40,7 +41,7 @@ void showIndexMessages(KioskState& state, IndexMessages messages) {
       con.centreLine(16, " Sorting by Password and building the index...");
       con.setColour(colour::lightCyan);
       con.setColour(colour::lightMagenta);
-      con.printAt(18, 20, freeNumber(static_cast<long>(state.recordCount)));
+      con.printAt(18, 20, freeNumber(static_cast<long>(golfers)));
       con.printLine("records have been sorted and indexed. ");
       con.setColour(colour::lightCyan);
     }

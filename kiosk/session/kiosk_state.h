@@ -1,18 +1,20 @@
-// The values every screen of the kiosk shares, one instance for the run.
+// The services every screen of the kiosk shares, one instance for the run.
+// What one screen finds out for another is passed and returned, never left
+// here.
 #pragma once
 
-#include <cstdint>
-#include <string>
-
 #include "kiosk/console/console.h"
+#include "kiosk/console/special_keys.h"
 #include "kiosk/data/club_locks.h"
 #include "kiosk/data/club_settings.h"
-#include "kiosk/console/special_keys.h"
 #include "kiosk/data/data_file.h"
-#include "kiosk/data/golfer_record.h"
 #include "kiosk/data/password_index.h"
 
 namespace kiosk {
+
+// On whose behalf a screen runs: a golfer's, or the manager's from the
+// manager's menu, who also sees passwords and may mark and change more.
+enum class Role { golfer, manager };
 
 struct KioskState {
   KioskState(Console& c, const ClubSettings& s, TrapTable& t)
@@ -21,29 +23,17 @@ struct KioskState {
   platform::Machine& machine() { return console.machine(); }
   // Closes every open file of the kiosk.
   void closeAllFiles() { dataFile.close(); }
-  std::int16_t indexPosition() const { return index.indexPosition(); }
 
   Console& console;
   const ClubSettings& settings;
   TrapTable& traps;
 
-  // True while a manager's menu choice runs on the manager's behalf.
-  bool managerMode = false;
-  // Records in the data file.
-  std::int16_t recordCount = 0;
-
   // This kiosk's share of the club folder's locks.
   ClubLocks locks;
-  // The data channel on ITEM.001 and the password index over it.
+  // The data channel on ITEM.001 and the password index over it, which
+  // also counts the golfers.
   DataFile dataFile;
   PasswordIndex index;
-  // The one golfer record in memory that every screen works on.
-  GolferRecord recordBuffer;
-  // Why the golfer file could not be read at the last rebuild; empty when
-  // it could.
-  std::string fileProblem;
-  // What the kiosk found at start that it cannot write; empty when nothing.
-  std::string writeProblem;
 };
 
 }  // namespace kiosk

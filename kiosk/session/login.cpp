@@ -1,6 +1,8 @@
 #include "kiosk/session/login.h"
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "kiosk/console/key_string.h"
 
@@ -16,19 +18,19 @@ Login passwordLogin(KioskState& state, std::string_view title, std::string_view 
   const std::string password = upperCased(con.promptLine(prompt, LineForm::wholeLine));
   if (password.empty()) {
     con.showNotice(NoticeCode::noPassword);
-    return {LoginResult::noPassword};
+    return {LoginResult::noPassword, {}};
   }
-  const Lookup found = state.index.lookupPassword(password, state.recordBuffer);
-  if (found == LookupResult::notFound) {
+  platform::Result<std::optional<IndexedGolfer>> found = state.index.lookupPassword(password);
+  if (!found) {
+    con.showProblem("The record could not be read: " + found.why());
+    return {LoginResult::unreadable, {}};
+  }
+  if (!*found) {
     con.showNotice(NoticeCode::passwordNotFound);
-    return {LoginResult::notFound};
-  }
-  if (found == LookupResult::readFailed) {
-    con.showProblem("The record could not be read: " + found.why);
-    return {LoginResult::unreadable};
+    return {LoginResult::notFound, {}};
   }
   con.printLineAt(5, 7, std::string(68, ' '));
-  return {LoginResult::found, state.index.entry(state.index.indexPosition()).recordNumber};
+  return {LoginResult::found, std::move(**found)};
 }
 
 }  // namespace kiosk

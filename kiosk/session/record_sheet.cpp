@@ -7,9 +7,9 @@
 
 namespace kiosk {
 
-void showRecordSheet(KioskState& state, const GolferRecord& record) {
+void showRecordSheet(KioskState& state, const GolferRecord& record, Role role) {
   Console& con = state.console;
-  if (state.managerMode) {
+  if (role == Role::manager) {
     con.printLineAt(5, 7, " (1) Password   : " + std::string(record.password.view()));
   } else {
     con.printLineAt(5, 7, " (1) Password   :           ");

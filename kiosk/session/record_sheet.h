@@ -8,6 +8,6 @@ namespace kiosk {
 
 // Draws the sheet in the colour in force; the password is shown only to
 // the manager.
-void showRecordSheet(KioskState& state, const GolferRecord& record);
+void showRecordSheet(KioskState& state, const GolferRecord& record, Role role);
 
 }  // namespace kiosk

@@ -5,16 +5,11 @@
 
 namespace kiosk {
 
-bool saveRecordBuffer(KioskState& state, std::int16_t recordNumber) {
+bool saveGolfer(KioskState& state, IndexedGolfer& golfer) {
   Console& con = state.console;
-  // The record is written only over the golfer it was read as: the login
-  // read it, so it is the record the index last opened.
-  if (recordNumber < 1 || !state.dataFile.isOpen()) {
+  // The record is written only over the golfer it was read as.
+  if (golfer.opened.recordNumber < 1 || !state.dataFile.isOpen()) {
     con.showProblem("The record could not be saved: the golfer file is not open.");
-    return false;
-  }
-  if (state.index.opened().recordNumber != recordNumber) {
-    con.showProblem("Not saved: the record is no longer the one opened. Please open it again.");
     return false;
   }
   const LockResult lock = takeLockWaiting(state, ClubLock::records, platform::LockMode::exclusive, kWaitingForWrites);
@@ -23,14 +18,16 @@ bool saveRecordBuffer(KioskState& state, std::int16_t recordNumber) {
                                             : "The record could not be saved: " + lock.why);
     return false;
   }
-  std::string why;
-  SaveOutcome outcome;
-  {
+  const platform::Result<SaveOutcome> outcome = [&] {
     // Released before any message waits for a key.
     HeldLock held(state.locks, ClubLock::records);
-    outcome = saveOpenedRecord(state.index, state.recordBuffer, why);
+    return saveOpenedRecord(state.dataFile, golfer.opened, golfer.record);
+  }();
+  if (!outcome) {
+    con.showProblem("The record could not be saved: " + outcome.why());
+    return false;
   }
-  switch (outcome) {
+  switch (*outcome) {
     case SaveOutcome::saved: return true;
     case SaveOutcome::changedElsewhere:
       con.showProblem("Not saved: this record was changed at another kiosk meanwhile. Please open it again.");
@@ -42,9 +39,7 @@ bool saveRecordBuffer(KioskState& state, std::int16_t recordNumber) {
     case SaveOutcome::passwordTaken:
       con.showProblem("Not saved: another golfer has just been given this password. Please choose another one.");
       return false;
-    case SaveOutcome::failed: break;
   }
-  con.showProblem("The record could not be saved: " + why);
   return false;
 }
 

@@ -42,7 +42,7 @@ LockResult takeLockWaiting(KioskState& state, ClubLock lock, LockMode mode, std:
   return result;
 }
 
-WritingDialogue::WritingDialogue(KioskState& state) : state_(state) {
+WritingDialogue::WritingDialogue(KioskState& state, Role role) : state_(state) {
   // A dialogue opened from within another shares its hold.
   if (state.locks.holds(ClubLock::dialogues)) return;
   // The purge lock for a moment first: a purge waiting for the dialogues
@@ -61,7 +61,7 @@ WritingDialogue::WritingDialogue(KioskState& state) : state_(state) {
   if (outcome == LockState::failed) {
     state.console.showProblem("The golfer file cannot be shared with the other kiosks: " + outcome.why);
   }
-  if (state.managerMode) throw EnterManagerMenu{};
+  if (role == Role::manager) throw EnterManagerMenu{};
   throw EnterWelcomeScreen{};
 }
 

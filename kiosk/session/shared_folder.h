@@ -21,11 +21,11 @@ LockResult takeLockWaiting(KioskState& state, ClubLock lock, platform::LockMode 
 // Held by a dialogue that can write the golfer file, for as long as it
 // runs, so that a purge at another kiosk waits for it to end. Entering it
 // waits while a purge runs or waits elsewhere; Esc then, or a lock that
-// cannot be had, leaves to the welcome screen (the manager's menu in
-// manager mode).
+// cannot be had, leaves to the welcome screen (the manager's menu for the
+// manager).
 class WritingDialogue {
  public:
-  explicit WritingDialogue(KioskState& state);
+  WritingDialogue(KioskState& state, Role role);
   ~WritingDialogue();
   WritingDialogue(const WritingDialogue&) = delete;
   WritingDialogue& operator=(const WritingDialogue&) = delete;

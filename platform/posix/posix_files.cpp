@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace platform {
 
@@ -33,6 +34,40 @@ namespace {
 // The failure of what was done to name, with the system's reason.
 Status failed(const std::string& what, const std::string& name) {
   return Status::failure(what + " " + name + ": " + std::strerror(errno));
+}
+
+// Closes a descriptor at the end of a scope unless it was let go.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+const char* kindOf(mode_t mode) {
+  if (S_ISLNK(mode)) return "a symbolic link";
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  return "something else";
+}
+
+// Why what stands under name is no club file; empty when it is one: a plain
+// file with no other name, which no one can have put there to lead a write
+// elsewhere.
+std::string notClubFile(const std::string& name, const struct stat& st) {
+  if (!S_ISREG(st.st_mode)) return name + " is " + kindOf(st.st_mode) + ", not a plain file";
+  if (st.st_nlink > 1) return name + " has " + std::to_string(st.st_nlink) + " names (hard links), not one";
+  return "";
 }
 
 class PosixRandomFile : public RandomFile {
@@ -94,8 +129,6 @@ class PosixRandomFile : public RandomFile {
   int fd_;
 };
 
-mode_t modeFor(FileAccess access) { return access == FileAccess::ownerOnly ? 0600 : 0660; }
-
 bool sameLetters(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -146,22 +179,38 @@ class PosixLockFile : public LockFile {
 
 }  // namespace
 
-PosixFileSystem::PosixFileSystem(std::string folder) : folder_(std::move(folder)) {}
-
-PosixFileSystem::~PosixFileSystem() = default;
-
-std::string PosixFileSystem::path(const std::string& name) const {
-  std::string exact = folder_ + "/" + name;
-  struct stat st {};
-  if (::lstat(exact.c_str(), &st) == 0) return exact;
-  const std::vector<std::string> others = spellingsOf(name);
-  return others.empty() ? exact : folder_ + "/" + others.front();
+PosixFileSystem::PosixFileSystem(std::string folder) : folder_(std::move(folder)) {
+  folderFd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd_ < 0) folderErrno_ = errno;
 }
+
+PosixFileSystem::~PosixFileSystem() {
+  if (folderFd_ >= 0) ::close(folderFd_);
+}
+
+Status PosixFileSystem::folderMissing() const {
+  return Status::failure("cannot open the club folder " + folder_ + ": " + std::strerror(folderErrno_));
+}
+
+std::string PosixFileSystem::spelled(const std::string& name) const {
+  struct stat st {};
+  if (folderFd_ < 0 || ::fstatat(folderFd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return name;
+  const std::vector<std::string> others = spellingsOf(name);
+  return others.empty() ? name : others.front();
+}
+
+std::string PosixFileSystem::path(const std::string& name) const { return folder_ + "/" + spelled(name); }
 
 std::vector<std::string> PosixFileSystem::spellingsOf(const std::string& name) const {
   std::vector<std::string> found;
-  DIR* dir = ::opendir(folder_.c_str());
-  if (!dir) return found;
+  if (folderFd_ < 0) return found;
+  const int fd = ::openat(folderFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return found;
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return found;
+  }
   while (const dirent* entry = ::readdir(dir)) {
     if (sameLetters(entry->d_name, name)) found.emplace_back(entry->d_name);
   }
@@ -171,142 +220,218 @@ std::vector<std::string> PosixFileSystem::spellingsOf(const std::string& name) c
 }
 
 bool PosixFileSystem::mayWrite(const std::string& name) const {
+  if (folderFd_ < 0) return false;
   if (!name.empty()) {
-    const std::string file = path(name);
+    const std::string file = spelled(name);
     struct stat st {};
-    if (::stat(file.c_str(), &st) == 0) return ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0;
+    if (::fstatat(folderFd_, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      return S_ISREG(st.st_mode) && ::faccessat(folderFd_, file.c_str(), W_OK, AT_EACCESS) == 0;
+    }
   }
-  return ::faccessat(AT_FDCWD, folder_.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+  return ::faccessat(folderFd_, ".", W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+mode_t PosixFileSystem::modeFor(FileAccess access) const {
+  struct stat folder {};
+  const bool groupShares = ::fstat(folderFd_, &folder) == 0 && (folder.st_mode & S_IWGRP) != 0;
+  switch (access) {
+    case FileAccess::ownerAndGroup: return 0660;
+    case FileAccess::ownerOnly: return groupShares ? 0660 : 0600;
+    case FileAccess::readableByAll: return 0644;
+  }
+  return 0600;
+}
+
+Status PosixFileSystem::setUpCreated(int fd, const std::string& name, FileAccess access) {
+  struct stat folder {};
+  if (::fstat(folderFd_, &folder) != 0) return failed("cannot examine the club folder", folder_);
+  if (::geteuid() == 0) {
+    // Root works for the folder's owner: the kiosk's user must be able to
+    // use what it made.
+    if (::fchown(fd, folder.st_uid, folder.st_gid) != 0) return failed("cannot give its owner to", name);
+  } else if (folder.st_mode & S_IWGRP) {
+    // A member of the folder's group gives it the group, as a setgid folder
+    // does; anyone else cannot, and keeps his own.
+    static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), folder.st_gid));
+  }
+  if (::fchmod(fd, modeFor(access)) != 0) return failed("cannot set the mode of", name);
+  return {};
+}
+
+Result<int> PosixFileSystem::openClubFile(const std::string& name, int flags, std::optional<FileAccess> create,
+                                          bool* created) {
+  if (folderFd_ < 0) return folderMissing();
+  const std::string file = spelled(name);
+  // Not blocking, so that a FIFO in a file's place cannot stall the open.
+  const int base = flags | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+  int fd = -1;
+  bool made = false;
+  for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+    fd = ::openat(folderFd_, file.c_str(), base);
+    if (fd >= 0 || errno != ENOENT || !create) break;
+    // Created only where nothing stands, a link that leads nowhere included.
+    fd = ::openat(folderFd_, file.c_str(), base | O_CREAT | O_EXCL, modeFor(*create));
+    if (fd >= 0) {
+      made = true;
+    } else if (errno != EEXIST) {
+      break;
+    }
+  }
+  struct stat st {};
+  if (fd < 0) {
+    const int why = errno;
+    if (::fstatat(folderFd_, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !notClubFile(file, st).empty()) {
+      return Status::failure(notClubFile(file, st));
+    }
+    errno = why;
+    return failed("cannot open", name);
+  }
+  Descriptor opened(fd);
+  if (::fstat(fd, &st) != 0) return failed("cannot examine", name);
+  if (std::string why = notClubFile(file, st); !why.empty()) return Status::failure(why);
+  if (made) {
+    if (Status set = setUpCreated(fd, file, *create); !set) {
+      ::unlinkat(folderFd_, file.c_str(), 0);
+      return set;
+    }
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (created) *created = made;
+  return opened.release();
 }
 
 Result<std::unique_ptr<RandomFile>> PosixFileSystem::openRandom(const std::string& name) {
-  const int fd = ::open(path(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, modeFor(FileAccess::ownerAndGroup));
-  if (fd < 0) return failed("cannot open", name);
-  return std::unique_ptr<RandomFile>(std::make_unique<PosixRandomFile>(fd));
+  Result<int> fd = openClubFile(name, O_RDWR, FileAccess::ownerAndGroup, nullptr);
+  if (!fd) return fd.status();
+  return std::unique_ptr<RandomFile>(std::make_unique<PosixRandomFile>(*fd));
 }
 
 Result<std::string> PosixFileSystem::readAll(const std::string& name) {
-  // Non-blocking, so that a pipe or device in a file's place cannot stall
-  // the caller; only regular files are read.
-  const int fd = ::open(path(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return failed("cannot open", name);
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return Status::failure(name + " is not a regular file");
-  }
+  Result<int> fd = openClubFile(name, O_RDONLY, std::nullopt, nullptr);
+  if (!fd) return fd.status();
+  Descriptor opened(*fd);
   std::string content;
   char buffer[65536];
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    const ssize_t n = ::read(opened.get(), buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      Status why = failed("cannot read", name);
-      ::close(fd);
-      return why;
-    }
+    if (n < 0) return failed("cannot read", name);
     if (n == 0) break;
     content.append(buffer, static_cast<std::size_t>(n));
   }
-  ::close(fd);
   return content;
 }
 
 Status PosixFileSystem::appendAndSync(const std::string& name, std::string_view bytes) {
-  const std::string file = path(name);
   // The folder is flushed only for a file this append creates: the entry of
   // one that was there is on the disk already.
   bool created = false;
-  int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  if (fd < 0 && errno == ENOENT) {
-    fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, modeFor(FileAccess::ownerAndGroup));
-    created = true;
-  }
-  if (fd < 0) return failed("cannot open", name);
-  if (!writeWhole(fd, bytes)) {
-    Status why = failed("cannot write", name);
-    ::close(fd);
+  Result<int> fd = openClubFile(name, O_WRONLY | O_APPEND, FileAccess::ownerAndGroup, &created);
+  if (!fd) return fd.status();
+  Descriptor opened(*fd);
+  struct stat before {};
+  if (::fstat(opened.get(), &before) != 0) return failed("cannot examine", name);
+  const bool written = writeWhole(opened.get(), bytes);
+  if (!written || ::fdatasync(opened.get()) != 0) {
+    Status why = failed(written ? "cannot flush" : "cannot write", name);
+    // What a full disk let through is cut off again, so the file never ends
+    // in a torn piece.
+    if (::ftruncate(opened.get(), before.st_size) == 0) static_cast<void>(::fdatasync(opened.get()));
     return why;
   }
-  if (::fdatasync(fd) != 0) {
-    Status why = failed("cannot flush", name);
-    ::close(fd);
-    return why;
-  }
-  if (::close(fd) != 0) return failed("cannot close", name);
+  if (::close(opened.release()) != 0) return failed("cannot close", name);
   return created ? syncFolder() : Status();
 }
 
 Status PosixFileSystem::replace(const std::string& name, std::string_view bytes, FileAccess access) {
-  const std::string target = path(name);
+  if (folderFd_ < 0) return folderMissing();
+  const std::string target = spelled(name);
   const std::string temporary = target + ".new";
-  ::unlink(temporary.c_str());
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, modeFor(access));
-  if (fd < 0) return failed("cannot create", name + ".new");
-  // The mode asked for, whatever the umask left of it.
-  bool ok = ::fchmod(fd, modeFor(access)) == 0;
-  std::size_t done = 0;
-  while (ok && done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = ENOSPC;
-      ok = false;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
+  struct stat st {};
+  if (::fstatat(folderFd_, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (std::string why = notClubFile(target, st); !why.empty()) return Status::failure(why);
   }
-  ok = ok && ::fsync(fd) == 0;
-  const int savedErrno = errno;
-  ok = ::close(fd) == 0 && ok;
-  if (!ok) {
-    errno = savedErrno;
-    Status why = failed("cannot write", name + ".new");
-    ::unlink(temporary.c_str());
-    return why;
+  // A temporary file left by an earlier run goes (a link there is removed,
+  // not followed); the new one is created where nothing stands.
+  ::unlinkat(folderFd_, temporary.c_str(), 0);
+  const int fd =
+      ::openat(folderFd_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, modeFor(access));
+  if (fd < 0) return failed("cannot create", temporary);
+  Descriptor opened(fd);
+  Status done = setUpCreated(fd, temporary, access);
+  if (done && !writeWhole(fd, bytes)) done = failed("cannot write", temporary);
+  if (done && ::fsync(fd) != 0) done = failed("cannot write", temporary);
+  if (done && ::close(opened.release()) != 0) done = failed("cannot write", temporary);
+  if (done && ::renameat(folderFd_, temporary.c_str(), folderFd_, target.c_str()) != 0) {
+    done = failed("cannot put in place", name);
   }
-  if (::rename(temporary.c_str(), target.c_str()) != 0) {
-    Status why = failed("cannot put in place", name);
-    ::unlink(temporary.c_str());
-    return why;
+  if (!done) {
+    ::unlinkat(folderFd_, temporary.c_str(), 0);
+    return done;
   }
   return syncFolder();
 }
 
 Status PosixFileSystem::rename(const std::string& from, const std::string& to) {
-  if (::rename(path(from).c_str(), path(to).c_str()) != 0) return failed("cannot rename", from + " to " + to);
+  if (folderFd_ < 0) return folderMissing();
+  const std::string source = spelled(from);
+  const std::string target = spelled(to);
+  for (const std::string& file : {source, target}) {
+    struct stat st {};
+    if (::fstatat(folderFd_, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (std::string why = notClubFile(file, st); !why.empty()) return Status::failure(why);
+  }
+  if (::renameat(folderFd_, source.c_str(), folderFd_, target.c_str()) != 0) {
+    return failed("cannot rename", from + " to " + to);
+  }
   return syncFolder();
 }
 
 Status PosixFileSystem::remove(const std::string& name) {
-  if (::unlink(path(name).c_str()) != 0 && errno != ENOENT) return failed("cannot remove", name);
+  if (folderFd_ < 0) return folderMissing();
+  if (::unlinkat(folderFd_, spelled(name).c_str(), 0) != 0 && errno != ENOENT) return failed("cannot remove", name);
   return syncFolder();
 }
 
 bool PosixFileSystem::exists(const std::string& name) {
   struct stat st {};
-  return ::stat(path(name).c_str(), &st) == 0;
+  return folderFd_ >= 0 && ::fstatat(folderFd_, spelled(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 Result<FileIdentity> PosixFileSystem::identity(const std::string& name) {
+  if (folderFd_ < 0) return folderMissing();
   struct stat st {};
-  if (::stat(path(name).c_str(), &st) != 0) return failed("cannot find", name);
+  if (::fstatat(folderFd_, spelled(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return failed("cannot find", name);
   return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
 Result<std::unique_ptr<LockFile>> PosixFileSystem::openLockFile(const std::string& name) {
   // Read and write: a write lock needs a descriptor open for writing.
-  const int fd = ::open(path(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
-  if (fd < 0) return failed("cannot open", name);
-  return std::unique_ptr<LockFile>(std::make_unique<PosixLockFile>(fd));
+  Result<int> fd = openClubFile(name, O_RDWR, FileAccess::ownerAndGroup, nullptr);
+  if (!fd) return fd.status();
+  return std::unique_ptr<LockFile>(std::make_unique<PosixLockFile>(*fd));
+}
+
+Status PosixFileSystem::setAccess(const std::string& name, FileAccess access) {
+  Result<int> fd = openClubFile(name, O_RDONLY, std::nullopt, nullptr);
+  if (!fd) return fd.status();
+  Descriptor opened(*fd);
+  if (::fchmod(opened.get(), modeFor(access)) != 0) return failed("cannot set the mode of", name);
+  return {};
+}
+
+Status PosixFileSystem::checkClubFile(const std::string& name) const {
+  if (folderFd_ < 0) return folderMissing();
+  const std::string file = spelled(name);
+  struct stat st {};
+  if (::fstatat(folderFd_, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
+  if (std::string why = notClubFile(file, st); !why.empty()) return Status::failure(why);
+  return {};
 }
 
 Status PosixFileSystem::syncFolder() {
-  const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return failed("cannot open the club folder", folder_);
-  const int rc = ::fsync(fd);
-  ::close(fd);
-  if (rc != 0) return failed("cannot flush the club folder", folder_);
+  if (folderFd_ < 0) return folderMissing();
+  if (::fsync(folderFd_) != 0) return failed("cannot flush the club folder", folder_);
   return {};
 }
 

@@ -3,9 +3,25 @@
 // A club folder copied from a DOS disk may hold its files in any mix of
 // case (item.001): a name is the file of that exact name when there is one,
 // else the one that matches it without regard to case. A file that matches
-// none is created as named (the kiosk's names are capitals). Files created
-// are readable by their owner and group only, or by the owner alone.
+// none is created as named (the kiosk's names are capitals).
+//
+// The folder may belong to another user than the program (root's parsetup
+// on the kiosk's folder, or a second kiosk user of the folder's group), so
+// nothing in it is taken on trust: the folder is opened once, and every
+// file is opened in it without following a link, checked on the open file
+// (a plain file with one name) and created only where nothing stands. A
+// link, a folder, a FIFO or a hard link where a club file belongs is
+// refused with a message that names it. Owners and modes are set on the
+// open file, never by name.
+//
+// Files created take the folder's group set-up whatever the umask: readable
+// and writable by their owner and group (0660) or by the owner alone
+// (0600, but 0660 where the folder is shared with its group), or readable
+// by all (0644). In a folder its group may write, new files take the
+// folder's group; made by root, they are given the folder's owner and group.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <optional>
@@ -24,9 +40,12 @@ bool writeWhole(int fd, std::string_view bytes, std::optional<std::uint64_t> off
 
 class PosixFileSystem : public FileSystem {
  public:
-  // Names are taken relative to folder ("." for the current directory).
+  // Names are taken relative to folder ("." for the current directory). The
+  // folder's own path is the caller's word: links in it are followed.
   explicit PosixFileSystem(std::string folder = ".");
   ~PosixFileSystem() override;
+  PosixFileSystem(const PosixFileSystem&) = delete;
+  PosixFileSystem& operator=(const PosixFileSystem&) = delete;
 
   Result<std::unique_ptr<RandomFile>> openRandom(const std::string& name) override;
   Result<std::string> readAll(const std::string& name) override;
@@ -34,9 +53,16 @@ class PosixFileSystem : public FileSystem {
   Status replace(const std::string& name, std::string_view bytes, FileAccess access) override;
   Status rename(const std::string& from, const std::string& to) override;
   Status remove(const std::string& name) override;
+  // Whether anything stands under the name, a link that leads nowhere too.
   bool exists(const std::string& name) override;
   Result<FileIdentity> identity(const std::string& name) override;
   Result<std::unique_ptr<LockFile>> openLockFile(const std::string& name) override;
+
+  // Gives an existing club file the mode of access, on the open file.
+  Status setAccess(const std::string& name, FileAccess access);
+  // Whether a club file may stand under name: nothing does, or a plain file
+  // with one name; otherwise the refusal that names it.
+  Status checkClubFile(const std::string& name) const;
 
   // The names in the folder that match name without regard to case, in byte
   // order.
@@ -49,9 +75,23 @@ class PosixFileSystem : public FileSystem {
   std::string path(const std::string& name) const;
 
  private:
+  // The name as spelled in the folder.
+  std::string spelled(const std::string& name) const;
+  // A club file opened with flags (O_RDONLY, O_RDWR or O_WRONLY with
+  // O_APPEND), created with access when missing; created tells which.
+  Result<int> openClubFile(const std::string& name, int flags, std::optional<FileAccess> create, bool* created);
+  // The mode and owners of a file just created, set on it.
+  Status setUpCreated(int fd, const std::string& name, FileAccess access);
+  mode_t modeFor(FileAccess access) const;
+  Status folderMissing() const;
   Status syncFolder();
 
   std::string folder_;
+  int folderFd_ = -1;
+  int folderErrno_ = 0;
+  uid_t folderOwner_ = 0;
+  gid_t folderGroup_ = 0;
+  mode_t folderMode_ = 0;
 };
 
 }  // namespace platform

@@ -1,7 +1,7 @@
 # The command line the programs share, through the real programs:
 # -h and --help, --version, -C DIR with its value missing, unknown
 # arguments, and the club folder kept from the banner to the kiosk.
-source "$(dirname "$0")/pty_lib.sh" "$@"
+source "$(dirname "$0")/../support/pty_lib.sh" "$@"
 
 programs="pardesk parshow parsetup"
 [ -x "$BUILD_DIR/parscreen" ] && programs="$programs parscreen"

@@ -2,7 +2,7 @@
 # bytes before the end of a page of a small file system that is otherwise
 # full, so the new record's write gets 70 bytes to the disk and then fails.
 # The screen says nothing was saved, and the golfer file is as it was.
-source "$(dirname "$0")/pty_lib.sh" "$@"
+source "$(dirname "$0")/../support/pty_lib.sh" "$@"
 
 DISK="$CLUB/disk"
 mkdir "$DISK"

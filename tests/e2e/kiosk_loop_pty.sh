@@ -2,7 +2,7 @@
 # welcome, register, player's menu, Esc, welcome, Esc, the banner, a key,
 # the welcome screen again -- all in one process, each program started in
 # the place of the other.
-source "$(dirname "$0")/pty_lib.sh" "$@"
+source "$(dirname "$0")/../support/pty_lib.sh" "$@"
 
 "$BUILD_DIR/parsetup" --demo "$CLUB" >/dev/null
 start_in_pty "$BUILD_DIR/pardesk" -C "$CLUB"

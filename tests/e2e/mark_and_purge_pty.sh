@@ -2,7 +2,7 @@
 # the browse and purges them: the golfer file keeps the other two in
 # password order, and the removed-records file gets one line for each
 # golfer removed.
-source "$(dirname "$0")/pty_lib.sh" "$@"
+source "$(dirname "$0")/../support/pty_lib.sh" "$@"
 
 # A golfer record of 183 bytes with no scores: password, start date, last
 # name, first name, the card number (16 bits, low byte first), the blank

@@ -5,8 +5,8 @@
 # same golfer, a purge while another kiosk is in a dialogue, and a kiosk
 # killed while it holds a lock. Afterwards every golfer is in the files
 # exactly once, no score is lost, and every file holds whole records.
-source "$(dirname "$0")/pty_lib.sh" "$@"
-source "$(dirname "$0")/kiosks_lib.sh"
+source "$(dirname "$0")/../support/pty_lib.sh" "$@"
+source "$(dirname "$0")/../support/kiosks_lib.sh"
 
 SEED=${PARDESK_SEED:-$(( $(date +%s) % 32768 ))}
 RANDOM=$SEED
@@ -14,7 +14,7 @@ echo "seed: $SEED (PARDESK_SEED=$SEED repeats this run)"
 
 "$BUILD_DIR/parsetup" --demo "$CLUB" >/dev/null
 # ACE and BOB without scores; DOG marked for deletion.
-PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$SOURCE_DIR/tests/e2e" python3 - "$CLUB/ITEM.001" <<'PY'
+PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$SOURCE_DIR/tests/support" python3 - "$CLUB/ITEM.001" <<'PY'
 import sys
 from golfer_file import record
 dog = bytearray(record("DOG", "DAVIS", "DAN", 4, [(95, 72.0)]))

@@ -1,12 +1,12 @@
 # The kiosk prints through parprint: the golfer list becomes a PDF in a
 # folder, and a print queue that cannot be reached is told on the screen
 # with parprint's own reason.
-source "$(dirname "$0")/pty_lib.sh" "$@"
+source "$(dirname "$0")/../support/pty_lib.sh" "$@"
 command -v pdftotext >/dev/null || fail "pdftotext is missing (Debian package poppler-utils)"
 
 "$BUILD_DIR/parsetup" -C "$CLUB" --club-name "Willow Creek Golf Club" --club-line2 "Open to visitors" \
   --default-rating 70.5 --printer Y >/dev/null
-PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$SOURCE_DIR/tests/e2e" python3 - "$CLUB/ITEM.001" <<'PY'
+PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$SOURCE_DIR/tests/support" python3 - "$CLUB/ITEM.001" <<'PY'
 import sys
 from golfer_file import record
 with open(sys.argv[1], "wb") as out:

@@ -1,13 +1,13 @@
 # The manager prints the golfer list, without passwords, to a spool file:
 # the file holds exactly the printer bytes of the list, and the kiosk is
 # back at the manager's menu.
-source "$(dirname "$0")/pty_lib.sh" "$@"
+source "$(dirname "$0")/../support/pty_lib.sh" "$@"
 
 "$BUILD_DIR/parsetup" -C "$CLUB" --club-name "Willow Creek Golf Club" --club-line2 "Open to visitors" \
   --default-rating 70.5 --printer Y >/dev/null
 
 # Two golfers, written in the reverse of password order.
-PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$SOURCE_DIR/tests/e2e" python3 - "$CLUB/ITEM.001" <<'PY'
+PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$SOURCE_DIR/tests/support" python3 - "$CLUB/ITEM.001" <<'PY'
 import sys
 from golfer_file import record
 with open(sys.argv[1], "wb") as out:

@@ -3,7 +3,7 @@
 # the kiosk, a club folder copied from a DOS disk, an access key the
 # terminal cannot send, an old DOS PARSHOW.EXE in the club folder, and
 # golfer files the kiosk's user cannot write.
-source "$(dirname "$0")/pty_lib.sh" "$@"
+source "$(dirname "$0")/../support/pty_lib.sh" "$@"
 pardesk="$BUILD_DIR/pardesk"
 parsetup="$BUILD_DIR/parsetup"
 
@@ -34,7 +34,18 @@ start_in_pty PARDESK_ACCESS_KEY=G "$pardesk" -C "$CLUB"
 wait_for "Welcome to Elm Park"
 tmux send-keys -t "$SESSION" -H 1b 07
 wait_for "Enter the Course Manager's PIN and press <Enter>"
-type_text 80417
+# A wrong PIN: the combination pressed on the refusal opens a new prompt at
+# once, and no digit typed there is lost.
+type_text 11111
+press Enter
+wait_for "That is NOT the Course Manager's PIN !"
+tmux send-keys -t "$SESSION" -H 1b 07
+wait_for "Enter the Course Manager's PIN and press <Enter>"
+screen_text | grep -q "Welcome to Elm Park" || fail "the new PIN prompt is not over the welcome screen"
+type_text 8
+wait_for "PIN : *"
+type_text 0417
+wait_for "PIN : *****"
 wait_for "PIN : *****"
 press Enter
 wait_for "M A N A G E R"

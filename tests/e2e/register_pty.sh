@@ -1,6 +1,6 @@
 # A visitor registers from the welcome screen and sees the player's menu
 # count the new golfer; F10 then shuts the kiosk down.
-source "$(dirname "$0")/pty_lib.sh" "$@"
+source "$(dirname "$0")/../support/pty_lib.sh" "$@"
 
 "$BUILD_DIR/parsetup" --demo "$CLUB" >/dev/null
 start_in_pty "$BUILD_DIR/pardesk" -C "$CLUB"

@@ -3,7 +3,7 @@
 # through field 7, the save, and the emergency shutdown; then the stored
 # record is checked byte for byte.
 # Run as: bash tests/e2e/score_visit_pty.sh BUILD_DIR
-source "$(dirname "${BASH_SOURCE[0]}")/pty_lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/pty_lib.sh"
 
 [ -x "$BUILD_DIR/pardesk" ] || fail "no pardesk in $BUILD_DIR"
 
@@ -21,7 +21,7 @@ EOF
 
 # Two golfers: BOB is record 1 and ACE record 2, so that ACE comes first in
 # the index and a save at the wrong record number would be seen.
-PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$SOURCE_DIR/tests/e2e" python3 - "$CLUB/ITEM.001" <<'EOF'
+PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$SOURCE_DIR/tests/support" python3 - "$CLUB/ITEM.001" <<'EOF'
 import sys
 from golfer_file import record
 with open(sys.argv[1], "wb") as out:
@@ -78,7 +78,7 @@ press F10
 status=$(wait_for_exit)
 [ "$status" = 0 ] || fail "pardesk ended with status $status"
 
-PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$SOURCE_DIR/tests/e2e" python3 - "$CLUB/before.001" "$CLUB/ITEM.001" <<'EOF' || fail "the stored records are not as expected"
+PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$SOURCE_DIR/tests/support" python3 - "$CLUB/before.001" "$CLUB/ITEM.001" <<'EOF' || fail "the stored records are not as expected"
 import struct, sys
 from golfer_file import record
 before = open(sys.argv[1], "rb").read()

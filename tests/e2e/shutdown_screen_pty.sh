@@ -1,7 +1,7 @@
 # F10 in a terminal: the shutdown screen stays on the terminal after the
 # kiosk has ended, in its blinking colours, with the cursor on the line
 # below it (where the closing line then stands).
-source "$(dirname "$0")/pty_lib.sh" "$@"
+source "$(dirname "$0")/../support/pty_lib.sh" "$@"
 
 "$BUILD_DIR/parsetup" --demo "$CLUB" >/dev/null
 start_in_pty "$BUILD_DIR/pardesk" -C "$CLUB"

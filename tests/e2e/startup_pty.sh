@@ -1,7 +1,7 @@
 # Start-up as the person installing the kiosk meets it: the error reports
 # of a club folder without settings, a bad access key setting and a second
 # kiosk on the same folder, each before anything is drawn; then F10.
-source "$(dirname "$0")/pty_lib.sh" "$@"
+source "$(dirname "$0")/../support/pty_lib.sh" "$@"
 pardesk="$BUILD_DIR/pardesk"
 
 "$pardesk" --version | grep -q '^pardesk ' || fail "--version"

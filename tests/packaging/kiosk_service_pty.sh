@@ -4,7 +4,7 @@
 # held and keys ignored, so nothing is restarted. What the kiosk reports
 # stays on the screen; the launcher's journal lines are kept by a stand-in
 # logger.
-source "$(dirname "$0")/../e2e/pty_lib.sh" "$@"
+source "$(dirname "$0")/../support/pty_lib.sh" "$@"
 
 unit="$BUILD_DIR/packaging/systemd/pardesk-kiosk.service"
 value() { sed -n "s/^$1=//p" "$unit" | tail -1; }

@@ -72,18 +72,33 @@ TEST_F(ClubFolder, NamesMatchInAnyCaseTheExactOneFirst) {
   EXPECT_TRUE(files.spellingsOf("ITEM.003").empty());
 }
 
-TEST_F(ClubFolder, CreatedFilesAreForOwnerAndGroupOrOwnerAlone) {
-  const mode_t oldMask = ::umask(0);
-  PosixFileSystem files(folder_.string());
-  ASSERT_TRUE(files.openRandom("ITEM.001"));
-  ASSERT_TRUE(files.appendAndSync("ITEM.099", "line\r\n"));
-  ASSERT_TRUE(files.replace("MANAGER.PIN", "secret", FileAccess::ownerOnly));
-  ASSERT_TRUE(files.replace("ITEM.002", "whole", FileAccess::ownerAndGroup));
-  ::umask(oldMask);
-  EXPECT_EQ(mode("ITEM.001"), 0660u);
-  EXPECT_EQ(mode("ITEM.099"), 0660u);
-  EXPECT_EQ(mode("MANAGER.PIN"), 0600u);
-  EXPECT_EQ(mode("ITEM.002"), 0660u);
+TEST_F(ClubFolder, CreatedFilesFollowTheFolderWhateverTheUmask) {
+  // A folder of one user, then one shared with its group: the PIN file is
+  // the owner's alone only in the first.
+  for (const mode_t folderMode : {0750, 02770}) {
+    for (const mode_t mask : {0, 022, 027, 077}) {
+      fs::remove_all(folder_);
+      fs::create_directory(folder_);
+      ASSERT_EQ(::chmod(folder_.c_str(), folderMode), 0);
+      const mode_t oldMask = ::umask(mask);
+      {
+        PosixFileSystem files(folder_.string());
+        ASSERT_TRUE(files.openRandom("ITEM.001"));
+        ASSERT_TRUE(files.appendAndSync("ITEM.099", "line\r\n"));
+        ASSERT_TRUE(files.openLockFile("ITEM.LCK"));
+        ASSERT_TRUE(files.replace("MANAGER.PIN", "secret", FileAccess::ownerOnly));
+        ASSERT_TRUE(files.replace("ITEM.002", "whole", FileAccess::ownerAndGroup));
+        ASSERT_TRUE(files.replace("ITEM.003", "settings", FileAccess::readableByAll));
+      }
+      ::umask(oldMask);
+      const std::string what = "folder " + std::to_string(folderMode) + ", umask " + std::to_string(mask);
+      for (const char* name : {"ITEM.001", "ITEM.099", "ITEM.LCK", "ITEM.002"}) {
+        EXPECT_EQ(mode(name), 0660u) << name << ", " << what;
+      }
+      EXPECT_EQ(mode("MANAGER.PIN"), folderMode == 0750 ? 0600u : 0660u) << what;
+      EXPECT_EQ(mode("ITEM.003"), 0644u) << what;
+    }
+  }
 }
 
 TEST_F(ClubFolder, ReplaceLeavesNoTemporaryFileAndKeepsTheOldOneOnFailure) {
@@ -96,7 +111,8 @@ TEST_F(ClubFolder, ReplaceLeavesNoTemporaryFileAndKeepsTheOldOneOnFailure) {
   PosixFileSystem missing((folder_ / "nowhere").string());
   const Status refused = missing.replace("MANAGER.PIN", "x", FileAccess::ownerOnly);
   EXPECT_FALSE(refused);
-  EXPECT_NE(refused.why().find("cannot create MANAGER.PIN.new"), std::string::npos) << refused.why();
+  EXPECT_NE(refused.why().find("cannot open the club folder " + (folder_ / "nowhere").string()), std::string::npos)
+      << refused.why();
 }
 
 TEST_F(ClubFolder, TruncateCutsTheFileBack) {

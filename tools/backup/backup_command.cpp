@@ -43,11 +43,9 @@ int checkLocksCommand(std::vector<std::string> rest) {
   }
   if (rest.size() > 1) return refuse("--check-locks takes one club folder", kExitUsage);
   const std::string folder = rest.empty() ? "." : rest[0];
-  bool held = false;
-  if (const std::string error = checkLocks(folder, held); !error.empty()) {
-    return refuse("record locks do not work in " + folder + ": " + error, kExitFailed);
-  }
-  if (held) {
+  const platform::Result<bool> held = checkLocks(folder);
+  if (!held) return refuse("record locks do not work in " + folder + ": " + held.why(), kExitFailed);
+  if (*held) {
     std::printf("Record locks work in %s: another program holds the check's lock, and it is seen here.\n",
                 folder.c_str());
     return 0;
@@ -56,7 +54,7 @@ int checkLocksCommand(std::vector<std::string> rest) {
   if (hold > 0) {
     std::printf("Holding the check's lock for %d seconds: run parsetup --check-locks on the other computer.\n", hold);
     std::fflush(stdout);
-    if (const std::string error = holdCheckLock(folder, hold); !error.empty()) return refuse(error, kExitFailed);
+    if (const platform::Status kept = holdCheckLock(folder, hold); !kept) return refuse(kept.why(), kExitFailed);
   }
   return 0;
 }
@@ -71,9 +69,9 @@ int archiveCommand(std::string_view command, const std::vector<std::string>& res
   const std::string folder = rest.size() == 2 ? rest[1] : ".";
   std::vector<std::string> names;
   const bool backup = command == "--backup";
-  const std::string error = backup ? writeBackup(folder, archive, waitForKiosks, names)
-                                   : restoreBackup(folder, archive, waitForKiosks, names);
-  if (!error.empty()) return refuse((backup ? "backup failed: " : "restore refused: ") + error, kExitFailed);
+  const platform::Status done = backup ? writeBackup(folder, archive, waitForKiosks, names)
+                                       : restoreBackup(folder, archive, waitForKiosks, names);
+  if (!done) return refuse((backup ? "backup failed: " : "restore refused: ") + done.why(), kExitFailed);
   std::string list;
   for (const std::string& name : names) list += " " + name;
   std::printf("%s %s:%s\n", backup ? "Backed up" : "Restored", folder.c_str(), list.c_str());

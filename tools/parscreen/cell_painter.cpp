@@ -1,4 +1,4 @@
-#include "cell_painter.h"
+#include "tools/parscreen/cell_painter.h"
 
 #include <algorithm>
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "console_font.h"
-#include "terminal_model.h"
+#include "tools/parscreen/console_font.h"
+#include "tools/parscreen/terminal_model.h"
 
 namespace parscreen {
 

@@ -1,4 +1,4 @@
-#include "console_font.h"
+#include "tools/parscreen/console_font.h"
 
 #include <zlib.h>
 

@@ -1,4 +1,4 @@
-#include "console_guard.h"
+#include "tools/parscreen/console_guard.h"
 
 #include <linux/kd.h>
 #include <linux/vt.h>

@@ -18,14 +18,14 @@
 #include <string_view>
 #include <vector>
 
-#include "cell_painter.h"
-#include "console_font.h"
-#include "console_guard.h"
-#include "key_encoder.h"
-#include "program_in_pty.h"
+#include "tools/parscreen/cell_painter.h"
+#include "tools/parscreen/console_font.h"
+#include "tools/parscreen/console_guard.h"
+#include "tools/parscreen/key_encoder.h"
+#include "tools/parscreen/program_in_pty.h"
 #include "platform/sdl_audio/sdl_audio.h"
 #include "platform/cp437.h"
-#include "terminal_model.h"
+#include "tools/parscreen/terminal_model.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "program_in_pty.h"
+#include "tools/parscreen/program_in_pty.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "terminal_model.h"
+#include "tools/parscreen/terminal_model.h"
 
 namespace parscreen {
 namespace {

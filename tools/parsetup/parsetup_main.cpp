@@ -22,25 +22,17 @@
 #include "platform/cp437.h"
 #include "platform/posix/posix_files.h"
 #include "tools/backup/backup_command.h"
+#include "tools/parsetup/setting_options.h"
 
 namespace {
 
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = platform::kExitUsage;
 
-// How long each text may be and still fit where the kiosk shows it: the
-// welcome line "Welcome to " and the name on one 80-column row, the second
-// line on one row, and the rating after the 43-character prompt that starts
-// at column 15 of its row.
-constexpr std::size_t kMaxClubName = 69;
-constexpr std::size_t kMaxClubLine2 = 80;
-constexpr std::size_t kMaxDefaultRating = 23;
-
-const char* const kUsage =
+const char* const kUsageHead =
     "Usage: parsetup [SETTING OPTIONS] [DIR]   write DIR/ITEM.003 (DIR is . when left out)\n"
-    "       (the club folder can also be given as -C DIR)\n"
-    "       parsetup --show [DIR]              show the settings stored in DIR/ITEM.003\n"
-    "       parsetup --demo DIR                create DIR and a demo club's settings in it\n"
+    "       (the club folder can also be given as -C DIR)\n";
+const char* const kUsageTail =
     "       parsetup --manager-pin [DIR]       set the manager's PIN (asked for twice)\n"
     "       parsetup --manager-pin off [DIR]   remove it: the key combination alone opens\n"
     "                                          the manager's menu\n"
@@ -53,21 +45,10 @@ const char* const kUsage =
     "                                          check's lock N seconds for another computer)\n"
     "       parsetup -h | --help | --version\n"
     "\n"
-    "Setting options (a new file needs the first three, and its club folder is\n"
-    "created when missing; the others default as shown; an existing file keeps\n"
-    "every setting not given):\n"
-    "  --club-name TEXT       the club's name, shown as \"Welcome to \" and the name\n"
-    "                         (at most 69 characters)\n"
-    "  --club-line2 TEXT      a second line shown under the name (at most 80 characters)\n"
-    "  --default-rating TEXT  the course rating offered when scores are entered\n"
-    "                         (at most 23 characters)\n"
-    "  --printer Y|N          whether a printer is attached; N refuses every print choice\n"
-    "                         (default N)\n"
-    "  --next1 yes|no         leaving the welcome screen starts PARNEXT1 (default no)\n"
-    "  --next2 yes|no         leaving the welcome screen starts PARNEXT2, unless --next1\n"
-    "                         is yes (default no); with both no PARSHOW is started\n"
-    "  --holes 9|18           the course's holes, which choose the score and rating\n"
-    "                         ranges (default 18)\n"
+    "Setting options (a new file needs those without a default, and its club\n"
+    "folder is created when missing; an existing file keeps every setting not\n"
+    "given):\n";
+const char* const kUsageNotes =
     "\n"
     "Texts are taken as UTF-8 and stored in code page 437: plain ASCII and the\n"
     "characters ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢ can be stored.\n"
@@ -80,20 +61,35 @@ const char* const kUsage =
 
 enum class PinChange { none, set, remove };
 
-struct Options {
-  bool show = false;
-  bool demo = false;
-  PinChange pin = PinChange::none;
-  std::optional<std::string> clubName;
-  std::optional<std::string> clubLine2;
-  std::optional<std::string> defaultRating;
-  std::optional<char> printer;
-  std::optional<bool> next1;
-  std::optional<bool> next2;
-  std::optional<std::string> holes;
-  std::optional<std::string> folder;
+// A command that runs alone on the club folder. To add one: a row in
+// kCommands, its run function (in a file of its own when it is more than a
+// few lines: every tools/parsetup/*.cpp is built into parsetup) and its
+// lines of usage.
+struct Command {
+  const char* option;
+  int argument;  // no_argument or required_argument, as getopt_long takes them
+  const char* usage;
+  // Why the command needs the folder given; null when it is . by default.
+  const char* folderNeeded;
+  int (*run)(const std::string& folder, const std::string& argument);
+};
 
-  bool anySetting() const { return clubName || clubLine2 || defaultRating || printer || next1 || next2 || holes; }
+int runShow(const std::string& folder, const std::string& argument);
+int runDemo(const std::string& folder, const std::string& argument);
+
+constexpr Command kCommands[] = {
+    {"show", no_argument, "       parsetup --show [DIR]              show the settings stored in DIR/ITEM.003\n",
+     nullptr, runShow},
+    {"demo", no_argument, "       parsetup --demo DIR                create DIR and a demo club's settings in it\n",
+     "the club folder to create", runDemo},
+};
+
+struct Options {
+  const Command* command = nullptr;
+  std::string commandArgument;
+  PinChange pin = PinChange::none;
+  parsetup::SettingChanges settings;
+  std::optional<std::string> folder;
 };
 
 // A refusal: the message and the exit code.
@@ -102,106 +98,18 @@ struct Refusal {
   int code;
 };
 
+std::string usage() {
+  std::string text = kUsageHead;
+  for (const Command& command : kCommands) text += command.usage;
+  return text + kUsageTail + parsetup::settingsUsage() + kUsageNotes;
+}
+
 kiosk::ClubSettings demoSettings() {
-  kiosk::ClubSettings s;
+  kiosk::ClubSettings s = parsetup::newFileSettings();
   s.clubName = "Heron Creek Golf Club";
   s.clubLine2 = "Millbrook Road, Lakeside";
   s.defaultRating = "70.5";
-  s.printerAttached = 'N';
-  s.runNext1 = false;
-  s.runNext2 = false;
-  s.nineHoleCourse = "18";
   return s;
-}
-
-std::string lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
-// The text as it will be stored, or why it cannot be.
-std::optional<Refusal> toStoredText(const std::string& option, const std::string& utf8, std::size_t maxLength,
-                                    std::string& out) {
-  const std::optional<std::string> cp437 = platform::cp437::fromUtf8(utf8).bytes;
-  if (!cp437) {
-    return Refusal{option + " cannot be stored: it is not UTF-8 text or holds a character that code page 437 has not",
-                   kExitUsage};
-  }
-  for (std::size_t i = 0; i < cp437->size(); ++i) {
-    const int code = static_cast<unsigned char>((*cp437)[i]);
-    if (code < 32 || code == 127) {
-      return Refusal{option + " cannot hold control characters (character " + std::to_string(i + 1) + ")", kExitUsage};
-    }
-    if (code > 255 - kiosk::settingsOffset) {
-      std::string message = option;
-      message += " \"";
-      message += utf8;
-      message += "\" cannot be stored: its character ";
-      message += std::to_string(i + 1);
-      message += " (";
-      message += platform::cp437::toUtf8(cp437->substr(i, 1));
-      message += ") is not one that ITEM.003 can hold";
-      return Refusal{message, kExitUsage};
-    }
-  }
-  if (cp437->size() > maxLength) {
-    return Refusal{option + " is " + std::to_string(cp437->size()) + " characters long; at most " +
-                       std::to_string(maxLength) + " fit on the kiosk's screen",
-                   kExitUsage};
-  }
-  out = *cp437;
-  return std::nullopt;
-}
-
-// A stored text for the terminal: code page 437 shown as UTF-8, control
-// characters as \xNN so that nothing in the file can drive the terminal.
-std::string forDisplay(const std::string& plain) {
-  std::string shown;
-  for (char c : plain) {
-    const int code = static_cast<unsigned char>(c);
-    if (code < 32 || code == 127) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(code));
-      shown += escaped;
-    } else if (code < 128) {
-      shown += c;
-    } else {
-      platform::cp437::appendGlyph(shown, static_cast<std::uint8_t>(code));
-    }
-  }
-  return shown;
-}
-
-void show(const kiosk::ClubSettings& s) {
-  const std::string printer = forDisplay(std::string(1, s.printerAttached));
-  std::printf("club-name: \"%s\"\n", forDisplay(s.clubName).c_str());
-  std::printf("club-line2: \"%s\"\n", forDisplay(s.clubLine2).c_str());
-  std::printf("default-rating: \"%s\"\n", forDisplay(s.defaultRating).c_str());
-  std::printf("printer: %s (%s)\n", printer.c_str(),
-              s.noPrinter() ? "no printer: print choices are refused" : "printing allowed");
-  std::printf("next1: %s\n", s.runNext1 ? "yes" : "no");
-  std::printf("next2: %s\n", s.runNext2 ? "yes" : "no");
-  std::printf("holes: \"%s\" (%s)\n", forDisplay(s.nineHoleCourse).c_str(),
-              s.nineHoles() ? "nine-hole score and rating ranges" : "eighteen-hole score and rating ranges");
-  if (s.runNext1 || s.runNext2) {
-    std::printf("Leaving the welcome screen starts %s.\n", s.runNext1 ? "PARNEXT1" : "PARNEXT2");
-  } else {
-    std::printf("Leaving the welcome screen starts PARSHOW.\n");
-  }
-}
-
-std::optional<Refusal> parseYesNo(const std::string& option, const std::string& value, std::optional<bool>& out) {
-  const std::string v = lower(value);
-  if (v == "yes" || v == "y") {
-    out = true;
-  } else if (v == "no" || v == "n") {
-    out = false;
-  } else {
-    return Refusal{option + " takes yes or no, not \"" + value + "\"", kExitUsage};
-  }
-  return std::nullopt;
 }
 
 // The option getopt_long has just refused. It has moved the folder names
@@ -212,130 +120,93 @@ std::string offendingOption(char** argv) {
   return element.substr(0, element.find('='));
 }
 
-enum OptionCode {
-  kShow = 1000,
-  kDemo,
-  kName,
-  kLine2,
-  kRating,
-  kPrinter,
-  kNext1,
-  kNext2,
-  kHoles,
-  kPin,
-  kHelp,
-  kVersion
-};
-
-std::optional<Refusal> parsePrinter(const std::string& arg, std::optional<char>& out) {
-  const std::string v = lower(arg);
-  if (v == "y" || v == "yes") {
-    out = 'Y';
-  } else if (v == "n" || v == "no") {
-    out = 'N';
-  } else {
-    return Refusal{"--printer takes Y or N, not \"" + arg + "\"", kExitUsage};
-  }
-  return std::nullopt;
-}
-
-// One of the options that change a club setting.
-std::optional<Refusal> parseSetting(int c, const std::string& arg, Options& o) {
-  std::optional<Refusal> refusal;
-  std::string text;
-  switch (c) {
-    case kName:
-      refusal = toStoredText("--club-name", arg, kMaxClubName, text);
-      o.clubName = text;
-      break;
-    case kLine2:
-      refusal = toStoredText("--club-line2", arg, kMaxClubLine2, text);
-      o.clubLine2 = text;
-      break;
-    case kRating:
-      refusal = toStoredText("--default-rating", arg, kMaxDefaultRating, text);
-      o.defaultRating = text;
-      break;
-    case kPrinter: refusal = parsePrinter(arg, o.printer); break;
-    case kNext1: refusal = parseYesNo("--next1", arg, o.next1); break;
-    case kNext2: refusal = parseYesNo("--next2", arg, o.next2); break;
-    case kHoles:
-      if (arg != "9" && arg != "18") refusal = Refusal{"--holes takes 9 or 18, not \"" + arg + "\"", kExitUsage};
-      o.holes = arg;
-      break;
-    default: break;
-  }
-  return refusal;
-}
+// The codes getopt_long gives: the commands from kCommandCode on, the
+// settings (in the order of kiosk::kSettingFields) from kSettingCode on.
+enum OptionCode { kPin = 1000, kHelp, kVersion, kCommandCode = 1100, kSettingCode = 1200 };
 
 // Refuses options that cannot go together, and a command line that asks
 // for nothing.
 std::optional<Refusal> checkCombination(const Options& o) {
-  if (o.show && o.demo) return Refusal{"--show and --demo cannot be used together", kExitUsage};
-  if (o.pin != PinChange::none && (o.show || o.demo)) {
-    return Refusal{std::string(o.show ? "--show" : "--demo") + " cannot be used with --manager-pin", kExitUsage};
-  }
-  if ((o.show || o.demo) && o.anySetting()) {
-    return Refusal{std::string(o.show ? "--show" : "--demo") + " takes no setting options", kExitUsage};
-  }
-  if (o.demo && !o.folder) return Refusal{"--demo needs the club folder to create", kExitUsage};
-  if (!o.show && !o.demo && !o.anySetting() && o.pin == PinChange::none) {
-    return Refusal{"nothing to do: give setting options, --show, --demo or --manager-pin (see parsetup --help)",
+  if (o.command) {
+    const std::string command = std::string("--") + o.command->option;
+    if (o.pin != PinChange::none) return Refusal{command + " cannot be used with --manager-pin", kExitUsage};
+    if (o.settings.any()) return Refusal{command + " takes no setting options", kExitUsage};
+    if (o.command->folderNeeded && !o.folder) {
+      return Refusal{command + " needs " + o.command->folderNeeded, kExitUsage};
+    }
+  } else if (!o.settings.any() && o.pin == PinChange::none) {
+    std::string commands;
+    for (const Command& command : kCommands) commands += std::string(", --") + command.option;
+    return Refusal{"nothing to do: give setting options" + commands + " or --manager-pin (see parsetup --help)",
                    kExitUsage};
   }
   return std::nullopt;
 }
 
-std::optional<Refusal> parse(int argc, char** argv, Options& o) {
-  static const option longOptions[] = {
-      {"show", no_argument, nullptr, kShow},
+// The options getopt_long knows.
+std::vector<option> longOptions() {
+  std::vector<option> options = {
       {"manager-pin", optional_argument, nullptr, kPin},
-      {"demo", no_argument, nullptr, kDemo},
-      {"club-name", required_argument, nullptr, kName},
-      {"club-line2", required_argument, nullptr, kLine2},
-      {"default-rating", required_argument, nullptr, kRating},
-      {"printer", required_argument, nullptr, kPrinter},
-      {"next1", required_argument, nullptr, kNext1},
-      {"next2", required_argument, nullptr, kNext2},
-      {"holes", required_argument, nullptr, kHoles},
       {"help", no_argument, nullptr, kHelp},
       {"version", no_argument, nullptr, kVersion},
-      {nullptr, 0, nullptr, 0},
   };
+  for (std::size_t i = 0; i < std::size(kCommands); ++i) {
+    options.push_back({kCommands[i].option, kCommands[i].argument, nullptr, kCommandCode + static_cast<int>(i)});
+  }
+  for (std::size_t row = 0; row < kiosk::kSettingCount; ++row) {
+    options.push_back(
+        {kiosk::kSettingFields[row].option, required_argument, nullptr, kSettingCode + static_cast<int>(row)});
+  }
+  options.push_back({nullptr, 0, nullptr, 0});
+  return options;
+}
+
+std::optional<Refusal> takeCommand(const Command& command, const std::string& arg, Options& o) {
+  if (o.command && o.command != &command) {
+    return Refusal{std::string("--") + o.command->option + " and --" + command.option + " cannot be used together",
+                   kExitUsage};
+  }
+  o.command = &command;
+  o.commandArgument = arg;
+  return std::nullopt;
+}
+
+// The option getopt_long has just read, as code c.
+std::optional<Refusal> takeOption(int c, char** argv, Options& o) {
+  const std::string arg = ::optarg ? ::optarg : "";
+  if (c >= kSettingCode && c < kSettingCode + static_cast<int>(kiosk::kSettingCount)) {
+    const platform::Status taken = parsetup::takeSetting(static_cast<std::size_t>(c - kSettingCode), arg, o.settings);
+    if (!taken) return Refusal{taken.why(), kExitUsage};
+    return std::nullopt;
+  }
+  if (c >= kCommandCode && c < kCommandCode + static_cast<int>(std::size(kCommands))) {
+    return takeCommand(kCommands[c - kCommandCode], arg, o);
+  }
+  switch (c) {
+    case 'C':
+      if (o.folder) return Refusal{"only one club folder can be given", kExitUsage};
+      o.folder = arg;
+      return std::nullopt;
+    case kPin:
+      if (::optarg && arg != "off")
+        return Refusal{"--manager-pin takes off or nothing, not \"" + arg + "\"", kExitUsage};
+      o.pin = ::optarg ? PinChange::remove : PinChange::set;
+      return std::nullopt;
+    case 'h':
+    case kHelp: std::fputs(usage().c_str(), stdout); return Refusal{"", 0};
+    case kVersion: std::printf("parsetup %s\n", PARDESK_VERSION); return Refusal{"", 0};
+    case ':':
+      if (::optopt == 'C') return Refusal{"-C needs a folder", kExitUsage};
+      return Refusal{offendingOption(argv) + " needs a value", kExitUsage};
+    default: return Refusal{"unknown option " + offendingOption(argv), kExitUsage};
+  }
+}
+
+std::optional<Refusal> parse(int argc, char** argv, Options& o) {
+  const std::vector<option> options = longOptions();
   ::opterr = 0;
-  for (;;) {
-    const int c = ::getopt_long(argc, argv, ":C:h", longOptions, nullptr);
-    if (c == -1) break;
-    const std::string arg = ::optarg ? ::optarg : "";
-    std::optional<Refusal> refusal;
-    switch (c) {
-      case 'C':
-        if (o.folder) return Refusal{"only one club folder can be given", kExitUsage};
-        o.folder = arg;
-        break;
-      case kShow: o.show = true; break;
-      case kPin:
-        if (::optarg && arg != "off")
-          return Refusal{"--manager-pin takes off or nothing, not \"" + arg + "\"", kExitUsage};
-        o.pin = ::optarg ? PinChange::remove : PinChange::set;
-        break;
-      case kDemo: o.demo = true; break;
-      case kName:
-      case kLine2:
-      case kRating:
-      case kPrinter:
-      case kNext1:
-      case kNext2:
-      case kHoles: refusal = parseSetting(c, arg, o); break;
-      case 'h':
-      case kHelp: std::fputs(kUsage, stdout); return Refusal{"", 0};
-      case kVersion: std::printf("parsetup %s\n", PARDESK_VERSION); return Refusal{"", 0};
-      case ':':
-        if (::optopt == 'C') return Refusal{"-C needs a folder", kExitUsage};
-        return Refusal{offendingOption(argv) + " needs a value", kExitUsage};
-      default: return Refusal{"unknown option " + offendingOption(argv), kExitUsage};
-    }
-    if (refusal) return refusal;
+  for (int c; (c = ::getopt_long(argc, argv, ":C:h", options.data(), nullptr)) != -1;) {
+    if (auto refusal = takeOption(c, argv, o)) return refusal;
   }
   for (int i = ::optind; i < argc; ++i) {
     if (o.folder) return Refusal{"only one club folder can be given", kExitUsage};
@@ -362,11 +233,12 @@ int writeSettings(platform::PosixFileSystem& files, const std::string& folder, c
   if (!error.empty()) return fail(error + " in " + folder, kExitFailed);
   // The settings hold nothing secret, and any user a kiosk runs as must
   // read them, whoever ran this tool.
-  if (::chmod(filePath(files).c_str(), 0644) != 0) {
-    return fail("cannot make " + filePath(files) + " readable: " + std::strerror(errno), kExitFailed);
+  if (const platform::Status set = files.setAccess(kiosk::settingsFileName, platform::FileAccess::readableByAll);
+      !set) {
+    return fail("cannot make " + filePath(files) + " readable: " + set.why(), kExitFailed);
   }
   std::printf("Wrote %s:\n", filePath(files).c_str());
-  show(settings);
+  parsetup::showSettings(settings);
   return 0;
 }
 
@@ -410,19 +282,6 @@ std::optional<std::string> readSecretLine(const char* prompt) {
   return line;
 }
 
-// Gives the PIN file to the owner of the club folder when run as root, so
-// the kiosk's user can read it.
-std::string giveToFolderOwner(const std::string& folder) {
-  if (::geteuid() != 0) return "";
-  struct stat st {};
-  if (::stat(folder.c_str(), &st) != 0) return std::string("cannot examine the club folder: ") + std::strerror(errno);
-  const std::string path = folder + "/" + kiosk::kManagerPinFileName;
-  if (::chown(path.c_str(), st.st_uid, st.st_gid) != 0) {
-    return "cannot give " + path + " to the club folder's owner: " + std::strerror(errno);
-  }
-  return "";
-}
-
 int runPin(const Options& o) {
   const std::string folder = o.folder.value_or(".");
   if (!isFolder(folder)) return fail("no club folder " + folder, kExitFailed);
@@ -449,7 +308,6 @@ int runPin(const Options& o) {
   if (const platform::Status saved = kiosk::saveManagerPin(files, kiosk::ManagerPin{*hash, {}}); !saved) {
     return fail(saved.why() + " in " + folder, kExitFailed);
   }
-  if (const std::string error = giveToFolderOwner(folder); !error.empty()) return fail(error, kExitFailed);
   std::printf("Wrote the manager's PIN to %s: the manager's menu now asks for it.\n", path.c_str());
   return 0;
 }
@@ -465,23 +323,38 @@ void showPin(platform::PosixFileSystem& files) {
   }
 }
 
-int runShow(const std::string& folder) {
+int runShow(const std::string& folder, const std::string& /*argument*/) {
   if (!isFolder(folder)) return fail("no club folder " + folder, kExitFailed);
   platform::PosixFileSystem files(folder);
   const kiosk::SettingsResult loaded = kiosk::loadSettings(files);
   if (!loaded) return fail(loaded.why() + " (in " + folder + ")", kExitFailed);
   std::printf("Settings in %s:\n", filePath(files).c_str());
-  show(*loaded);
+  parsetup::showSettings(*loaded);
   showPin(files);
   return 0;
 }
 
-int runDemo(const std::string& folder) {
+// Makes a missing club folder, parents too: the folder itself 0750 (the
+// kiosk's user and its group only, for the golfers' records), the parents
+// as the umask has them. Empty when the folder is there.
+std::string makeClubFolder(const std::string& folder) {
+  if (isFolder(folder)) return "";
   std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec || !isFolder(folder)) {
-    return fail("cannot create the club folder " + folder + (ec ? ": " + ec.message() : std::string()), kExitFailed);
+  std::filesystem::path path = std::filesystem::path(folder).lexically_normal();
+  if (!path.has_filename()) path = path.parent_path();  // "club/"
+  const std::filesystem::path parent = path.parent_path();
+  if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+  if (!ec && ::mkdir(path.c_str(), 0750) != 0 && errno != EEXIST) {
+    ec = std::error_code(errno, std::generic_category());
   }
+  if (ec || !isFolder(folder)) {
+    return "cannot create the club folder " + folder + (ec ? ": " + ec.message() : std::string());
+  }
+  return "";
+}
+
+int runDemo(const std::string& folder, const std::string& /*argument*/) {
+  if (const std::string why = makeClubFolder(folder); !why.empty()) return fail(why, kExitFailed);
   platform::PosixFileSystem files(folder);
   if (files.exists(kiosk::settingsFileName)) {
     const kiosk::SettingsResult loaded = kiosk::loadSettings(files);
@@ -499,45 +372,33 @@ int runDemo(const std::string& folder) {
 
 int runWrite(const Options& o) {
   const std::string folder = o.folder.value_or(".");
+  const bool wholeFile = o.settings.enoughForANewFile();
   if (!isFolder(folder)) {
     // A new settings file makes its club folder, parents too.
-    if (!(o.clubName && o.clubLine2 && o.defaultRating)) return fail("no club folder " + folder, kExitFailed);
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec || !isFolder(folder)) {
-      return fail("cannot create the club folder " + folder + (ec ? ": " + ec.message() : std::string()), kExitFailed);
-    }
+    if (!wholeFile) return fail("no club folder " + folder, kExitFailed);
+    if (const std::string why = makeClubFolder(folder); !why.empty()) return fail(why, kExitFailed);
   }
   platform::PosixFileSystem files(folder);
-  kiosk::ClubSettings settings;
-  settings.nineHoleCourse = "18";
+  kiosk::ClubSettings settings = parsetup::newFileSettings();
   bool fromFile = false;
   if (files.exists(kiosk::settingsFileName)) {
     const kiosk::SettingsResult loaded = kiosk::loadSettings(files);
     if (loaded) {
       settings = *loaded;
       fromFile = true;
-    } else if (o.clubName && o.clubLine2 && o.defaultRating) {
+    } else if (wholeFile) {
       std::fprintf(stderr, "parsetup: replacing the unreadable %s: %s\n", filePath(files).c_str(),
                    loaded.why().c_str());
     } else {
-      return fail(loaded.why() + " (in " + folder +
-                      "); give --club-name, --club-line2 and --default-rating to replace it",
+      return fail(loaded.why() + " (in " + folder + "); give " + parsetup::neededForANewFile() + " to replace it",
                   kExitFailed);
     }
   }
-  if (!fromFile && !(o.clubName && o.clubLine2 && o.defaultRating)) {
-    return fail("a new " + std::string(kiosk::settingsFileName) +
-                    " needs --club-name, --club-line2 and --default-rating",
+  if (!fromFile && !wholeFile) {
+    return fail("a new " + std::string(kiosk::settingsFileName) + " needs " + parsetup::neededForANewFile(),
                 kExitUsage);
   }
-  if (o.clubName) settings.clubName = *o.clubName;
-  if (o.clubLine2) settings.clubLine2 = *o.clubLine2;
-  if (o.defaultRating) settings.defaultRating = *o.defaultRating;
-  if (o.printer) settings.printerAttached = *o.printer;
-  if (o.next1) settings.runNext1 = *o.next1;
-  if (o.next2) settings.runNext2 = *o.next2;
-  if (o.holes) settings.nineHoleCourse = *o.holes;
+  o.settings.applyTo(settings);
   return writeSettings(files, folder, settings);
 }
 
@@ -569,9 +430,8 @@ int main(int argc, char** argv) {
     }
     return fail(refusal->message, refusal->code);
   }
-  if (options.show) return runShow(options.folder.value_or("."));
-  if (options.demo) return runDemo(*options.folder);
-  if (options.anySetting()) {
+  if (options.command) return options.command->run(options.folder.value_or("."), options.commandArgument);
+  if (options.settings.any()) {
     if (const int status = runWrite(options); status != 0 || options.pin == PinChange::none) return status;
   }
   return runPin(options);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kiosk/console/special_keys.h"
-#include "kiosk/kiosk_fixture.h"
+#include "tests/support/kiosk/kiosk_fixture.h"
 #include "platform/posix/posix_printer.h"
 
 namespace kiosk {

@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <random>
 
-#include "kiosk/data/record_files.h"
 #include "platform/posix/posix_files.h"
 
 namespace kiosk {
@@ -281,45 +282,43 @@ TEST_F(SettingsFolder, SaveReplacesTheFileWhole) {
   EXPECT_FALSE(std::filesystem::exists(folder_ / "ITEM.003.new"));
 }
 
-// Files whose writes fail, as on a full disk.
-class FullDisk : public testing::ForwardingFiles {
+// Files may grow to a few bytes only while it lives, as on a full disk: a
+// write gets part of its bytes on the disk and then fails.
+class FileSizeLimit {
  public:
-  using ForwardingFiles::ForwardingFiles;
-  platform::Result<std::unique_ptr<platform::RandomFile>> openRandom(const std::string& name) override {
-    class Full : public platform::RandomFile {
-     public:
-      explicit Full(std::unique_ptr<platform::RandomFile> real) : real_(std::move(real)) {}
-      platform::Result<std::uint64_t> size() override { return real_->size(); }
-      platform::Result<platform::FileIdentity> identity() override { return real_->identity(); }
-      platform::Status readAt(std::uint64_t offset, std::span<char> out) override { return real_->readAt(offset, out); }
-      platform::Status writeAt(std::uint64_t offset, std::string_view bytes) override {
-        // Part of the bytes reach the disk before it is full.
-        (void)real_->writeAt(offset, bytes.substr(0, 3));
-        return platform::Status::failure("no space left on device");
-      }
-      platform::Status sync() override { return real_->sync(); }
-      platform::Status truncate(std::uint64_t size) override { return real_->truncate(size); }
-
-     private:
-      std::unique_ptr<platform::RandomFile> real_;
-    };
-    auto real = real_.openRandom(name);
-    if (!real) return real.status();
-    return std::unique_ptr<platform::RandomFile>(std::make_unique<Full>(std::move(*real)));
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    savedSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
   }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, savedSignal_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*savedSignal_)(int) = SIG_DFL;
 };
 
 TEST_F(SettingsFolder, SaveThatFailsLeavesTheOldFile) {
   put("ITEM.003", kSampleFile);
-  FullDisk full(folder_.string());
+  platform::PosixFileSystem files(folder_.string());
   ClubSettings changed = sample();
   changed.clubName = "NEW NAME";
-  const std::string error = saveSettings(full, changed).why();
-  EXPECT_EQ(error, "cannot write ITEM.003: cannot write the temporary file ITEM.003.new (no space left on device)");
+  std::string error;
+  {
+    const FileSizeLimit full(3);
+    error = saveSettings(files, changed).why();
+  }
+  EXPECT_EQ(error.rfind("cannot write ITEM.003: cannot write ITEM.003.new: ", 0), 0u) << error;
   EXPECT_EQ(content("ITEM.003"), kSampleFile);
   EXPECT_FALSE(std::filesystem::exists(folder_ / "ITEM.003.new"));
 
-  platform::PosixFileSystem files(folder_.string());
   changed.clubName = std::string(1, '\xf0');
   EXPECT_NE(saveSettings(files, changed).why().find("the club name cannot be stored"), std::string::npos);
   EXPECT_EQ(content("ITEM.003"), kSampleFile);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kiosk/data/record_files.h"
+#include "tests/support/kiosk/data/record_files.h"
 
 namespace kiosk {
 namespace {

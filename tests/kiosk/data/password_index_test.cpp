@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <set>
 #include <vector>
 
-#include "kiosk/data/record_files.h"
+#include "tests/support/kiosk/data/record_files.h"
 
 namespace kiosk {
 namespace {
@@ -26,6 +27,13 @@ class PasswordIndexTest : public ::testing::Test {
     folder.write(kDataFileName, bytes + tail);
   }
   void rebuild() { ASSERT_EQ(index.rebuildIndex().why(), ""); }
+  // The golfer a lookup finds, if any; a lookup that cannot read fails the
+  // test.
+  std::optional<IndexedGolfer> lookUp(std::string_view text) {
+    platform::Result<std::optional<IndexedGolfer>> found = index.lookupPassword(text);
+    EXPECT_TRUE(found) << found.why();
+    return found ? *found : std::nullopt;
+  }
   std::vector<int> recordOrder() const {
     std::vector<int> order;
     for (int k = 1; k <= index.recordCount(); ++k) order.push_back(index.entry(k).recordNumber);
@@ -62,19 +70,20 @@ TEST_F(PasswordIndexTest, LookupMatchesOnlyTheWholePasswordAsPassed) {
       {"BIRDIE", true}, {"7", true},   {"", false},  {"BIRDIE  ", false}, {"8", false},   {"ZZZZZZZZZ", false},
   };
   for (const auto& c : cases) {
-    GolferRecord record = golfer("BUFFER");
-    const LookupResult result = index.lookupPassword(c.text, record);
-    EXPECT_EQ(result, c.found ? LookupResult::found : LookupResult::notFound) << '"' << c.text << '"';
-    if (c.found) {
-      EXPECT_EQ(record.password.trimmed(), c.text);
-    } else {
-      EXPECT_EQ(record, golfer("BUFFER")) << "a failed lookup changed the record";
+    const std::optional<IndexedGolfer> found = lookUp(c.text);
+    EXPECT_EQ(found.has_value(), c.found) << '"' << c.text << '"';
+    if (found) {
+      EXPECT_EQ(found->record.password.trimmed(), c.text);
     }
   }
-  GolferRecord record;
-  ASSERT_EQ(index.lookupPassword("ACE", record), LookupResult::found);
-  EXPECT_EQ(index.indexPosition(), 2);
-  EXPECT_EQ(record, golfer("ACE", "GOLFER2"));
+  const std::optional<IndexedGolfer> ace = lookUp("ACE");
+  ASSERT_TRUE(ace);
+  EXPECT_EQ(ace->position, 2);
+  EXPECT_EQ(ace->record, golfer("ACE", "GOLFER2"));
+  // As opened, for the save: record 2, its bytes, the file it came from.
+  EXPECT_EQ(ace->opened.recordNumber, 2);
+  EXPECT_EQ(ace->opened.bytes, encodeRecord(golfer("ACE", "GOLFER2")));
+  EXPECT_EQ(ace->opened.file, data.identity());
 }
 
 TEST_F(PasswordIndexTest, LookupReadsExactlyTheOneRecordItFinds) {
@@ -84,12 +93,12 @@ TEST_F(PasswordIndexTest, LookupReadsExactlyTheOneRecordItFinds) {
   writeFile(passwords);
   rebuild();
   files.probe = {};
-  GolferRecord record;
-  ASSERT_EQ(index.lookupPassword("P321", record), LookupResult::found);
-  EXPECT_EQ(record.lastName.trimmed(), "GOLFER322");
+  const std::optional<IndexedGolfer> found = lookUp("P321");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->record.lastName.trimmed(), "GOLFER322");
   EXPECT_EQ(files.probe.reads, 1);
   EXPECT_EQ(files.probe.bytesRead, kRecordSize);
-  ASSERT_EQ(index.lookupPassword("P3210", record), LookupResult::notFound);
+  EXPECT_FALSE(lookUp("P3210"));
   EXPECT_EQ(files.probe.reads, 1);
 }
 
@@ -109,10 +118,10 @@ TEST_F(PasswordIndexTest, WalkingThePositionsFindsEveryGolferAtItsPosition) {
   rebuild();
   std::vector<std::string> walked;
   for (int k = 1; k <= index.recordCount(); ++k) {
-    GolferRecord record;
-    ASSERT_EQ(index.lookupPassword(index.entry(k).password.trimmed(), record), LookupResult::found);
-    EXPECT_EQ(index.indexPosition(), k);
-    walked.emplace_back(record.password.trimmed());
+    const std::optional<IndexedGolfer> found = lookUp(index.entry(k).password.trimmed());
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->position, k);
+    walked.emplace_back(found->record.password.trimmed());
   }
   EXPECT_EQ(walked, (std::vector<std::string>{"1", "10", "9", "A", "ALBATROS", "BOGEY", "EAGLE", "PAR"}));
 }
@@ -120,17 +129,15 @@ TEST_F(PasswordIndexTest, WalkingThePositionsFindsEveryGolferAtItsPosition) {
 TEST_F(PasswordIndexTest, EmptyFileHasNoEntriesAndNoMatches) {
   writeFile({"ACE"});
   rebuild();
-  GolferRecord record;
-  ASSERT_EQ(index.lookupPassword("ACE", record), LookupResult::found);
+  ASSERT_TRUE(lookUp("ACE"));
 
   folder.write(kDataFileName, "");
   rebuild();
   EXPECT_EQ(index.recordCount(), 0);
   for (const char* text : {"ACE", "", " "}) {
-    EXPECT_EQ(index.lookupPassword(text, record), LookupResult::notFound) << text;
+    EXPECT_FALSE(lookUp(text)) << text;
     EXPECT_FALSE(index.findPassword(text));
   }
-  EXPECT_EQ(index.indexPosition(), 1);  // left as the earlier lookup set it
 }
 
 TEST_F(PasswordIndexTest, MissingFileIsAnEmptyIndex) {
@@ -143,11 +150,10 @@ TEST_F(PasswordIndexTest, OneRecordFileProbesPositionOneOnly) {
   writeFile({"SOLO"});
   rebuild();
   ASSERT_EQ(index.recordCount(), 1);
-  GolferRecord record;
-  EXPECT_EQ(index.lookupPassword("ZZZ", record), LookupResult::notFound);
-  EXPECT_EQ(index.indexPosition(), 1);
-  EXPECT_EQ(index.lookupPassword("SOLO", record), LookupResult::found);
-  EXPECT_EQ(index.indexPosition(), 1);
+  EXPECT_FALSE(lookUp("ZZZ"));
+  const std::optional<IndexedGolfer> solo = lookUp("SOLO");
+  ASSERT_TRUE(solo);
+  EXPECT_EQ(solo->position, 1);
 }
 
 // 400 bytes: two whole records and a partial one, which is not indexed.
@@ -219,19 +225,21 @@ TEST_F(PasswordIndexTest, RebuildAfterAChangeGivesTheIndexOfTheFileAsItIsNow) {
 TEST_F(PasswordIndexTest, DuplicatePasswordsAreFoundAndEachRecordStaysReachable) {
   writeFile({"TWIN", "OTHER", "TWIN"});
   rebuild();
-  GolferRecord record;
-  ASSERT_EQ(index.lookupPassword("TWIN", record), LookupResult::found);
-  EXPECT_EQ(record.password.trimmed(), "TWIN");
+  const std::optional<IndexedGolfer> twin = lookUp("TWIN");
+  ASSERT_TRUE(twin);
+  EXPECT_EQ(twin->record.password.trimmed(), "TWIN");
 
   std::multiset<std::string> names;
   for (int k = 1; k <= index.recordCount(); ++k) {
-    ASSERT_EQ(index.readIndexedRecord(k, record).why(), "");
-    EXPECT_EQ(index.indexPosition(), k);
-    names.emplace(record.lastName.trimmed());
+    const platform::Result<IndexedGolfer> read = index.readIndexedRecord(k);
+    ASSERT_EQ(read.why(), "");
+    EXPECT_EQ(read->position, k);
+    EXPECT_EQ(read->opened.recordNumber, index.entry(k).recordNumber);
+    names.emplace(read->record.lastName.trimmed());
   }
   EXPECT_EQ(names, (std::multiset<std::string>{"GOLFER1", "GOLFER2", "GOLFER3"}));
-  EXPECT_FALSE(index.readIndexedRecord(4, record));
-  EXPECT_FALSE(index.readIndexedRecord(0, record));
+  EXPECT_FALSE(index.readIndexedRecord(4));
+  EXPECT_FALSE(index.readIndexedRecord(0));
 }
 
 // Passwords of 1 to 8 bytes drawn from alphabet.
@@ -282,15 +290,12 @@ TEST_F(PasswordIndexTest, SearchFindsEveryPasswordItsSortPlaced) {
   }
 }
 
-TEST_F(PasswordIndexTest, FindPasswordLeavesThePositionAlone) {
+TEST_F(PasswordIndexTest, FindPasswordReadsNothing) {
   writeFile({"BIRDIE", "ACE", "7"});
   rebuild();
-  GolferRecord record;
-  ASSERT_EQ(index.lookupPassword("7", record), LookupResult::found);
   files.probe = {};
   EXPECT_EQ(index.findPassword("BIRDIE"), 3);
   EXPECT_EQ(index.findPassword("BIRD"), std::nullopt);
-  EXPECT_EQ(index.indexPosition(), 1);
   EXPECT_EQ(files.probe.reads, 0);
 }
 
@@ -317,11 +322,9 @@ TEST_F(PasswordIndexTest, FailedReadOfTheFoundRecordIsNotANotFound) {
   writeFile({"ONE"});
   rebuild();
   files.probe.failRead = true;
-  GolferRecord record = golfer("BUFFER");
-  const Lookup lookup = index.lookupPassword("ONE", record);
-  EXPECT_EQ(lookup, LookupResult::readFailed);
-  EXPECT_EQ(record, golfer("BUFFER"));
-  EXPECT_NE(lookup.why.find("cannot read record 1"), std::string::npos);
+  const platform::Result<std::optional<IndexedGolfer>> lookup = index.lookupPassword("ONE");
+  EXPECT_FALSE(lookup);
+  EXPECT_NE(lookup.why().find("cannot read record 1"), std::string::npos);
 }
 
 }  // namespace

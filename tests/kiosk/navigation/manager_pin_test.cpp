@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "kiosk/data/manager_pin.h"
-#include "kiosk/kiosk_fixture.h"
+#include "tests/support/kiosk/kiosk_fixture.h"
 
 namespace kiosk {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <pthread.h>
 
-#include "kiosk/kiosk_fixture.h"
+#include "tests/support/kiosk/kiosk_fixture.h"
 #include "kiosk/navigation/hand_over.h"
 
 namespace kiosk {
@@ -73,7 +73,6 @@ TEST(PlayerMenu, NeedsRecordsForEveryChoice) {
   EXPECT_EQ(k.columnOf(2, "       P L A Y E R ' S   M E N U       "), 21);
   EXPECT_EQ(k.columnOf(22, " There are NO RECORDS in the database ! "), 21);
   EXPECT_EQ(k.columnOf(19, " There are currently 0 record(s) in the file "), 20);
-  EXPECT_FALSE(k.state.managerMode);
 }
 
 TEST(PlayerMenu, EscReturnsToTheWelcomeScreen) {
@@ -97,7 +96,6 @@ TEST(ManagerMenu, OpensFromTheCombinationAndRefusesWithoutRecordsOrPrinter) {
   EXPECT_EQ(k.columnOf(9, " 1 - Add new Golfers to the data files "), 20);
   EXPECT_EQ(k.columnOf(16, " 8 - Delete a marked golf record "), 20);
   EXPECT_EQ(k.columnOf(22, " There is NO PRINTER connected to your system ! "), 17);
-  EXPECT_TRUE(k.state.managerMode);
 }
 
 TEST(ManagerMenu, OtherDigitsAreRefusedAndThePurgeOpensOnAnEmptyFile) {
@@ -109,7 +107,6 @@ TEST(ManagerMenu, OtherDigitsAreRefusedAndThePurgeOpensOnAnEmptyFile) {
   k.run();
   EXPECT_EQ(k.pc.sound.tunes.size(), 1u);
   EXPECT_TRUE(k.screenShows("D E L E T I N G"));
-  EXPECT_FALSE(k.state.managerMode);
 }
 
 TEST(ManagerMenu, CountLineAndEscapeToWelcome) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "kiosk/printing/print_fixture.h"
+#include "tests/support/kiosk/printing/print_fixture.h"
 
 namespace kiosk {
 namespace {
@@ -23,9 +23,6 @@ TEST(GolferList, EachChoicePrintsItsList) {
     k.pc.type(c.key);
     ASSERT_TRUE(testing::runScreen(k, printGolferList));
     testing::expectGolden(k.pc.printer.bytes, c.golden);
-    // The buffer holds the last golfer of the list.
-    EXPECT_EQ(k.state.recordBuffer.password.trimmed(), "ZED9");
-    EXPECT_EQ(k.state.indexPosition(), 3);
   }
 }
 

@@ -1,17 +1,19 @@
 #include <gtest/gtest.h>
 
-#include "kiosk/printing/print_fixture.h"
+#include <functional>
+
+#include "tests/support/kiosk/printing/print_fixture.h"
 
 namespace kiosk {
 namespace {
 
 using testing::KioskFixture;
 
-// The kiosk with the club's golfers and one of them in the record buffer,
-// as the browse and view screens leave it.
-void showGolfer(KioskFixture& k, const std::string& password) {
+// The kiosk with the club's golfers, and the print-out of the one of this
+// password, as the browse and view screens call it.
+std::function<void(KioskState&)> printOutOf(KioskFixture& k, const std::string& password) {
   testing::openClub(k, testing::clubGolfers());
-  ASSERT_EQ(k.state.index.lookupPassword(password, k.state.recordBuffer), LookupResult::found);
+  return [golfer = testing::storedGolfer(k, password)](KioskState& state) { printGolferRecord(state, golfer); };
 }
 
 TEST(GolferRecordPrintOut, WithAndWithoutTheScoreTable) {
@@ -24,13 +26,11 @@ TEST(GolferRecordPrintOut, WithAndWithoutTheScoreTable) {
                         Case{"3", "ACE", "record_short_elite.prn"}, Case{"4", "ZED9", "record_short_condensed.prn"}}) {
     SCOPED_TRACE(c.key);
     KioskFixture k;
-    showGolfer(k, c.password);
-    const GolferRecord before = k.state.recordBuffer;
+    const auto printOut = printOutOf(k, c.password);
     const std::string file = k.readFile("ITEM.001");
     k.pc.type(c.key);
-    ASSERT_TRUE(testing::runScreen(k, printGolferRecord));
+    ASSERT_TRUE(testing::runScreen(k, printOut));
     testing::expectGolden(k.pc.printer.bytes, c.golden);
-    EXPECT_EQ(k.state.recordBuffer, before);
     EXPECT_EQ(k.readFile("ITEM.001"), file);
     // The bare frame is left for the calling screen.
     EXPECT_EQ(k.row(20).substr(2, 3), "\xC8\xCD\xCD");
@@ -40,8 +40,7 @@ TEST(GolferRecordPrintOut, WithAndWithoutTheScoreTable) {
 
 TEST(GolferRecordPrintOut, ChoiceScreenRefusesOtherKeysAndEscPrintsNothing) {
   KioskFixture k;
-  showGolfer(k, "MID42");
-  EXPECT_FALSE(testing::runScreen(k, printGolferRecord));  // waiting for the choice
+  EXPECT_FALSE(testing::runScreen(k, printOutOf(k, "MID42")));  // waiting for the choice
   EXPECT_EQ(k.columnOf(2, " Record of BARTHOLOMEWS WOLFESCHLEGELSTEIN "), 19);
   EXPECT_EQ(k.columnOf(7, " To print name and hdcp data w/scores & course ratings "), 12);
   EXPECT_EQ(k.columnOf(15, "    Press <4> for condensed mode  (17 CPI) "), 12);
@@ -49,10 +48,10 @@ TEST(GolferRecordPrintOut, ChoiceScreenRefusesOtherKeysAndEscPrintsNothing) {
   EXPECT_EQ(k.columnOf(23, std::string(cautionGolferRecord)), 17);
 
   KioskFixture quit;
-  showGolfer(quit, "MID42");
+  const auto quitPrintOut = printOutOf(quit, "MID42");
   quit.pc.type("5z");  // notice 1 and a key for it, then Esc at the screen drawn anew
   quit.pc.escape();
-  EXPECT_TRUE(testing::runScreen(quit, printGolferRecord));
+  EXPECT_TRUE(testing::runScreen(quit, quitPrintOut));
   EXPECT_EQ(quit.pc.sound.tunes.size(), 1u);
   EXPECT_EQ(quit.pc.printer.printOuts, 0);
   // The work areas are blank.

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "kiosk/printing/print_fixture.h"
+#include "tests/support/kiosk/printing/print_fixture.h"
 
 namespace kiosk {
 namespace {
@@ -20,7 +20,6 @@ TEST(HandicapCards, TwoGolfers) {
   k.pc.enter();
   ASSERT_TRUE(testing::runScreen(k, printHandicapCards));
   testing::expectGolden(k.pc.printer.bytes, "cards_two_golfers.prn");
-  EXPECT_EQ(k.state.recordBuffer.password.trimmed(), "ZED9");
 }
 
 // The letters of the control codes take columns: "S", "0", "T" and "M" are

@@ -3,7 +3,9 @@
 // record is changed.
 #include <gtest/gtest.h>
 
-#include "kiosk/printing/print_fixture.h"
+#include <optional>
+
+#include "tests/support/kiosk/printing/print_fixture.h"
 
 namespace kiosk {
 namespace {
@@ -24,10 +26,17 @@ struct Fault {
   const char* message;
 };
 
+// The print-out of one golfer, as the view screen calls it for ZED9.
+void printZed9(KioskState& state) {
+  platform::Result<std::optional<IndexedGolfer>> found = state.index.lookupPassword("ZED9");
+  ASSERT_TRUE(found && *found);
+  printGolferRecord(state, (*found)->record);
+}
+
 const PrintOut kPrintOuts[] = {
     {"golfer list", printGolferList, "3"},
     {"handicap cards", printHandicapCards, "\r"},
-    {"golfer's record", printGolferRecord, "1"},
+    {"golfer's record", printZed9, "1"},
 };
 
 const Fault kFaults[] = {
@@ -37,9 +46,6 @@ const Fault kFaults[] = {
 
 void startPrinting(KioskFixture& k, const PrintOut& p, const Fault& f) {
   testing::openClub(k, testing::clubGolfers());
-  if (p.screen == printGolferRecord) {
-    ASSERT_EQ(k.state.index.lookupPassword("ZED9", k.state.recordBuffer), LookupResult::found);
-  }
   k.pc.printer.available = f.available;
   k.pc.printer.failAfterBytes = f.failAfterBytes;
   k.pc.type(p.choice);
@@ -66,10 +72,6 @@ TEST(PrintFailures, MessageThenTheScreenCarriesOn) {
       EXPECT_TRUE(testing::runScreen(done, p.screen));
       EXPECT_EQ(done.readFile("ITEM.001"), file);
       EXPECT_EQ(done.row(21).substr(5, 70), std::string(70, ' '));
-      // The walk over the golfers stopped at the failure.
-      if (p.screen != printGolferRecord) {
-        EXPECT_LE(done.state.indexPosition(), 1);
-      }
     }
   }
 }
@@ -125,8 +127,6 @@ TEST(PrintFailures, AnUnreadableRecordAmongOthersIsReported) {
   const std::string list = testing::readGolden("list_elite.prn");
   const std::string withoutAce = testing::firstLines(list, 6) + list.substr(testing::firstLines(list, 7).size());
   EXPECT_EQ(testing::visible(k.pc.printer.bytes), testing::visible(withoutAce));
-  EXPECT_EQ(k.state.recordBuffer.password.trimmed(), "ZED9");
-  EXPECT_EQ(k.state.indexPosition(), 3);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "kiosk/kiosk_fixture.h"
+#include "tests/support/kiosk/kiosk_fixture.h"
 
 namespace kiosk {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "kiosk/scoring/dialogue_script.h"
+#include "tests/support/kiosk/scoring/dialogue_script.h"
 
 namespace kiosk {
 namespace {
@@ -37,7 +37,6 @@ TEST(ChangeRecord, LoginFindsThePasswordTypedInSmallLettersAndHidesIt) {
   EXPECT_EQ(k.columnOf(22, " Press <Enter> to continue... "), 26);
   EXPECT_EQ(k.columnOf(23, " NOTE - Fields <3>, <5> & <6> cannot be changed ! "), 16);
   EXPECT_EQ(k.pc.colours(23)[15], 'c');
-  EXPECT_EQ(k.state.indexPosition(), 1);
 }
 
 TEST(ChangeRecord, UnknownPasswordAsksAgainAndAnEmptyOneLeaves) {
@@ -79,9 +78,7 @@ TEST(ChangeRecord, TakenPasswordKeepsTheLoggedInGolfer) {
       k.run();
       if (!toTheEnd) {
         EXPECT_EQ(k.columnOf(22, " You MUST enter a proper password ! "), 23);
-        EXPECT_EQ(k.state.recordBuffer, kAce);
         EXPECT_EQ(k.columnOf(5, " (2) Last Name : ARCHER "), 38);
-        EXPECT_EQ(k.state.indexPosition(), 1);
       } else {
         GolferRecord expected = kAce;
         expected.lastName.set("NEWMAN");
@@ -182,24 +179,28 @@ TEST(ChangeRecord, RefusalsGoBackToTheLogin) {
 }
 
 TEST(ChangeRecord, TheManagerChangesTheDate) {
+  const auto script = [](KioskFixture& k) {
+    k.writeGolfers({kBob, kAce});
+    k.pc.press(testing::kManagerKeys);
+    k.pc.type("3");
+    line(k, "ACE");
+    line(k, "3");
+    line(k, "12-31-19999");  // eleven characters
+    k.pc.type("x");
+    k.pc.enter();  // an empty date
+    k.pc.enter();
+  };
   KioskFixture k;
-  k.writeGolfers({kBob, kAce});
-  k.pc.press(testing::kManagerKeys);
-  k.pc.type("3");
-  line(k, "ACE");
-  line(k, "3");
-  line(k, "12-31-19999");  // eleven characters
-  k.pc.type("x");
-  k.pc.enter();  // an empty date
-  k.pc.enter();
+  script(k);
   k.run();  // ends at the save prompt
   EXPECT_EQ(k.columnOf(5, " (1) Password   : ACE      "), 7);
   EXPECT_EQ(k.text(6, 7).substr(0, 28), " (3) Date       :           ");
   EXPECT_EQ(k.columnOf(21, " Press <S> to save this record as shown. "), 20);
   EXPECT_EQ(k.columnOf(22, " Press <Esc> to quit without saving changes. "), 18);
   EXPECT_GE(k.pc.sound.beeps, 1);
-  EXPECT_EQ(k.state.recordBuffer.startDate.view(), "          ");
-  EXPECT_TRUE(k.state.managerMode);
+  const auto save = [](KioskFixture& s) { s.pc.type("S"); };
+  const GolferRecord saved = testing::savedAfter(script, save, 2);
+  EXPECT_EQ(saved.startDate.view(), "          ");
 }
 
 TEST(ChangeRecord, AFailedSaveIsToldAndTheChangesStayOnScreen) {

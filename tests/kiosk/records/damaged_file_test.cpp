@@ -6,7 +6,7 @@
 
 #include <random>
 
-#include "kiosk/kiosk_fixture.h"
+#include "tests/support/kiosk/kiosk_fixture.h"
 
 namespace kiosk {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "kiosk/kiosk_fixture.h"
-#include "kiosk/records/faulty_files.h"
+#include "tests/support/kiosk/kiosk_fixture.h"
+#include "tests/support/kiosk/records/faulty_files.h"
 #include "kiosk/data/removed_records.h"
 
 namespace kiosk {
@@ -168,7 +168,7 @@ class PurgeFaults : public ::testing::Test {
     const std::vector<std::string> lines = linesOf(readFile(folder / "ITEM.099"));
     const std::set<std::string> distinct(lines.begin(), lines.end());
     for (const std::string& line : removed_) EXPECT_EQ(distinct.count(line), 1u) << line;
-    EXPECT_EQ(restart.state.recordCount, static_cast<int>(kept_.size() / kRecordSize));
+    EXPECT_EQ(restart.state.index.recordCount(), static_cast<int>(kept_.size() / kRecordSize));
   }
 
   // The file operations of an uninterrupted run: the welcome screen's and

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "kiosk/kiosk_fixture.h"
+#include "tests/support/kiosk/kiosk_fixture.h"
 #include "kiosk/data/removed_records.h"
 
 namespace kiosk {
@@ -110,7 +110,7 @@ TEST(PurgeMarkedRecords, RemovesTheMarkedAndKeepsTheRestInPasswordOrder) {
   EXPECT_EQ(k.readFile("ITEM.099"), plainLine("B2", "BAKER", 6) + plainLine("D4", "DOG", 5));
   EXPECT_FALSE(exists(k, "ITEM.002"));
   EXPECT_FALSE(exists(k, "ITEM.050"));
-  EXPECT_EQ(k.state.recordCount, 3);
+  EXPECT_EQ(k.state.index.recordCount(), 3);
   // The index left by the purge is the one the new file gives.
   std::vector<IndexEntry> left;
   for (int p = 1; p <= 3; ++p) left.push_back(k.state.index.entry(p));
@@ -215,7 +215,7 @@ TEST(PurgeMarkedRecords, EmptyFilesAndFilesOfNothingButMarkedGolfers) {
     EXPECT_EQ(k.readFile("ITEM.099"), c.removed);
     EXPECT_EQ(inBox(k, 12, 24), "ITEM.001 now contains 0 record(s)");
     EXPECT_EQ(k.columnOf(22, " There are no records in the Golf.DAT file ! "), 18);
-    EXPECT_EQ(k.state.recordCount, 0);
+    EXPECT_EQ(k.state.index.recordCount(), 0);
   }
 }
 

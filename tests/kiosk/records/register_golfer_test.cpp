@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "kiosk/kiosk_fixture.h"
+#include "tests/support/kiosk/kiosk_fixture.h"
 
 namespace kiosk {
 namespace {
@@ -40,7 +40,6 @@ TEST(Registration, FirstGolferGetsCardTwoAndRecordOne) {
   // The player's menu follows, counting the new golfer.
   EXPECT_EQ(k.columnOf(19, " There are currently 1 record(s) in the file "), 20);
   EXPECT_EQ(k.state.index.entry(1).recordNumber, 1);
-  EXPECT_FALSE(k.state.managerMode);
 }
 
 TEST(Registration, ScreensOfTheDialogue) {
@@ -136,7 +135,7 @@ TEST(Registration, RefusalsStartOverAndWriteNothing) {
       EXPECT_EQ(k.text(5, 7).substr(0, 18), " Enter Password : ") << c.name;
     }
     EXPECT_EQ(k.readFile("ITEM.001"), before) << c.name;
-    EXPECT_EQ(k.state.recordCount, 1) << c.name;
+    EXPECT_EQ(k.state.index.recordCount(), 1) << c.name;
   }
 }
 
@@ -229,7 +228,6 @@ TEST(Registration, AFailedWriteIsToldAndNothingIsStored) {
   EXPECT_FALSE(k.screenShows(" The information you have just provided has been "));
   EXPECT_TRUE(k.screenShows("could not be stored"));
   EXPECT_EQ(k.readFile("ITEM.001"), before);
-  EXPECT_EQ(k.state.recordCount, 1);
   EXPECT_EQ(k.state.index.recordCount(), 1);
 }
 
@@ -254,7 +252,7 @@ TEST(Registration, AFailedAppendLeavesTheFileAsItWas) {
       k.run();
       EXPECT_TRUE(k.screenShows("could not be stored")) << c.what;
       EXPECT_EQ(k.readFile("ITEM.001"), before) << c.what << ", tail " << tail.size();
-      EXPECT_EQ(k.state.recordCount, 2) << c.what;
+      EXPECT_EQ(k.state.index.recordCount(), 2) << c.what;
     }
   }
 }

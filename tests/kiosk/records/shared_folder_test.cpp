@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "kiosk/data/shared_writes.h"
-#include "kiosk/kiosk_fixture.h"
-#include "kiosk/records/faulty_files.h"
-#include "kiosk/scoring/dialogue_script.h"
+#include "tests/support/kiosk/kiosk_fixture.h"
+#include "tests/support/kiosk/records/faulty_files.h"
+#include "tests/support/kiosk/scoring/dialogue_script.h"
 
 namespace kiosk {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "kiosk/scoring/dialogue_script.h"
+#include "tests/support/kiosk/scoring/dialogue_script.h"
 
 namespace kiosk {
 namespace {
@@ -29,6 +29,9 @@ void startCorrecting(KioskFixture& k, const GolferRecord& ace = kAce) {
   line(k, "ace");
   k.pc.type("x");
 }
+
+// "S" at the record menu.
+void saveAtRecordMenu(KioskFixture& k) { k.pc.type("S"); }
 
 TEST(CorrectRecords, FirstScreenAndRecordMenu) {
   for (const bool inMenu : {false, true}) {
@@ -169,14 +172,17 @@ TEST(CorrectRecords, CorrectionOfSlotThreeOfTwelve) {
   games.reserve(12);
   for (int i = 0; i < 12; ++i) games.push_back({static_cast<std::int16_t>(i == 2 ? 95 : 80 + i), 70.0f});
   const GolferRecord twelve = testing::withScores(testing::golfer("ACE"), games);
+  const auto script = [&twelve](KioskFixture& k) {
+    startCorrecting(k, twelve);
+    line(k, "3");
+    line(k, "85");
+    line(k, "Y");
+    k.pc.enter();
+  };
   KioskFixture k;
-  startCorrecting(k, twelve);
-  line(k, "3");
-  line(k, "85");
-  line(k, "Y");
-  k.pc.enter();
+  script(k);
   k.run();  // ends at the record menu
-  const GolferRecord& r = k.state.recordBuffer;
+  const GolferRecord r = testing::savedAfter(script, saveAtRecordMenu, 2);
   EXPECT_EQ(r.score(3), 85);
   EXPECT_EQ(r.totalScores, 12);
   // Differentials 10, 11, 15, 13, 14, 15 ... 21: the lowest ten sum to 148.
@@ -187,21 +193,24 @@ TEST(CorrectRecords, CorrectionOfSlotThreeOfTwelve) {
 }
 
 TEST(CorrectRecords, ConfirmationAndRetyping) {
+  const auto script = [](KioskFixture& k) {
+    startCorrecting(k);
+    line(k, "1");
+    line(k, "99999");  // beyond 16 bits: typed again
+    line(k, "90");
+    line(k, "N");  // the same slot again
+    line(k, "91");
+    line(k, "maybe");
+    k.pc.type("x");
+    line(k, "92");
+    line(k, "Y");
+    k.pc.enter();
+  };
   KioskFixture k;
-  startCorrecting(k);
-  line(k, "1");
-  line(k, "99999");  // beyond 16 bits: typed again
-  line(k, "90");
-  line(k, "N");  // the same slot again
-  line(k, "91");
-  line(k, "maybe");
-  k.pc.type("x");
-  line(k, "92");
-  line(k, "Y");
-  k.pc.enter();
+  script(k);
   k.run();
   EXPECT_EQ(k.pc.sound.tunes.size(), 1u);
-  EXPECT_EQ(k.state.recordBuffer.score(1), 92);
+  EXPECT_EQ(testing::savedAfter(script, saveAtRecordMenu, 2).score(1), 92);
 }
 
 TEST(CorrectRecords, AValueTypedAgainIsShownWhereTheEntryBegan) {
@@ -228,19 +237,21 @@ TEST(CorrectRecords, NothingIsWrittenWithoutS) {
   k.run();
   EXPECT_EQ(k.columnOf(8, " Press <Enter> to correct records "), 24);
   EXPECT_EQ(k.readFile("ITEM.001"), testing::fileOf({kBob, kAce}));
-  EXPECT_EQ(k.state.recordBuffer.score(1), 90);  // kept until next read
 }
 
 TEST(CorrectRecords, AGolferWithoutScoresKeepsTheRecord) {
   const GolferRecord none = testing::golfer("ACE");
+  const auto script = [&none](KioskFixture& k) {
+    startCorrecting(k, none);
+    line(k, "1");
+    line(k, "90");
+    line(k, "Y");
+    k.pc.enter();
+  };
   KioskFixture k;
-  startCorrecting(k, none);
-  line(k, "1");
-  line(k, "90");
-  line(k, "Y");
-  k.pc.enter();
+  script(k);
   k.run();
-  EXPECT_EQ(k.state.recordBuffer, none);
+  EXPECT_EQ(testing::savedAfter(script, saveAtRecordMenu, 2), none);
   EXPECT_EQ(k.columnOf(9, "Score  1: 0 "), 6);
 }
 

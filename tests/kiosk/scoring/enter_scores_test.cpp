@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "kiosk/scoring/dialogue_script.h"
+#include "tests/support/kiosk/scoring/dialogue_script.h"
 
 namespace kiosk {
 namespace {
@@ -101,27 +101,30 @@ TEST(EnterScores, AnotherScoreAnswers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("answer \"") + c.answer + "\"");
+    const auto script = [&c](KioskFixture& k) {
+      startScoreEntry(k);
+      line(k, "85");
+      line(k, "70.5");
+      line(k, c.answer);
+      k.pc.type("x");  // the handicap's key wait, or the notice
+      if (std::string(c.answer).empty()) {
+        line(k, "N");
+        k.pc.type("x");
+      }
+      if (c.secondScore) {
+        line(k, "90");
+        line(k, "72");
+        line(k, "N");
+        k.pc.type("x");
+      }
+    };
     KioskFixture k;
-    startScoreEntry(k);
-    line(k, "85");
-    line(k, "70.5");
-    line(k, c.answer);
-    k.pc.type("x");  // the handicap's key wait, or the notice
-    if (std::string(c.answer).empty()) {
-      line(k, "N");
-      k.pc.type("x");
-    }
-    if (c.secondScore) {
-      line(k, "90");
-      line(k, "72");
-      line(k, "N");
-      k.pc.type("x");
-    }
+    script(k);
     k.run();
 
     EXPECT_EQ(k.columnOf(21, " Enter the number of the field to change or <7> to add scores: ? "), 7);
     EXPECT_EQ(static_cast<int>(k.pc.sound.tunes.size()), c.notices);
-    const GolferRecord& r = k.state.recordBuffer;
+    const GolferRecord r = testing::savedAfter(script, testing::saveAtFieldMenu, 2);
     EXPECT_EQ(r.totalScores, c.totalScores);
     EXPECT_EQ(r.score(1), c.slot1);
     EXPECT_EQ(r.score(2), c.slot2);
@@ -151,16 +154,26 @@ TEST(EnterScores, ScoreRangesFollowTheCourse) {
     SCOPED_TRACE(std::string(c.course) + "-hole course, score " + c.typed);
     auto settings = testing::demoSettings();
     settings.nineHoleCourse = c.course;
+    const auto script = [&c](KioskFixture& k) {
+      startScoreEntry(k);
+      line(k, c.typed);
+    };
     KioskFixture k(settings);
-    startScoreEntry(k);
-    line(k, c.typed);
+    script(k);
     k.run();
     // The hint in colour 10, the label in colour 11.
     if (c.accepted) {
       EXPECT_EQ(promptText(k, 22, 31), " Course Rating:");
       EXPECT_EQ(k.text(23, 15), " Input new course rating or default value: 70.5");
       EXPECT_EQ(k.pc.colours(23).substr(14, 47), std::string(47, 'a'));
-      EXPECT_EQ(k.state.recordBuffer.newScore, c.stored);
+      // A rating, no further score, and the record saved.
+      const auto rateAndSave = [&settings](KioskFixture& s) {
+        line(s, settings.nineHoles() ? "35" : "70");
+        line(s, "N");
+        s.pc.type("x");
+        testing::saveAtFieldMenu(s);
+      };
+      EXPECT_EQ(testing::savedAfter(script, rateAndSave, 2, settings).newScore, c.stored);
     } else {
       EXPECT_EQ(promptText(k, 22, 31), " Score:");
       EXPECT_EQ(k.text(23, 10), " Input adjusted score after correcting for handicap.");
@@ -209,33 +222,44 @@ TEST(EnterScores, RatingRangesFollowTheCourse) {
 }
 
 TEST(EnterScores, EmptyEntriesShowNoticeOneAndAskAgain) {
+  const auto script = [](KioskFixture& k) {
+    startScoreEntry(k);
+    k.pc.enter();
+    k.pc.type("x");
+    line(k, "85");
+    k.pc.enter();
+  };
   KioskFixture k;
-  startScoreEntry(k);
-  k.pc.enter();
-  k.pc.type("x");
-  line(k, "85");
-  k.pc.enter();
+  script(k);
   k.run();  // ends at the rating's notice
   EXPECT_EQ(k.columnOf(22, " You must enter the correct information ! "), 20);
   EXPECT_EQ(k.pc.sound.tunes.size(), 2u);
-  EXPECT_EQ(k.state.recordBuffer.newScore, 85);
+  // The notice dismissed, a rating, no further score, and the record saved.
+  const auto rateAndSave = [](KioskFixture& s) {
+    s.pc.type("x");
+    line(s, "70");
+    line(s, "N");
+    s.pc.type("x");
+    testing::saveAtFieldMenu(s);
+  };
+  EXPECT_EQ(testing::savedAfter(script, rateAndSave, 2).newScore, 85);
 }
 
 TEST(EnterScores, TheTwentyFirstScorePushesOutTheOldest) {
   std::vector<std::pair<std::int16_t, float>> games;
   games.reserve(20);
   for (int i = 0; i < 20; ++i) games.push_back({static_cast<std::int16_t>(70 + i), 70.0f});
-  GolferRecord full = testing::withScores(testing::golfer("ACE"), games);
-  KioskFixture k;
-  k.writeGolfers({full});
-  testing::playerChangesRecord(k, "ACE");
-  line(k, "7");
-  line(k, "100");
-  line(k, "70");
-  line(k, "N");
-  k.pc.type("x");
-  k.run();
-  const GolferRecord& r = k.state.recordBuffer;
+  const GolferRecord full = testing::withScores(testing::golfer("ACE"), games);
+  const auto script = [&full](KioskFixture& k) {
+    k.writeGolfers({full});
+    testing::playerChangesRecord(k, "ACE");
+    line(k, "7");
+    line(k, "100");
+    line(k, "70");
+    line(k, "N");
+    k.pc.type("x");
+  };
+  const GolferRecord r = testing::savedAfter(script, testing::saveAtFieldMenu, 1);
   EXPECT_EQ(r.totalScores, 21);
   EXPECT_EQ(r.score(1), 100);
   EXPECT_EQ(r.score(2), 70);
@@ -247,16 +271,19 @@ TEST(EnterScores, TheTwentyFirstScorePushesOutTheOldest) {
 TEST(EnterScores, ACountAtTheLimitStopsThere) {
   GolferRecord many = testing::withScores(testing::golfer("ACE"), {{80, 70.0f}});
   many.totalScores = 32767;
+  const auto script = [&many](KioskFixture& k) {
+    k.writeGolfers({many});
+    testing::playerChangesRecord(k, "ACE");
+    line(k, "7");
+    line(k, "85");
+    line(k, "70");
+    line(k, "N");
+    k.pc.type("x");
+  };
   KioskFixture k;
-  k.writeGolfers({many});
-  testing::playerChangesRecord(k, "ACE");
-  line(k, "7");
-  line(k, "85");
-  line(k, "70");
-  line(k, "N");
-  k.pc.type("x");
+  script(k);
   k.run();
-  EXPECT_EQ(k.state.recordBuffer.totalScores, 32767);
+  EXPECT_EQ(testing::savedAfter(script, testing::saveAtFieldMenu, 1).totalScores, 32767);
   EXPECT_EQ(k.columnOf(19, "Total Scores are:  32767 "), 43);
 }
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "kiosk/kiosk_fixture.h"
+#include "tests/support/kiosk/kiosk_fixture.h"
 #include "kiosk/session/record_sheet.h"
 
 namespace kiosk {
@@ -12,10 +12,10 @@ using testing::KioskFixture;
 
 // The sheet is drawn over rows 5 to 19 filled with "#" in columns 1 to 79,
 // so that every column it leaves alone still shows a "#".
-void drawOverFilledRows(KioskFixture& k, const GolferRecord& record, int colour = 11) {
+void drawOverFilledRows(KioskFixture& k, const GolferRecord& record, int colour = 11, Role role = Role::golfer) {
   for (int r = 5; r <= 19; ++r) k.console.printLineAt(r, 1, std::string(79, '#'));
   k.console.setColour(colour);
-  showRecordSheet(k.state, record);
+  showRecordSheet(k.state, record, role);
 }
 
 std::string hashes(int n) { return std::string(static_cast<std::size_t>(n), '#'); }
@@ -51,8 +51,7 @@ TEST(RecordSheet, ANewGolferAsAPlayerSeesIt) {
 
 TEST(RecordSheet, TheManagerSeesThePassword) {
   KioskFixture k;
-  k.state.managerMode = true;
-  drawOverFilledRows(k, newGolfer());
+  drawOverFilledRows(k, newGolfer(), 11, Role::manager);
   EXPECT_EQ(k.row(5).substr(0, 37), hashes(6) + " (1) Password   : SECRET  " + hashes(5));
 }
 

@@ -3,7 +3,7 @@
 # line itself.
 # parprint never crashes, counts what it skipped and still writes a valid
 # PDF; with --strict unknown codes are an error.
-source "$(dirname "$0")/parprint_lib.sh" "$@"
+source "$(dirname "$0")/../../support/parprint_lib.sh" "$@"
 need pdfinfo pdftotext python3
 trap 'umount "$WORK/small" 2>/dev/null || true; rm -rf "$WORK"' EXIT
 

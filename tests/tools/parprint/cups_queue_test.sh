@@ -5,7 +5,7 @@
 # in the spool folder and say so, and --resend sends it later; a stopped
 # queue is told apart; the paper follows the queue's own. A queue with
 # parprint as its filter takes the kiosk's bytes from lp.
-source "$(dirname "$0")/parprint_lib.sh" "$@"
+source "$(dirname "$0")/../../support/parprint_lib.sh" "$@"
 need pdfinfo pdftotext
 for tool in cupsd lpadmin lp cupsreject cupsdisable cupsenable; do
   command -v "$tool" >/dev/null || PATH=$PATH:/usr/sbin command -v "$tool" >/dev/null ||

@@ -1,7 +1,7 @@
 # The kiosk's print-outs as PDF pages: the text of every line, the places
 # and widths of the characters of each pitch, page breaks, the paper, the
 # names of files in a folder, and a picture of one page of each print-out.
-source "$(dirname "$0")/parprint_lib.sh" "$@"
+source "$(dirname "$0")/../../support/parprint_lib.sh" "$@"
 need pdfinfo pdftotext pdftoppm python3
 
 # Every line of every golden print-out, read back from the PDF, holds the

@@ -4,7 +4,7 @@
 # and "page n of m" on each, on A4 and Letter; the kind told by the kiosk;
 # cards boxed several to a sheet; pictures of a card sheet and of a later
 # list page.
-source "$(dirname "$0")/parprint_lib.sh" "$@"
+source "$(dirname "$0")/../../support/parprint_lib.sh" "$@"
 need pdfinfo pdftotext pdftoppm python3
 
 # 23 cards (the two golden ones again and again, and one more).

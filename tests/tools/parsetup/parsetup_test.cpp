@@ -219,6 +219,13 @@ TEST_F(Parsetup, ANewSettingsFileMakesItsClubFolder) {
   // The settings stay readable by whatever user runs the kiosk.
   EXPECT_EQ(fs::status(club / "ITEM.003").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  // The folder itself is the kiosk user's and its group's only, however it
+  // is named; its parents are as the umask has them.
+  const fs::perms userAndGroup = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec;
+  EXPECT_EQ(fs::status(club).permissions() & fs::perms::all, userAndGroup);
+  EXPECT_EQ(fs::status(root_ / "srv").permissions() & fs::perms::others_read, fs::perms::others_read);
+  ASSERT_EQ(run({"--demo", (root_ / "demo/").string()}).status, 0);
+  EXPECT_EQ(fs::status(root_ / "demo").permissions() & fs::perms::all, userAndGroup);
 }
 
 // A club folder copied from a DOS disk: the settings file is item.003.

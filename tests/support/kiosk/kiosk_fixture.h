@@ -12,7 +12,7 @@
 #include <string>
 
 #include "kiosk/navigation/kiosk_run.h"
-#include "kiosk/data/record_files.h"
+#include "tests/support/kiosk/data/record_files.h"
 #include "platform/headless/headless.h"
 
 namespace kiosk::testing {

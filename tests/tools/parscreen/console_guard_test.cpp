@@ -1,4 +1,4 @@
-#include "console_guard.h"
+#include "tools/parscreen/console_guard.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

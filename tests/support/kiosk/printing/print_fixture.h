@@ -9,10 +9,12 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "kiosk/kiosk_fixture.h"
+#include "tests/support/kiosk/kiosk_fixture.h"
 #include "kiosk/printing/print_outs.h"
 #include "kiosk/session/index_screen.h"
 #include "kiosk/printing/printer_channel.h"
@@ -65,12 +67,20 @@ inline std::vector<GolferRecord> clubGolfers() {
 // welcome screen leaves it.
 inline void openClub(KioskFixture& k, const std::vector<GolferRecord>& golfers) {
   k.writeGolfers(golfers);
-  refreshIndex(k.state);
+  ASSERT_EQ(refreshIndex(k.state).why(), "");
+}
+
+// The golfer of this password, as the view and browse screens read it.
+inline GolferRecord storedGolfer(KioskFixture& k, std::string_view password) {
+  platform::Result<std::optional<IndexedGolfer>> found = k.state.index.lookupPassword(password);
+  EXPECT_TRUE(found && *found) << password << ": " << found.why();
+  return found && *found ? (*found)->record : GolferRecord{};
 }
 
 // Runs one screen as its caller would; false when the key script ran out
 // on the way (the screen was then waiting for a key).
-inline bool runScreen(KioskFixture& k, void (*screen)(KioskState&)) {
+template <typename Screen>
+bool runScreen(KioskFixture& k, const Screen& screen) {
   try {
     screen(k.state);
     return true;

@@ -4,7 +4,7 @@ set -euo pipefail
 
 PARPRINT=$(readlink -f "${1:?parprint program}")
 ARTEFACTS=${2:?folder for pictures}
-SOURCE_DIR=$(readlink -f "$(dirname "${BASH_SOURCE[0]}")/../../..")
+SOURCE_DIR=$(readlink -f "$(dirname "${BASH_SOURCE[0]}")/../..")
 GOLDEN="$SOURCE_DIR/tests/kiosk/printing/golden"
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT

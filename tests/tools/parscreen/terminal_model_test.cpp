@@ -1,4 +1,4 @@
-#include "terminal_model.h"
+#include "tools/parscreen/terminal_model.h"
 
 #include <gtest/gtest.h>
 

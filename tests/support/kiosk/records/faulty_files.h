@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "kiosk/data/club_locks.h"
-#include "kiosk/data/record_files.h"
+#include "tests/support/kiosk/data/record_files.h"
 
 namespace kiosk::testing {
 

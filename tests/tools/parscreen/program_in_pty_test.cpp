@@ -1,4 +1,4 @@
-#include "program_in_pty.h"
+#include "tools/parscreen/program_in_pty.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "cell_painter.h"
+#include "tools/parscreen/cell_painter.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -23,7 +23,7 @@ std::string sourceDir() {
 }
 
 std::string fixture(const std::string& name) {
-  std::ifstream in(sourceDir() + "/tests/parscreen/data/" + name, std::ios::binary);
+  std::ifstream in(sourceDir() + "/tests/tools/parscreen/data/" + name, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
@@ -85,7 +85,7 @@ class CellPainterTest : public ::testing::Test {
     const std::string made = ppm(pixels);
     ::mkdir("parscreen-pictures", 0755);
     ASSERT_TRUE(writeGz("parscreen-pictures/" + name + ".ppm.gz", made));
-    const std::string golden = sourceDir() + "/tests/parscreen/data/" + name + ".ppm.gz";
+    const std::string golden = sourceDir() + "/tests/tools/parscreen/data/" + name + ".ppm.gz";
     if (std::getenv("PARSCREEN_UPDATE_GOLDEN")) {
       ASSERT_TRUE(writeGz(golden, made));
     }

@@ -2,7 +2,7 @@
 # golfer registering, Esc to the banner and a key back, the manager's
 # combination with Caps Lock on, F10 -- all in one window that never
 # closes -- and the window's end on SIGTERM.
-source "$(dirname "$0")/x11_lib.sh" "$@"
+source "$(dirname "$0")/../../support/x11_lib.sh" "$@"
 
 "$BUILD_DIR/parsetup" --demo "$CLUB" >/dev/null
 start_x

@@ -1,4 +1,4 @@
-#include "key_encoder.h"
+#include "tools/parscreen/key_encoder.h"
 
 #include <gtest/gtest.h>
 

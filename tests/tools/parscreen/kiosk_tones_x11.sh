@@ -1,7 +1,7 @@
 # The kiosk's alert tune in its window: a notice plays the four notes
 # through the sound system (SDL's disk driver writes what would be heard)
 # and is drawn at once, without waiting for the tune to end.
-source "$(dirname "$0")/x11_lib.sh" "$@"
+source "$(dirname "$0")/../../support/x11_lib.sh" "$@"
 
 "$BUILD_DIR/parsetup" --demo "$CLUB" >/dev/null
 start_x

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "kiosk/kiosk_fixture.h"
+#include "tests/support/kiosk/kiosk_fixture.h"
 
 namespace kiosk::testing {
 
@@ -38,6 +38,25 @@ inline void playerChangesRecord(KioskFixture& k, std::string_view password) {
   k.pc.type("2");
   k.pc.type("2");
   line(k, password);
+}
+
+// What a dialogue holds in memory once a key script has run: the script
+// run on a fresh kiosk, then the keys that save the record there, and
+// record n of the data file read back.
+template <typename Script, typename Save>
+GolferRecord savedAfter(const Script& script, const Save& save, int n, ClubSettings settings = demoSettings()) {
+  KioskFixture k(std::move(settings));
+  script(k);
+  save(k);
+  k.run();
+  return k.storedRecord(n);
+}
+
+// At the record-change dialogue's field menu: no field, then "S" at the
+// save prompt.
+inline void saveAtFieldMenu(KioskFixture& k) {
+  k.pc.enter();
+  k.pc.type("S");
 }
 
 // The bytes the data file holds for these golfers.

@@ -3,14 +3,14 @@
 # a pseudo-terminal. Every archive's golfer file is whole records of a state
 # that existed. A restore is refused while the kiosk runs, and once it has
 # shut down puts the files back with the club folder's owner.
-source "$(dirname "$0")/pty_lib.sh" "$@"
-source "$(dirname "$0")/kiosks_lib.sh"
+source "$(dirname "$0")/../../support/pty_lib.sh" "$@"
+source "$(dirname "$0")/../../support/kiosks_lib.sh"
 
 ARCHIVES=$(mktemp -d)
 trap 'tmux kill-server 2>/dev/null || true; [ -n "${backups:-}" ] && kill "$backups" 2>/dev/null; rm -rf "$TMUX_TMPDIR" "$CLUB" "$ERRORS" "$ARCHIVES"' EXIT
 
 "$BUILD_DIR/parsetup" --demo "$CLUB" >/dev/null
-PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$SOURCE_DIR/tests/e2e" python3 - "$CLUB/ITEM.001" <<'PY'
+PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$SOURCE_DIR/tests/support" python3 - "$CLUB/ITEM.001" <<'PY'
 import sys
 from golfer_file import record
 with open(sys.argv[1], "wb") as out:
