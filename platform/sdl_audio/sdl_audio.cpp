@@ -69,7 +69,7 @@ bool bind(void* library, const char* name, Function& function) {
 }
 
 // Loads SDL once; empty, with the reason, where it is not installed.
-const SdlLibrary* loadSdl(std::string* error) {
+platform::Result<const SdlLibrary*> loadSdl() {
   static std::mutex mutex;
   static std::unique_ptr<SdlLibrary> loaded;
   static std::string problem;
@@ -99,8 +99,8 @@ const SdlLibrary* loadSdl(std::string* error) {
       }
     }
   }
-  if (!loaded && error) *error = problem;
-  return loaded.get();
+  if (!loaded) return Status::failure(problem);
+  return static_cast<const SdlLibrary*>(loaded.get());
 }
 
 // One stretch of square wave (or silence, at 0 Hz), in samples.
@@ -185,7 +185,7 @@ struct SdlAudio::Impl {
     }
   }
 
-  bool openDevice(std::string* error) {
+  Status openDevice() {
     SDL_AudioSpec want{};
     want.freq = kRate;
     want.format = AUDIO_S16SYS;
@@ -194,32 +194,30 @@ struct SdlAudio::Impl {
     want.callback = &Impl::fill;
     want.userdata = this;
     device = sdl->openAudioDevice(nullptr, 0, &want, nullptr, 0);
-    if (device == 0 && error) *error = sdl->getError();
-    return device != 0;
+    if (device == 0) return Status::failure(sdl->getError());
+    return {};
   }
 
   // Starts SDL's audio and opens a device once, to tell whether there is one.
-  bool probe(std::string* error) {
+  Status probe() {
     // The programs handle their own signals, and their standard error is the
     // terminal the screen is drawn on, where SDL's messages have no place. A
     // program that has SDL running already keeps what it chose.
-    sdl = loadSdl(error);
-    if (sdl == nullptr) return false;
+    const platform::Result<const SdlLibrary*> loaded = loadSdl();
+    if (!loaded) return loaded.status();
+    sdl = *loaded;
     ownsSdl = sdl->wasInit(SDL_INIT_EVERYTHING) == 0;
     if (sdl->wasInit(SDL_INIT_EVENTS) == 0) {
       sdl->setHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
       sdl->logSetOutputFunction([](void*, int, SDL_LogPriority, const char*) {}, nullptr);
       silenceAlsa();
     }
-    if (sdl->initSubSystem(SDL_INIT_AUDIO) != 0) {
-      if (error) *error = sdl->getError();
-      return false;
-    }
+    if (sdl->initSubSystem(SDL_INIT_AUDIO) != 0) return Status::failure(sdl->getError());
     initialised = true;
-    if (!openDevice(error)) return false;
+    if (Status opened = openDevice(); !opened) return opened;
     sdl->closeAudioDevice(device);
     device = 0;
-    return true;
+    return {};
   }
 
   void run() {
@@ -227,7 +225,7 @@ struct SdlAudio::Impl {
     if (probing) {
       // Found out at once, so that a failure is known before the first sound.
       lock.unlock();
-      const bool usable = probe(nullptr);
+      const bool usable = probe().ok();
       lock.lock();
       probing = false;
       unavailable = !usable;
@@ -257,7 +255,7 @@ struct SdlAudio::Impl {
       std::vector<Segment> sound = std::move(next);
       if (device == 0) {
         lock.unlock();
-        const bool opened = openDevice(nullptr);
+        const bool opened = openDevice().ok();
         lock.lock();
         if (!opened) continue;  // the device went away; the next sound tries again
       }
@@ -302,11 +300,11 @@ SdlAudio::SdlAudio(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {
   impl_->worker = std::thread([d = impl_.get()] { d->run(); });
 }
 
-std::unique_ptr<SdlAudio> SdlAudio::open(std::string* error) {
+Result<std::unique_ptr<SdlAudio>> SdlAudio::open() {
   auto impl = std::make_unique<Impl>();
-  if (!impl->probe(error)) {
+  if (Status probed = impl->probe(); !probed) {
     impl->shutDown();
-    return nullptr;
+    return probed;
   }
   return std::unique_ptr<SdlAudio>(new SdlAudio(std::move(impl)));
 }
@@ -376,19 +374,16 @@ SoundChoice automaticSoundChoice(const char* sshConnection, const char* sshTty) 
   return remote ? SoundChoice::Bell : SoundChoice::Audio;
 }
 
-std::unique_ptr<Sound> openSound(TerminalFrontend& terminal, std::string* error) {
+Result<std::unique_ptr<Sound>> openSound(TerminalFrontend& terminal) {
   const auto setting = parseSoundSetting(std::getenv("PARDESK_SOUND"));
-  if (!setting) {
-    if (error) *error = "PARDESK_SOUND must be audio, bell or off";
-    return nullptr;
-  }
+  if (!setting) return Status::failure("PARDESK_SOUND must be audio, bell or off");
   SoundChoice choice = *setting;
   if (choice == SoundChoice::Automatic) {
     choice = automaticSoundChoice(std::getenv("SSH_CONNECTION"), std::getenv("SSH_TTY"));
   }
-  if (choice == SoundChoice::Off) return std::make_unique<SilentSound>();
-  if (choice == SoundChoice::Bell) return std::make_unique<TerminalSound>(terminal);
-  return std::make_unique<AudioOrBell>(terminal);
+  if (choice == SoundChoice::Off) return std::unique_ptr<Sound>(std::make_unique<SilentSound>());
+  if (choice == SoundChoice::Bell) return std::unique_ptr<Sound>(std::make_unique<TerminalSound>(terminal));
+  return std::unique_ptr<Sound>(std::make_unique<AudioOrBell>(terminal));
 }
 
 }  // namespace platform
