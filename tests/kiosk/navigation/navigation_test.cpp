@@ -31,6 +31,44 @@ TEST(WelcomeScreen, DrawsTheClubAndItsChoices) {
   EXPECT_EQ(k.text(22), "");
 }
 
+// What start-up found it cannot write, and a golfer file the welcome
+// screen cannot read, are said where the prompts go; the first before the
+// second.
+TEST(WelcomeScreen, TellsWhatStandsInTheWayOfTheGolferFile) {
+  struct Case {
+    const char* name;
+    bool readable;
+    const char* cannotWrite;  // nullptr: writable
+    const char* row21;
+    const char* row22;
+  };
+  const Case cases[] = {
+      {"cannot be read", false, nullptr,
+       " The golfer file ITEM.001 cannot be used: ", " cannot read record 1 of ITEM.001"},
+      {"cannot be written", true, "The club folder cannot be written by the user nobody",
+       " The club folder cannot be written by the user nobody: ",
+       " registering, saving scores and the purge will fail. "},
+      {"neither", false, "The club folder cannot be written by the user nobody",
+       " The club folder cannot be written by the user nobody: ",
+       " registering, saving scores and the purge will fail. "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KioskFixture k;
+    k.writeGolfers({testing::golfer("ACE")});
+    k.files.probe.failRead = !c.readable;
+    const platform::Status writable = c.cannotWrite ? platform::Status::failure(c.cannotWrite) : platform::Status();
+    try {
+      static_cast<void>(runKiosk(k.state, writable));
+    } catch (const platform::ScriptExhausted&) {
+    }
+    EXPECT_EQ(k.columnOf(2, " T h e   P A R L O G "), 30);
+    EXPECT_NE(k.columnOf(21, c.row21), 0) << k.row(21);
+    EXPECT_NE(k.columnOf(22, c.row22), 0) << k.row(22);
+    EXPECT_EQ(k.pc.colours(21)[k.columnOf(21, c.row21)], 'c');
+  }
+}
+
 TEST(WelcomeScreen, LongClubNameStartsAtColumnOne) {
   auto s = testing::demoSettings();
   s.clubName = std::string(68, 'C');
