@@ -178,8 +178,9 @@ TEST(Shutdown, F10DrawsTheShutdownScreen) {
   KioskFixture k;
   k.pc.type("2");
   k.pc.press(keys::function(10, keys::kCtrl));
-  const RunEnd end = k.run();
-  EXPECT_TRUE(end.shutdown);
+  const std::optional<platform::Status> end = k.run();
+  ASSERT_TRUE(end);
+  EXPECT_TRUE(*end) << end->why();
   EXPECT_EQ(k.columnOf(7, "> > >   W  A  R  N  I  N  G   < < <"), 23);
   EXPECT_EQ(k.columnOf(12, " All  Data  Has  Been  Written  To  Disk ! "), 19);
   EXPECT_EQ(k.columnOf(14, " All  Files  Have  Been  CLOSED ! "), 24);
@@ -211,9 +212,10 @@ TEST(HandOver, AProgramThatCannotStartEndsTheRunWithTheReason) {
   KioskFixture k;
   k.pc.programs.failure = "no such program in the club folder";
   k.pc.escape();
-  const RunEnd end = k.run();
-  EXPECT_FALSE(end.shutdown);
-  EXPECT_EQ(end.error, "cannot start PARSHOW: no such program in the club folder");
+  const std::optional<platform::Status> end = k.run();
+  ASSERT_TRUE(end);
+  EXPECT_FALSE(*end);
+  EXPECT_EQ(end->why(), "cannot start PARSHOW: no such program in the club folder");
 }
 
 // Entering the manager's menu afresh from a nested dialogue, again and
