@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "kiosk/data/handicap.h"
 #include "kiosk/data/numbers.h"
@@ -72,7 +71,7 @@ std::optional<IndexedGolfer> login(KioskState& state) {
   if (found.result != LoginResult::found) return std::nullopt;
   state.console.clearWorkAreas();
   showRecordSheet(state, found.golfer.record, Role::manager);
-  return std::move(found.golfer);
+  return found.golfer;
 }
 
 // Asks which slot to correct until the answer is empty (no correction) or
