@@ -80,7 +80,7 @@ std::string userName() {
 
 // Two files whose names differ only in case: the kiosk cannot tell which
 // one holds the club's data.
-std::string nameClash(const platform::PosixFileSystem& files) {
+platform::Status noNameClash(const platform::PosixFileSystem& files) {
   for (const kiosk::ClubFile& file : kiosk::kClubFiles) {
     const char* name = file.name;
     const std::vector<std::string> found = files.spellingsOf(name);
@@ -89,10 +89,11 @@ std::string nameClash(const platform::PosixFileSystem& files) {
     for (std::size_t i = 0; i < found.size(); ++i) {
       names += (i == 0 ? "" : i + 1 == found.size() ? " and " : ", ") + found[i];
     }
-    return "the club folder holds " + names + ", which differ only in case; keep the right one as " + name +
-           " and move the other away";
+    return platform::Status::failure("the club folder holds " + names +
+                                     ", which differ only in case; keep the right one as " + name +
+                                     " and move the other away");
   }
-  return "";
+  return {};
 }
 
 // Whether the kiosk can write all it needs; a failure names the file and
@@ -178,7 +179,7 @@ int main(int argc, char** argv) {
   std::error_code unknown;
   const std::string clubFolder = std::filesystem::current_path(unknown).string();
   platform::PosixFileSystem files(unknown ? std::string(".") : clubFolder);
-  if (const std::string clash = nameClash(files); !clash.empty()) return report(clash);
+  if (const platform::Status clear = noNameClash(files); !clear) return report(clear.why());
   const kiosk::SettingsResult loaded = kiosk::loadSettings(files);
   if (!loaded) return report(loaded.why());
   // Other kiosks may run on the folder. A purge cut short by a crash or a
@@ -196,10 +197,9 @@ int main(int argc, char** argv) {
 
   platform::Screen screen;
   platform::TerminalFrontend terminal(screen);
-  std::string error;
-  const std::unique_ptr<platform::Sound> sound = platform::openSound(terminal, &error);
-  if (!sound) return report(error);
-  if (!terminal.start(&error)) return report(error);
+  platform::Result<std::unique_ptr<platform::Sound>> sound = platform::openSound(terminal);
+  if (!sound) return report(sound.why());
+  if (const platform::Status started = terminal.start(); !started) return report(started.why());
   if (const char* shared = sharedCombination(accessLetter);
       shared && terminal.keyProtocol() != platform::TerminalFrontend::KeyProtocol::Kitty) {
     terminal.stop();
@@ -214,7 +214,7 @@ int main(int argc, char** argv) {
   platform::SystemClock clock;
   platform::PosixPrinterPort printer;
   HandOver programs(terminal, unknown ? std::string(".") : clubFolder);
-  platform::Machine machine{screen, terminal, clock, *sound, files, printer, programs};
+  platform::Machine machine{screen, terminal, clock, **sound, files, printer, programs};
 
   kiosk::Console console(machine);
   kiosk::TrapTable traps(accessKey);

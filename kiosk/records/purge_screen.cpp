@@ -81,12 +81,11 @@ bool lockForPurge(KioskState& state) {
       {ClubLock::records, "Waiting for another program to finish with the golfer file ..."},
   };
   for (const Step& step : kSteps) {
-    const LockResult lock = takeLockWaiting(state, step.lock, LockMode::exclusive, step.waitingLine);
-    if (lock == LockState::taken) continue;
-    const std::string why = lock.why;
+    const platform::Result<LockState> lock = takeLockWaiting(state, step.lock, LockMode::exclusive, step.waitingLine);
+    if (lock && *lock == LockState::taken) continue;
     for (const Step& held : kSteps) state.locks.release(held.lock);
-    state.console.showProblem(lock == LockState::busy ? std::string("The purge was not started: the wait was given up.")
-                                                      : "The purge could not be started: " + why);
+    state.console.showProblem(lock ? std::string("The purge was not started: the wait was given up.")
+                                   : "The purge could not be started: " + lock.why());
     return false;
   }
   return true;

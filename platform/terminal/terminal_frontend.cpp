@@ -250,13 +250,10 @@ TerminalFrontend::TerminalFrontend(Screen& screen) : impl_(std::make_unique<Impl
 
 TerminalFrontend::~TerminalFrontend() { stop(); }
 
-bool TerminalFrontend::start(std::string* error) {
+Status TerminalFrontend::start() {
   Impl& d = *impl_;
-  if (d.started) return true;
-  auto fail = [error](std::string reason) {
-    if (error) *error = std::move(reason);
-    return false;
-  };
+  if (d.started) return {};
+  auto fail = [](std::string reason) { return Status::failure(std::move(reason)); };
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
     return fail("standard input and output must be a terminal");
   }
@@ -326,7 +323,7 @@ bool TerminalFrontend::start(std::string* error) {
     d.sleep(static_cast<int>(left.count()));
     d.service();
   }
-  return true;
+  return {};
 }
 
 void TerminalFrontend::stop() { stopSending(kLeaveModes); }

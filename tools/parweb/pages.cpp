@@ -25,7 +25,8 @@ std::string head(std::string_view title, std::string_view bodyClass, std::string
 }
 
 std::string clubHeader(const ClubView& club) {
-  std::string html = "<header>\n<h1>" + htmlEscape(club.clubName.empty() ? "Handicap board" : club.clubName) + "</h1>\n";
+  std::string html =
+      "<header>\n<h1>" + htmlEscape(club.clubName.empty() ? "Handicap board" : club.clubName) + "</h1>\n";
   if (!club.clubLine2.empty()) html += "<p class=\"line2\">" + htmlEscape(club.clubLine2) + "</p>\n";
   html += "</header>\n";
   return html;
@@ -83,9 +84,10 @@ std::string boardRows(const BoardPage& page) {
 std::string boardHtml(const ClubView& club, const BoardPage& page, std::string_view search) {
   std::string html = head("Handicap board \u2013 " + club.clubName, "board");
   html += clubHeader(club);
-  html += "<main>\n<form class=\"search\" method=\"get\" action=\"/\" role=\"search\">\n"
-          "<label for=\"q\">Find a golfer</label>\n"
-          "<input id=\"q\" name=\"q\" type=\"search\" maxlength=\"40\" autocomplete=\"off\" value=\"";
+  html +=
+      "<main>\n<form class=\"search\" method=\"get\" action=\"/\" role=\"search\">\n"
+      "<label for=\"q\">Find a golfer</label>\n"
+      "<input id=\"q\" name=\"q\" type=\"search\" maxlength=\"40\" autocomplete=\"off\" value=\"";
   html += htmlEscape(search);
   html += "\">\n<button type=\"submit\">Search</button>\n</form>\n";
   if (!club.problem.empty()) html += "<p class=\"problem\">The board cannot be read just now.</p>\n";
@@ -96,33 +98,39 @@ std::string boardHtml(const ClubView& club, const BoardPage& page, std::string_v
   if (page.pages > 1) html += " \u00b7 page " + std::to_string(page.page) + " of " + std::to_string(page.pages);
   html += "</p>\n";
   if (!page.golfers.empty()) {
-    html += "<table class=\"golfers\">\n<thead><tr><th scope=\"col\">Name</th><th scope=\"col\" class=\"num\">Handicap"
-            "</th><th scope=\"col\" class=\"num\">Scores</th></tr></thead>\n<tbody>\n";
+    html +=
+        "<table class=\"golfers\">\n<thead><tr><th scope=\"col\">Name</th><th scope=\"col\" class=\"num\">Handicap"
+        "</th><th scope=\"col\" class=\"num\">Scores</th></tr></thead>\n<tbody>\n";
     html += boardRows(page);
     html += "</tbody>\n</table>\n";
   }
   if (page.pages > 1) {
     html += "<nav class=\"pages\">";
-    if (page.page > 1) html += "<a rel=\"prev\" href=\"" + htmlEscape(boardLink("/", search, page.page - 1)) + "\">\u2190 Previous</a>";
-    if (page.page < page.pages) html += "<a rel=\"next\" href=\"" + htmlEscape(boardLink("/", search, page.page + 1)) + "\">Next \u2192</a>";
+    if (page.page > 1)
+      html += "<a rel=\"prev\" href=\"" + htmlEscape(boardLink("/", search, page.page - 1)) + "\">\u2190 Previous</a>";
+    if (page.page < page.pages)
+      html += "<a rel=\"next\" href=\"" + htmlEscape(boardLink("/", search, page.page + 1)) + "\">Next \u2192</a>";
     html += "</nav>\n";
   }
-  html += "</main>\n<footer><a href=\"/signin\">Sign in to see your own record</a> \u00b7 "
-          "<a href=\"/screen\">Clubhouse screen</a></footer>\n</body>\n</html>\n";
+  html +=
+      "</main>\n<footer><a href=\"/signin\">Sign in to see your own record</a> \u00b7 "
+      "<a href=\"/screen\">Clubhouse screen</a></footer>\n</body>\n</html>\n";
   return html;
 }
 
 std::string screenHtml(const ClubView& club, const BoardPage& page, int seconds) {
   const int next = page.page < page.pages ? page.page + 1 : 1;
-  std::string refresh = "<meta http-equiv=\"refresh\" content=\"" + std::to_string(seconds) + "; url=/screen?page=" +
-                        std::to_string(next) + "\">\n";
+  std::string refresh = "<meta http-equiv=\"refresh\" content=\"" + std::to_string(seconds) +
+                        "; url=/screen?page=" + std::to_string(next) + "\">\n";
   std::string html = head("Handicap board \u2013 " + club.clubName, "screen", refresh);
   html += clubHeader(club);
-  html += "<main>\n<table class=\"golfers\">\n<thead><tr><th scope=\"col\">Name</th><th scope=\"col\" class=\"num\">"
-          "Handicap</th><th scope=\"col\" class=\"num\">Scores</th></tr></thead>\n<tbody>\n";
+  html +=
+      "<main>\n<table class=\"golfers\">\n<thead><tr><th scope=\"col\">Name</th><th scope=\"col\" class=\"num\">"
+      "Handicap</th><th scope=\"col\" class=\"num\">Scores</th></tr></thead>\n<tbody>\n";
   html += boardRows(page);
-  html += "</tbody>\n</table>\n</main>\n<footer>Page " + std::to_string(page.page) + " of " + std::to_string(page.pages) +
-          " \u00b7 " + std::to_string(page.matches) + " golfers</footer>\n</body>\n</html>\n";
+  html += "</tbody>\n</table>\n</main>\n<footer>Page " + std::to_string(page.page) + " of " +
+          std::to_string(page.pages) + " \u00b7 " + std::to_string(page.matches) +
+          " golfers</footer>\n</body>\n</html>\n";
   return html;
 }
 
@@ -131,15 +139,16 @@ std::string signInHtml(const ClubView& club, std::string_view message, bool boar
   html += clubHeader(club);
   html += "<main>\n<h2>Your own record</h2>\n";
   if (!message.empty()) html += "<p class=\"problem\" role=\"alert\">" + htmlEscape(message) + "</p>\n";
-  html += "<form method=\"post\" action=\"/signin\">\n"
-          "<label for=\"card\">Card number</label>\n"
-          "<input id=\"card\" name=\"card\" inputmode=\"numeric\" pattern=\"[0-9]*\" maxlength=\"5\" "
-          "autocomplete=\"username\" required>\n"
-          "<label for=\"password\">Password</label>\n"
-          "<input id=\"password\" name=\"password\" type=\"password\" maxlength=\"8\" "
-          "autocomplete=\"current-password\" required>\n"
-          "<button type=\"submit\">Sign in</button>\n</form>\n"
-          "<p class=\"hint\">The password is the one you use at the kiosk.</p>\n</main>\n";
+  html +=
+      "<form method=\"post\" action=\"/signin\">\n"
+      "<label for=\"card\">Card number</label>\n"
+      "<input id=\"card\" name=\"card\" inputmode=\"numeric\" pattern=\"[0-9]*\" maxlength=\"5\" "
+      "autocomplete=\"username\" required>\n"
+      "<label for=\"password\">Password</label>\n"
+      "<input id=\"password\" name=\"password\" type=\"password\" maxlength=\"8\" "
+      "autocomplete=\"current-password\" required>\n"
+      "<button type=\"submit\">Sign in</button>\n</form>\n"
+      "<p class=\"hint\">The password is the one you use at the kiosk.</p>\n</main>\n";
   if (boardShown) html += "<footer><a href=\"/\">The handicap board</a></footer>\n";
   html += "</body>\n</html>\n";
   return html;
@@ -160,9 +169,10 @@ std::string historyChartSvg(const Standing& standing) {
   const double spanX = static_cast<double>(points.size() - 1);
   auto x = [&](std::size_t i) { return left + (width - left - right) * static_cast<double>(i) / spanX; };
   auto y = [&](double v) { return top + (height - top - bottom) * (high - v) / (high - low); };
-  std::string svg = "<svg class=\"chart\" viewBox=\"0 0 600 220\" role=\"img\" aria-labelledby=\"chart-title\" "
-                    "xmlns=\"http://www.w3.org/2000/svg\">\n<title id=\"chart-title\">Handicap after each of the last " +
-                    std::to_string(points.size()) + " scores, oldest on the left</title>\n";
+  std::string svg =
+      "<svg class=\"chart\" viewBox=\"0 0 600 220\" role=\"img\" aria-labelledby=\"chart-title\" "
+      "xmlns=\"http://www.w3.org/2000/svg\">\n<title id=\"chart-title\">Handicap after each of the last " +
+      std::to_string(points.size()) + " scores, oldest on the left</title>\n";
   // Grid lines with their values, about four of them.
   const double step = std::max(1.0, std::ceil((high - low) / 4));
   for (double v = std::ceil(low); v <= high; v += step) {
@@ -203,17 +213,20 @@ std::string ownPageHtml(const ClubView& club, const Golfer& golfer, bool print) 
   if (standing.lines.empty()) {
     html += "<p class=\"hint\">No scores yet.</p>\n";
   } else {
-    html += "<table class=\"scores\">\n<thead><tr><th scope=\"col\" class=\"num\">#</th><th scope=\"col\" "
-            "class=\"num\">Score</th><th scope=\"col\" class=\"num\">Course rating</th><th scope=\"col\" "
-            "class=\"num\">Differential</th><th scope=\"col\">Counts</th></tr></thead>\n<tbody>\n";
+    html +=
+        "<table class=\"scores\">\n<thead><tr><th scope=\"col\" class=\"num\">#</th><th scope=\"col\" "
+        "class=\"num\">Score</th><th scope=\"col\" class=\"num\">Course rating</th><th scope=\"col\" "
+        "class=\"num\">Differential</th><th scope=\"col\">Counts</th></tr></thead>\n<tbody>\n";
     for (const ScoreLine& line : standing.lines) {
       html += line.counting ? "<tr class=\"counting\">" : "<tr>";
-      html += "<td class=\"num\">" + std::to_string(line.slot) + "</td><td class=\"num\">" + std::to_string(line.score) +
-              "</td><td class=\"num\">" + ratingText(line.rating) + "</td><td class=\"num\">" +
-              std::to_string(line.differential) + "</td><td>" + (line.counting ? "\u2713 counts" : "") + "</td></tr>\n";
+      html += "<td class=\"num\">" + std::to_string(line.slot) + "</td><td class=\"num\">" +
+              std::to_string(line.score) + "</td><td class=\"num\">" + ratingText(line.rating) +
+              "</td><td class=\"num\">" + std::to_string(line.differential) + "</td><td>" +
+              (line.counting ? "\u2713 counts" : "") + "</td></tr>\n";
     }
-    html += "</tbody>\n</table>\n<p class=\"hint\">#1 is the most recent score. The handicap is 96% of the average of "
-            "the lowest ten differentials (of all of them while there are fewer than ten), at most 40.</p>\n";
+    html +=
+        "</tbody>\n</table>\n<p class=\"hint\">#1 is the most recent score. The handicap is 96% of the average of "
+        "the lowest ten differentials (of all of them while there are fewer than ten), at most 40.</p>\n";
   }
   html += "</section>\n</main>\n<script src=\"/print.js\"></script>\n</body>\n</html>\n";
   return html;
@@ -221,7 +234,8 @@ std::string ownPageHtml(const ClubView& club, const Golfer& golfer, bool print) 
 
 std::string messageHtml(std::string_view title, std::string_view text) {
   std::string html = head(title, "message");
-  html += "<main>\n<h1>" + htmlEscape(title) + "</h1>\n<p>" + htmlEscape(text) + "</p>\n<p><a href=\"/\">Home</a></p>\n"
+  html += "<main>\n<h1>" + htmlEscape(title) + "</h1>\n<p>" + htmlEscape(text) +
+          "</p>\n<p><a href=\"/\">Home</a></p>\n"
           "</main>\n</body>\n</html>\n";
   return html;
 }
@@ -245,11 +259,11 @@ std::string boardJson(const ClubView& club, const BoardPage& page) {
 
 std::string ownJson(const Golfer& golfer) {
   const Standing standing = standingOf(golfer);
-  std::string json = "{\"card\":" + std::to_string(golfer.card) + ",\"lastName\":" + jsonString(golfer.lastName) +
-                     ",\"firstName\":" + jsonString(golfer.firstName) + ",\"registered\":" + jsonString(golfer.startDate) +
-                     ",\"rules\":\"classic\",\"handicap\":" +
-                     (golfer.totalScores > 0 ? number(golfer.handicap, 2) : "null") +
-                     ",\"totalScores\":" + std::to_string(golfer.totalScores) + ",\"scores\":[";
+  std::string json =
+      "{\"card\":" + std::to_string(golfer.card) + ",\"lastName\":" + jsonString(golfer.lastName) +
+      ",\"firstName\":" + jsonString(golfer.firstName) + ",\"registered\":" + jsonString(golfer.startDate) +
+      ",\"rules\":\"classic\",\"handicap\":" + (golfer.totalScores > 0 ? number(golfer.handicap, 2) : "null") +
+      ",\"totalScores\":" + std::to_string(golfer.totalScores) + ",\"scores\":[";
   for (std::size_t i = 0; i < standing.lines.size(); ++i) {
     const ScoreLine& line = standing.lines[i];
     if (i > 0) json += ",";

@@ -91,8 +91,7 @@ ChildRun runOnTerminal(const std::function<int(TerminalFrontend&, Screen&)>& bod
     {
       Screen screen;
       TerminalFrontend frontend(screen);
-      std::string error;
-      if (frontend.start(&error)) {
+      if (frontend.start()) {
         code = body(frontend, screen);
         frontend.stop();
         frontend.stop();  // a second stop does nothing
@@ -276,9 +275,9 @@ TEST(TerminalFrontend, StartFailsWithoutATerminal) {
   Screen screen;
   TerminalFrontend frontend(screen);
   if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) GTEST_SKIP() << "the tests run on a terminal";
-  std::string error;
-  EXPECT_FALSE(frontend.start(&error));
-  EXPECT_FALSE(error.empty());
+  const Status started = frontend.start();
+  EXPECT_FALSE(started);
+  EXPECT_FALSE(started.why().empty());
   frontend.stop();
   EXPECT_EQ(frontend.bytesWritten(), 0u);
 }

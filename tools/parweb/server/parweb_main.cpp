@@ -122,10 +122,14 @@ int usageError(const std::string& message) {
 int main(int argc, char** argv) {
   enum { kListen = 1000, kCert, kKey, kNoBoard, kName, kPerAddress, kVersion };
   static const option longOptions[] = {
-      {"listen", required_argument, nullptr, kListen}, {"cert", required_argument, nullptr, kCert},
-      {"key", required_argument, nullptr, kKey},       {"no-board", no_argument, nullptr, kNoBoard},
-      {"server-name", required_argument, nullptr, kName}, {"per-address", required_argument, nullptr, kPerAddress},
-      {"help", no_argument, nullptr, 'h'},             {"version", no_argument, nullptr, kVersion},
+      {"listen", required_argument, nullptr, kListen},
+      {"cert", required_argument, nullptr, kCert},
+      {"key", required_argument, nullptr, kKey},
+      {"no-board", no_argument, nullptr, kNoBoard},
+      {"server-name", required_argument, nullptr, kName},
+      {"per-address", required_argument, nullptr, kPerAddress},
+      {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, kVersion},
       {nullptr, 0, nullptr, 0},
   };
   Options o;
@@ -198,7 +202,8 @@ int main(int argc, char** argv) {
   web.board = o.board;
   web.tls = !certificate.empty();
   web.hostNames = o.names;
-  parweb::WebApp app(web, [&club] { return club.current(); }, randomToken);
+  parweb::WebApp app(
+      web, [&club] { return club.current(); }, randomToken);
 
   std::vector<std::unique_ptr<parweb::HttpServer>> servers;
   for (const std::string& listen : o.listen) {
