@@ -27,6 +27,7 @@
 
 #include "kiosk/data/data_file.h"
 #include "kiosk/data/golfer_record.h"
+#include "kiosk/data/handicap_club.h"
 #include "kiosk/data/purge_recovery.h"
 #include "kiosk/data/removed_records.h"
 
@@ -202,6 +203,10 @@ platform::Status Purge::commit() {
   if (platform::Status renamed = files_.rename(kNewDataFileName, kDataFileName); !renamed) {
     return fail(std::string("cannot put ") + kNewDataFileName + " in the place of " + kDataFileName, renamed);
   }
+  // The removed golfers' entries of today's rules go too. One that a stop
+  // here leaves behind counts for nobody: an entry counts only beside the
+  // record it was stamped for (handicap_file.h), and the next purge tidies.
+  static_cast<void>(tidyHandicapFile(files_));
   return {};
 }
 
