@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "kiosk/data/handicap.h"
-#include "kiosk/data/numbers.h"
+#include "platform/numbers.h"
 #include "kiosk/scoring/correct_records.h"
 #include "kiosk/session/index_screen.h"
 #include "kiosk/session/login.h"
@@ -16,6 +16,10 @@
 #include "kiosk/session/shared_folder.h"
 
 namespace kiosk {
+
+using platform::toInt16;
+using platform::valueOf;
+using platform::writtenNumber;
 namespace {
 
 // The first screens' titles and the record menu's differ by one trailing
