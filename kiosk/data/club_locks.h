@@ -46,16 +46,9 @@ namespace kiosk {
 inline constexpr const char* kLockFileName = "ITEM.LCK";
 
 enum class ClubLock { records = 0, dialogues = 1, purge = 2, kiosks = 3, pin = 4 };
-// busy: another program holds a conflicting lock; failed: the lock cannot
-// be had at all.
-enum class LockState { taken, busy, failed };
-
-// A lock attempt's outcome; why tells the reason of a failure.
-struct [[nodiscard]] LockResult {
-  LockState state = LockState::failed;
-  std::string why;
-  bool operator==(LockState other) const { return state == other; }
-};
+// A lock attempt's outcome. busy: another program holds a conflicting lock.
+// A lock that cannot be had at all is a failure, with the reason.
+enum class LockState { taken, busy };
 
 class ClubLocks {
  public:
@@ -65,11 +58,11 @@ class ClubLocks {
   platform::Status open();
 
   // Takes a lock without waiting, or changes the mode of one held.
-  LockResult tryTake(ClubLock lock, platform::LockMode mode);
+  platform::Result<LockState> tryTake(ClubLock lock, platform::LockMode mode);
   // Takes a lock, calling wait while another program holds it: wait sleeps
   // a moment (it is given the number of busy attempts so far) and returns
   // false to give up, which leaves the result busy.
-  LockResult take(ClubLock lock, platform::LockMode mode, const std::function<bool(int)>& wait);
+  platform::Result<LockState> take(ClubLock lock, platform::LockMode mode, const std::function<bool(int)>& wait);
   void release(ClubLock lock);
   bool holds(ClubLock lock) const { return held_[index(lock)].has_value(); }
 

@@ -34,11 +34,11 @@ struct PinNow {
 std::optional<PinNow> readUnderLock(KioskState& state) {
   Console& con = state.console;
   platform::FileSystem& files = state.machine().files;
-  const LockResult lock =
+  const platform::Result<LockState> lock =
       takeLockWaiting(state, ClubLock::pin, platform::LockMode::exclusive, "Another kiosk is checking a PIN ...");
-  if (lock != LockState::taken) {
+  if (!lock || *lock != LockState::taken) {
     refused(state);
-    if (lock == LockState::failed) con.showProblem("The manager's menu stays closed: " + lock.why);
+    if (!lock) con.showProblem("The manager's menu stays closed: " + lock.why());
     return std::nullopt;
   }
   const PinFile file = loadManagerPin(files);
