@@ -36,14 +36,14 @@ PrinterChannel::~PrinterChannel() {
   if (open_) (void)end();
 }
 
-platform::Status PrinterChannel::begin() {
+platform::Status PrinterChannel::begin(const platform::PrintOutLabel& label) {
   if (open_) (void)end();
   column_ = 1;
   failed_ = false;
   error_.clear();
   line_.clear();
   byLines_ = port_.holdsBytes();
-  if (platform::Status opened = port_.begin(); !opened) {
+  if (platform::Status opened = port_.begin(label); !opened) {
     fail(opened.why());
     return platform::Status::failure(error_);
   }
@@ -51,7 +51,7 @@ platform::Status PrinterChannel::begin() {
   return {};
 }
 
-platform::Status PrinterChannel::end() {
+platform::Result<platform::Delivery> PrinterChannel::end() {
   if (!open_) {
     if (!failed_) fail("The print-out was not started.");
     return platform::Status::failure(error_);
@@ -59,8 +59,10 @@ platform::Status PrinterChannel::end() {
   if (!failed_) handOver();
   line_.clear();
   open_ = false;
-  if (platform::Status delivered = port_.end(); !delivered && !failed_) fail(delivered.why());
-  return failed_ ? platform::Status::failure(error_) : platform::Status();
+  platform::Result<platform::Delivery> delivered = port_.end();
+  if (!delivered && !failed_) fail(delivered.why());
+  if (failed_) return platform::Status::failure(error_);
+  return delivered;
 }
 
 void PrinterChannel::text(std::string_view item) {

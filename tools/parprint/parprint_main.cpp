@@ -31,8 +31,8 @@ namespace {
 
 constexpr int exitFailed = 1;
 constexpr int exitUsage = platform::kExitUsage;
-constexpr int exitWaiting = 3;
-constexpr int exitKept = 4;
+constexpr int exitWaiting = 10;
+constexpr int exitKept = 11;
 
 // What the kiosk tells its printer command about the print-out.
 constexpr const char* kindSetting = "PARDESK_PRINT_KIND";
@@ -97,9 +97,9 @@ const char* const usage =
     "\n"
     "In the kiosk: PARDESK_PRINTER='|parprint --queue office'.\n"
     "Exit status: 0 done (also when the print-out was empty), 1 a destination\n"
-    "failed or the print-out was refused, 2 a wrong command line or paper, 3 the\n"
+    "failed or the print-out was refused, 2 a wrong command line or paper, 10 the\n"
     "job waits at a queue that is stopped (the first line of the error output\n"
-    "gives its reason), 4 the queue could not take it and it was kept in the\n"
+    "gives its reason), 11 the queue could not take it and it was kept in the\n"
     "spool folder (the first line says why, the second where).\n";
 
 struct Options {
@@ -239,8 +239,8 @@ std::optional<int> readOptions(int argc, char** argv, Options& options) {
     }
   }
   if (optind < argc) options.input = argv[optind++];
-  if (optind < argc) return usageError(options.resend ? "only one print-out can be named" :
-                                                        "only one print-out file can be given");
+  if (optind < argc)
+    return usageError(options.resend ? "only one print-out can be named" : "only one print-out file can be given");
   if (options.spool.empty()) options.spool = environment(spoolSetting);
   if (options.spool.empty()) options.spool = defaultSpool;
   if (options.resend) {
@@ -473,8 +473,8 @@ QueueOutcome toQueue(parprint::PrintQueue& queue, const platform::Result<parprin
       parprint::keepInSpool(rendered.pdf.get(), options.spool, rendered.kind, spooled, std::time(nullptr));
   if (!kept) {
     outcome.status = exitFailed;
-    outcome.err = failure + "parprint: the print-out could not be kept in the spool folder either: " +
-                  options.spool + ": " + kept.why() + "\n";
+    outcome.err = failure + "parprint: the print-out could not be kept in the spool folder either: " + options.spool +
+                  ": " + kept.why() + "\n";
     return outcome;
   }
   outcome.status = exitKept;
@@ -514,8 +514,7 @@ int resend(const Options& options) {
     const platform::Result<parprint::QueueState> state = queue.lookUp();
     platform::Result<int> sent = platform::Status::failure(state ? "" : state.why());
     if (state && !state->accepting) {
-      sent = platform::Status::failure("the queue takes no jobs" +
-                                       (state->reason.empty() ? "" : ": " + state->reason));
+      sent = platform::Status::failure("the queue takes no jobs" + (state->reason.empty() ? "" : ": " + state->reason));
     } else if (state) {
       sent = queue.send(job.title.empty() ? "PARDESK print-out" : job.title, job.copies, pdf.get());
     }
