@@ -32,6 +32,7 @@ const char* const kUsage =
     "  --server-name NAME   a name the clients use for this server (the Host header\n"
     "                       must be an IP address, localhost or such a name)\n"
     "  --per-address N      connections at once from one address (default 64)\n"
+    "  --idle-seconds N     an idle connection is closed after N seconds (default 10)\n"
     "  -h, --help           this text\n"
     "  --version            the version\n";
 
@@ -110,6 +111,7 @@ struct Options {
   bool board = true;
   std::vector<std::string> names;
   int perAddress = 64;
+  int idleSeconds = 10;
 };
 
 int usageError(const std::string& message) {
@@ -120,11 +122,12 @@ int usageError(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  enum { kListen = 1000, kCert, kKey, kNoBoard, kName, kPerAddress, kVersion };
+  enum { kListen = 1000, kCert, kKey, kNoBoard, kName, kPerAddress, kIdle, kVersion };
   static const option longOptions[] = {
       {"listen", required_argument, nullptr, kListen}, {"cert", required_argument, nullptr, kCert},
       {"key", required_argument, nullptr, kKey},       {"no-board", no_argument, nullptr, kNoBoard},
       {"server-name", required_argument, nullptr, kName}, {"per-address", required_argument, nullptr, kPerAddress},
+      {"idle-seconds", required_argument, nullptr, kIdle},
       {"help", no_argument, nullptr, 'h'},             {"version", no_argument, nullptr, kVersion},
       {nullptr, 0, nullptr, 0},
   };
@@ -140,12 +143,15 @@ int main(int argc, char** argv) {
       case kNoBoard: o.board = false; break;
       case kName: o.names.push_back(arg); break;
       case kPerAddress:
+      case kIdle: {
         if (arg.empty() || arg.size() > 5 || arg.find_first_not_of("0123456789") != std::string::npos ||
             std::stoi(arg) < 1) {
-          return usageError("--per-address takes a number from 1 up");
+          return usageError(std::string(c == kIdle ? "--idle-seconds" : "--per-address") +
+                            " takes a number from 1 up");
         }
-        o.perAddress = std::stoi(arg);
+        (c == kIdle ? o.idleSeconds : o.perAddress) = std::stoi(arg);
         break;
+      }
       case 'C':
         o.folder = arg;
         folderGiven = true;
@@ -209,6 +215,7 @@ int main(int argc, char** argv) {
     l.certificatePem = certificate;
     l.keyPem = key;
     l.perAddress = o.perAddress;
+    l.idleSeconds = o.idleSeconds;
     auto server = std::make_unique<parweb::HttpServer>(app, logLine);
     if (const platform::Status started = server->start(l); !started) {
       std::fprintf(stderr, "parweb: %s\n", started.why().c_str());
