@@ -132,7 +132,7 @@ void printGolferList(KioskState& state) {
 
   PrinterChannel out(state.machine().printer);
   GolferWalk walk;
-  if (out.begin()) {
+  if (out.begin({platform::PrintOutKind::golferList, state.settings.clubName})) {
     selectPitch(out, choice->pitch);
     con.clearWorkAreas();
     con.setColour(colour::yellow);

@@ -205,7 +205,7 @@ TEST(PrinterChannelFailure, AfterTheFirstFailureNothingMoreIsSent) {
 // Records the calls; the end can be made to fail.
 class RecordingPort : public platform::PrinterPort {
  public:
-  platform::Status begin() override {
+  platform::Status begin(const platform::PrintOutLabel&) override {
     ++begins;
     return {};
   }
@@ -213,9 +213,10 @@ class RecordingPort : public platform::PrinterPort {
     bytes.append(data);
     return {};
   }
-  platform::Status end() override {
+  platform::Result<platform::Delivery> end() override {
     ++ends;
-    return endSucceeds ? platform::Status() : platform::Status::failure("The printer could not finish.");
+    if (!endSucceeds) return platform::Status::failure("The printer could not finish.");
+    return platform::Delivery{};
   }
 
   int begins = 0;
