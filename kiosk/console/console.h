@@ -128,12 +128,14 @@ class Console {
   std::string readNameField();
   std::string readPasswordField();
   std::string readNumberField();
-  void checkLength(int row, int column, std::string_view text, std::size_t maximum);
+  // True when the text typed at row and column is no longer than maximum.
+  // Otherwise the user has been told, has pressed a key, and the entry is
+  // blanked for typing again.
+  [[nodiscard]] bool checkLength(int row, int column, std::string_view text, std::size_t maximum);
   // Digits typed at the cursor, each shown as "*"; Backspace takes the last
   // one back. Other keys beep, as do a digit past maximum and Enter before
   // minimum. Empty for Esc.
   std::optional<std::string> readSecretDigits(std::size_t minimum, std::size_t maximum);
-  bool inputTooLong() const { return inputTooLong_; }
 
   // The prompted line entry: the text forms, and the plain-number forms for
   // a 16-bit integer and a 32-bit float. A number that cannot be read or
@@ -150,6 +152,11 @@ class Console {
   // not be written, a printer that failed) in plain words on the prompt
   // rows, and waits for a key.
   void showProblem(std::string_view message);
+  // The same with a row each for the two parts.
+  void showProblem(std::string_view first, std::string_view second);
+  // Tells of something that is not a failure but worth a word (a print-out
+  // waiting at the printer) the same way, without the beep.
+  void showNote(std::string_view message);
   void beep();
 
   // Today's date from the system clock as mm-dd-yyyy.
@@ -160,6 +167,9 @@ class Console {
  private:
   // The next key press that reads as a key or is special; empty when none.
   std::optional<platform::KeyEvent> nextEvent();
+  // A message on rows 21 and 22 of the prompt area, "Press any key to
+  // continue." on row 23, and the wait for the key.
+  void showRows(std::string_view first, std::string_view second, int textColour, bool withBeep);
   std::string readField(std::string_view accepted, bool beepOnRefusal);
   std::string readLine();
   // A key wait begins, or a key came: the idle time starts again.
@@ -171,7 +181,6 @@ class Console {
   platform::Machine& machine_;
   SpecialKeys* specialKeys_ = nullptr;
   KeyString lastKey_;
-  bool inputTooLong_ = false;
   std::chrono::milliseconds idleLimit_{0};
   std::function<void()> leaveWhenIdle_;
   std::int64_t activeAt_ = 0;

@@ -47,9 +47,9 @@ platform::Status withRecordsLock(platform::FileSystem& files, const std::functio
                                  const std::function<platform::Status()>& work) {
   ClubLocks locks(files);
   if (platform::Status opened = locks.open(); !opened) return opened;
-  const LockResult lock = locks.take(ClubLock::records, platform::LockMode::exclusive, wait);
-  if (lock.state == LockState::busy) return platform::Status::failure("a kiosk kept the golfer file busy; try again");
-  if (lock.state == LockState::failed) return platform::Status::failure("cannot lock the golfer file: " + lock.why);
+  const platform::Result<LockState> lock = locks.take(ClubLock::records, platform::LockMode::exclusive, wait);
+  if (!lock) return platform::Status::failure("cannot lock the golfer file: " + lock.why());
+  if (*lock == LockState::busy) return platform::Status::failure("a kiosk kept the golfer file busy; try again");
   HeldLock held(locks, ClubLock::records);
   if (files.exists(kOldDataFileName) || files.exists(kNewDataFileName)) {
     return platform::Status::failure("an interrupted purge left its files; start a kiosk once to tidy them");

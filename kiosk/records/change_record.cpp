@@ -3,7 +3,6 @@
 // scores; the changes reach the data file only when saved with "S".
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "kiosk/records/record_screens.h"
 #include "kiosk/scoring/enter_scores.h"
@@ -37,7 +36,7 @@ std::optional<IndexedGolfer> login(KioskState& state, Role role) {
     if (found.result == LoginResult::noPassword) return std::nullopt;
     if (found.result != LoginResult::found) continue;
     showRecordSheet(state, found.golfer.record, role);
-    return std::move(found.golfer);
+    return found.golfer;
   }
 }
 
@@ -53,8 +52,7 @@ std::string newEntry(Console& con, const char* hint, const char* label, std::siz
     con.printAt(22, 7, label);
     std::string entry = readField();
     if (entry.empty()) return entry;
-    con.checkLength(22, 7, entry, maximum);
-    if (!con.inputTooLong()) return entry;
+    if (con.checkLength(22, 7, entry, maximum)) return entry;
   }
 }
 
@@ -154,8 +152,7 @@ std::optional<After> changeDate(KioskState& state, Changing& changing) {
     con.clearPromptRows();
     con.locate(22, 7);
     date = con.promptLine("(3) New Date: ", LineForm::wholeLine);
-    con.checkLength(22, 7, date, 10);
-    if (!con.inputTooLong()) break;
+    if (con.checkLength(22, 7, date, 10)) break;
   }
   changing.golfer.record.startDate.set(date);
   showRecordSheet(state, changing.golfer, changing.role);
@@ -195,7 +192,7 @@ After fieldMenu(KioskState& state, Changing& changing) {
 void changeRecord(KioskState& state, Role role) {
   const WritingDialogue dialogue(state, role);
   while (std::optional<IndexedGolfer> golfer = login(state, role)) {
-    Changing changing{std::move(*golfer), role};
+    Changing changing{*golfer, role};
     if (fieldMenu(state, changing) == After::leave) return;
   }
 }

@@ -1,9 +1,11 @@
 // Rebuilding the password index from the screens, with its progress lines.
-#include "kiosk/data/numbers.h"
+#include "platform/numbers.h"
 #include "kiosk/session/index_screen.h"
 #include "kiosk/session/shared_folder.h"
 
 namespace kiosk {
+
+using platform::freeNumber;
 
 platform::Status rereadGolferFile(KioskState& state) {
   state.closeAllFiles();
@@ -12,8 +14,12 @@ platform::Status rereadGolferFile(KioskState& state) {
   // lock (the wait given up, or no locks on the share) the file is read all
   // the same: a partial record at its end is not counted.
   platform::Status rebuilt;
-  if (state.locks.holds(ClubLock::records) ||
-      takeLockWaiting(state, ClubLock::records, platform::LockMode::shared, kWaitingForWrites) != LockState::taken) {
+  const auto takeShared = [&state] {
+    const platform::Result<LockState> lock =
+        takeLockWaiting(state, ClubLock::records, platform::LockMode::shared, kWaitingForWrites);
+    return lock && *lock == LockState::taken;
+  };
+  if (state.locks.holds(ClubLock::records) || !takeShared()) {
     rebuilt = state.index.rebuildIndex();
   } else {
     HeldLock held(state.locks, ClubLock::records);

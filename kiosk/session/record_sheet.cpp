@@ -3,10 +3,13 @@
 #include <cstdio>
 #include <string>
 
-#include "kiosk/data/numbers.h"
 #include "kiosk/session/world_sheet.h"
+#include "platform/numbers.h"
 
 namespace kiosk {
+
+using platform::formatPicture;
+using platform::freeNumber;
 
 void showRecordSheet(KioskState& state, const IndexedGolfer& golfer, Role role) {
   if (const auto view = worldViewOf(state, golfer.record, golfer.rounds)) {

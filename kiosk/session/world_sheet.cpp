@@ -4,10 +4,12 @@
 #include <string>
 
 #include "kiosk/data/club_handicap.h"
-#include "kiosk/data/numbers.h"
+#include "platform/numbers.h"
 
 namespace kiosk {
 namespace {
+
+using platform::freeNumber;
 
 constexpr int kWidth = 68;
 

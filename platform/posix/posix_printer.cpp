@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -71,25 +73,71 @@ bool reapBefore(pid_t child, Clock::time_point deadline, int& status) {
   return true;
 }
 
-// The first line of what the command wrote to its error output.
-std::string firstErrorLine(int fd) {
-  if (fd < 0 || lseek(fd, 0, SEEK_SET) < 0) return {};
-  char buffer[512];
+// The first lines (up to wanted, empty ones passed over) of what the
+// command wrote to its error output.
+std::vector<std::string> errorLines(int fd, std::size_t wanted) {
+  std::vector<std::string> lines;
+  if (fd < 0 || lseek(fd, 0, SEEK_SET) < 0) return lines;
+  char buffer[1024];
   const ssize_t n = read(fd, buffer, sizeof buffer);
-  if (n <= 0) return {};
   std::string line;
-  for (ssize_t i = 0; i < n; ++i) {
+  const auto keep = [&] {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    constexpr std::size_t longest = 120;
+    if (line.size() > longest) line.resize(longest);
+    if (!line.empty()) lines.push_back(std::move(line));
+    line.clear();
+  };
+  for (ssize_t i = 0; i < n && lines.size() < wanted; ++i) {
     const auto c = static_cast<unsigned char>(buffer[i]);
     if (c == '\n') {
-      if (!line.empty()) break;
+      keep();
       continue;
     }
     line.push_back(c < 32 || c == 127 ? ' ' : static_cast<char>(c));
   }
-  while (!line.empty() && line.back() == ' ') line.pop_back();
-  constexpr std::size_t longest = 120;
-  if (line.size() > longest) line.resize(longest);
-  return line;
+  if (lines.size() < wanted) keep();
+  return lines;
+}
+
+// A line without the program's name in front ("parprint: ").
+std::string withoutProgramName(const std::string& line) {
+  const auto colon = line.find(": ");
+  if (colon == std::string::npos || colon == 0) return line;
+  const bool name = std::all_of(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(colon), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '_' || c == '.';
+  });
+  return name ? line.substr(colon + 2) : line;
+}
+
+// The exit statuses of a command that did not fail but did not print.
+constexpr int exitWaiting = 10;
+constexpr int exitKept = 11;
+
+// The program's environment with what the print-out is, for the command.
+std::vector<std::string> commandEnvironment(const PrintOutLabel& label) {
+  std::vector<std::string> entries;
+  const std::string kindPrefix = std::string(printKindSetting) + "=";
+  const std::string clubPrefix = std::string(printClubSetting) + "=";
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text = *entry;
+    if (text.rfind(kindPrefix, 0) == 0 || text.rfind(clubPrefix, 0) == 0) continue;
+    entries.emplace_back(text);
+  }
+  const char* kind = nullptr;
+  switch (label.kind) {
+    case PrintOutKind::golferList: kind = "golfer-list"; break;
+    case PrintOutKind::handicapCards: kind = "handicap-cards"; break;
+    case PrintOutKind::golferRecord: kind = "golfer-record"; break;
+    case PrintOutKind::unnamed: break;
+  }
+  if (kind != nullptr) entries.push_back(kindPrefix + kind);
+  std::string club;
+  for (const char c : label.club) {
+    if (static_cast<unsigned char>(c) >= 32) club.push_back(c);
+  }
+  if (!club.empty()) entries.push_back(clubPrefix + club);
+  return entries;
 }
 
 std::vector<pid_t>& strays() {
@@ -125,19 +173,19 @@ PosixPrinterPort::~PosixPrinterPort() {
 
 std::string PosixPrinterPort::name() const { return isCommand() ? destination_.substr(1) : destination_; }
 
-bool PosixPrinterPort::fail(std::string reason) {
-  failed_ = true;
-  error_ = std::move(reason);
-  return false;
+Status PosixPrinterPort::fail(std::string reason) {
+  outcome_ = Status::failure(std::move(reason));
+  return outcome_;
 }
 
-Status PosixPrinterPort::begin() {
+Status PosixPrinterPort::begin(const PrintOutLabel& label) {
   if (fd_ >= 0 || child_ >= 0 || sigpipeHeld_) (void)end();
   reapStrays();
-  failed_ = false;
-  error_.clear();
+  outcome_ = {};
   pending_.clear();
-  if (!(isCommand() ? startCommand() : openFile())) return outcome(false);
+  label_ = label;
+  delivery_ = {};
+  if (Status opened = isCommand() ? startCommand() : openFile(); !opened) return opened;
   holdSigpipe();
   pending_.reserve(flushSize);
   return Status();
@@ -165,16 +213,16 @@ void PosixPrinterPort::releaseSigpipe() {
   sigpipeHeld_ = false;
 }
 
-bool PosixPrinterPort::openFile() {
+Status PosixPrinterPort::openFile() {
   int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   // A device that is not there is a missing printer, never a new file.
   if (destination_.rfind("/dev/", 0) != 0) flags |= O_CREAT;
   fd_ = open(destination_.c_str(), flags, 0644);
   if (fd_ < 0) return fail("The printer could not be opened: " + destination_ + ": " + systemError(errno));
-  return true;
+  return {};
 }
 
-bool PosixPrinterPort::startCommand() {
+Status PosixPrinterPort::startCommand() {
   const std::string command = name();
   if (command.find_first_not_of(" \t") == std::string::npos) {
     return fail(std::string("No printer command follows the \"|\" of ") + printerSetting + ".");
@@ -215,8 +263,12 @@ bool PosixPrinterPort::startCommand() {
   std::string option = "-c";
   std::string text = command;
   char* argv[] = {shell.data(), option.data(), text.data(), nullptr};
+  std::vector<std::string> environment = commandEnvironment(label_);
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
   pid_t pid = -1;
-  const int started = posix_spawn(&pid, "/bin/sh", &actions, &attributes, argv, environ);
+  const int started = posix_spawn(&pid, "/bin/sh", &actions, &attributes, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   close(input[0]);
@@ -228,35 +280,36 @@ bool PosixPrinterPort::startCommand() {
   child_ = pid;
   fd_ = input[1];
   (void)fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
-  return true;
+  return {};
 }
 
 Status PosixPrinterPort::write(std::string_view bytes) {
-  if (!failed_ && fd_ >= 0 && pending_.size() + bytes.size() < flushSize) {
+  if (outcome_.ok() && fd_ >= 0 && pending_.size() + bytes.size() < flushSize) {
     pending_.append(bytes);  // the usual case, kept short
     return {};
   }
-  return outcome(hold(bytes));
+  return hold(bytes);
 }
 
-Status PosixPrinterPort::flush() { return outcome(sendHeld()); }
+Status PosixPrinterPort::flush() { return sendHeld(); }
 
-bool PosixPrinterPort::hold(std::string_view bytes) {
-  if (failed_) return false;
+Status PosixPrinterPort::hold(std::string_view bytes) {
+  if (!outcome_) return outcome_;
   if (fd_ < 0) return fail("The printer was not opened.");
   pending_.append(bytes);
-  return pending_.size() < flushSize || sendHeld();
+  if (pending_.size() < flushSize) return {};
+  return sendHeld();
 }
 
-bool PosixPrinterPort::sendHeld() {
-  if (failed_) return false;
-  if (pending_.empty()) return true;
-  const bool sent = send(pending_);
+Status PosixPrinterPort::sendHeld() {
+  if (!outcome_) return outcome_;
+  if (pending_.empty()) return {};
+  Status sent = send(pending_);
   pending_.clear();
   return sent;
 }
 
-bool PosixPrinterPort::send(std::string_view bytes) {
+Status PosixPrinterPort::send(std::string_view bytes) {
   auto deadline = Clock::now() + stallLimit_;
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
@@ -268,12 +321,12 @@ bool PosixPrinterPort::send(std::string_view bytes) {
     const int error = n < 0 ? errno : EAGAIN;
     if (error == EINTR) continue;
     if (error != EAGAIN && error != EWOULDBLOCK) return failedWrite(error);
-    if (!waitForRoom(deadline)) return false;
+    if (Status room = waitForRoom(deadline); !room) return room;
   }
-  return true;
+  return {};
 }
 
-bool PosixPrinterPort::waitForRoom(Clock::time_point deadline) {
+Status PosixPrinterPort::waitForRoom(Clock::time_point deadline) {
   const int wait = millisecondsUntil(deadline);
   if (wait == 0) {
     return fail((isCommand() ? "The printer command took no bytes for " : "The printer took no bytes for ") +
@@ -283,28 +336,26 @@ bool PosixPrinterPort::waitForRoom(Clock::time_point deadline) {
   if (poll(&ready, 1, wait) < 0 && errno != EINTR) {
     return fail("The printer stopped taking bytes: " + name() + ": " + systemError(errno));
   }
-  return true;
+  return {};
 }
 
-bool PosixPrinterPort::failedWrite(int error) {
+Status PosixPrinterPort::failedWrite(int error) {
   if (isCommand() && error == EPIPE) {
     // The command has stopped reading; how it ended tells why.
-    if (finishCommand(false)) {
-      return fail("The printer command stopped reading before the end: " + name());
-    }
-    return false;
+    if (Status finished = finishCommand(false); !finished) return finished;
+    return fail("The printer command stopped reading before the end: " + name());
   }
   return fail("The printer stopped taking bytes: " + name() + ": " + systemError(error));
 }
 
-bool PosixPrinterPort::finishCommand(bool abandon) {
+Status PosixPrinterPort::finishCommand(bool abandon) {
   if (fd_ >= 0) {
     close(fd_);
     fd_ = -1;
   }
   if (child_ < 0) {
     closeAll();
-    return !abandon;
+    return outcome_;
   }
   if (abandon) kill(-child_, SIGKILL);
   int status = 0;
@@ -315,12 +366,23 @@ bool PosixPrinterPort::finishCommand(bool abandon) {
     if (!reapBefore(child_, Clock::now() + std::chrono::seconds(1), status)) strays().push_back(child_);
   }
   child_ = -1;
-  const std::string errors = firstErrorLine(errorsFd_);
+  const std::vector<std::string> lines = errorLines(errorsFd_, 2);
+  const std::string errors = lines.empty() ? std::string() : lines.front();
   closeAll();
-  if (abandon) return false;
+  if (abandon) return outcome_;
   const std::string detail = ": " + (errors.empty() ? name() : errors);
   if (timedOut) return fail("The printer command did not finish within " + describe(stallLimit_) + ": " + name());
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+  if (WIFEXITED(status) && (WEXITSTATUS(status) == exitWaiting || WEXITSTATUS(status) == exitKept)) {
+    // Not printed now, but not lost either: the command says why (and
+    // where it keeps the print-out).
+    delivery_.state = WEXITSTATUS(status) == exitWaiting ? Delivery::State::waiting : Delivery::State::kept;
+    delivery_.reason = errors.empty() ? name() : withoutProgramName(errors);
+    if (delivery_.state == Delivery::State::kept) {
+      delivery_.keptAs = lines.size() > 1 ? withoutProgramName(lines[1]) : std::string();
+    }
+    return {};
+  }
   if (WIFEXITED(status)) {
     return fail("The printer command failed (exit status " + std::to_string(WEXITSTATUS(status)) + ")" + detail);
   }
@@ -330,26 +392,28 @@ bool PosixPrinterPort::finishCommand(bool abandon) {
   return fail("The printer command failed" + detail);
 }
 
-Status PosixPrinterPort::end() {
-  if (fd_ >= 0) (void)sendHeld();  // a failure is kept in failed_
-  const bool ended = finish();
+Result<Delivery> PosixPrinterPort::end() {
+  if (fd_ >= 0) (void)sendHeld();  // a failure is kept in outcome_
+  Status ended = finish();
   pending_.clear();
   releaseSigpipe();
-  return outcome(ended);
+  if (!ended) return ended;
+  return delivery_;
 }
 
-bool PosixPrinterPort::finish() {
+Status PosixPrinterPort::finish() {
   if (child_ >= 0 || (isCommand() && fd_ >= 0)) {
-    const bool finished = finishCommand(failed_);
-    return finished && !failed_;
+    // Every failure is kept in outcome_, the command's own included.
+    (void)finishCommand(!outcome_.ok());
+    return outcome_;
   }
-  if (fd_ < 0) return failed_ ? false : fail("The printer was not opened.");
+  if (fd_ < 0) return outcome_.ok() ? fail("The printer was not opened.") : outcome_;
   const int closed = close(fd_);
   fd_ = -1;
-  if (closed != 0 && errno != EINTR && !failed_) {
+  if (closed != 0 && errno != EINTR && outcome_.ok()) {
     return fail("The printer could not finish the print-out: " + destination_ + ": " + systemError(errno));
   }
-  return !failed_;
+  return outcome_;
 }
 
 void PosixPrinterPort::closeAll() {

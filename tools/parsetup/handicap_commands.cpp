@@ -351,8 +351,9 @@ int exportCommand(bool golfers, const std::vector<std::string>& rest) {
   }
   ClubLocks locks(files);
   if (platform::Status opened = locks.open(); !opened) return refuse(opened.why(), kExitFailed);
-  const LockResult lock = locks.take(ClubLock::records, platform::LockMode::shared, waitForKiosks);
-  if (lock.state != LockState::taken) return refuse("cannot lock the golfer file: " + lock.why, kExitFailed);
+  const platform::Result<LockState> lock = locks.take(ClubLock::records, platform::LockMode::shared, waitForKiosks);
+  if (!lock) return refuse("cannot lock the golfer file: " + lock.why(), kExitFailed);
+  if (*lock != LockState::taken) return refuse("cannot lock the golfer file: a kiosk kept it busy", kExitFailed);
   bool written = false;
   {
     // The files read as one state, under the shared lock.

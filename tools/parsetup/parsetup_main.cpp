@@ -23,7 +23,9 @@
 #include "platform/posix/posix_files.h"
 #include "tools/backup/backup_command.h"
 #include "tools/parsetup/handicap_commands.h"
+#include "tools/parsetup/setup_check.h"
 #include "tools/parsetup/setting_options.h"
+#include "tools/parsetup/web_command.h"
 
 namespace {
 
@@ -44,6 +46,13 @@ const char* const kUsageTail =
     "       parsetup --check-locks [--hold N] [DIR]\n"
     "                                          check that record locks work in DIR (hold the\n"
     "                                          check's lock N seconds for another computer)\n"
+    "       parsetup --check [DIR]             check everything a kiosk on DIR needs, one line\n"
+    "                                          a point (exit status 0: all that is needed holds)\n"
+    "       parsetup --unlist CARD [DIR]       leave the golfer of CARD off parweb's board\n"
+    "       parsetup --list CARD [DIR]         put the golfer back on it\n"
+    "       parsetup --web-certificate FOLDER [--web-name NAME]...\n"
+    "                                          make a self-signed certificate and key for\n"
+    "                                          parweb's HTTPS (parweb.crt, parweb.key)\n"
     "       parsetup -h | --help | --version\n"
     "\n"
     "Setting options (a new file needs those without a default, and its club\n"
@@ -409,7 +418,9 @@ int runWrite(const Options& o) {
 
 int main(int argc, char** argv) {
   if (const auto code = kiosk::runFolderCommand(argc, argv)) return *code;
+  if (const auto code = parsetup::runSetupCheck(argc, argv)) return *code;
   if (const auto code = kiosk::runHandicapCommand(argc, argv)) return *code;
+  if (const auto code = kiosk::runWebCommand(argc, argv)) return *code;
   // "--manager-pin off" is read as "--manager-pin=off".
   std::vector<std::string> words;
   for (int i = 0; i < argc; ++i) {

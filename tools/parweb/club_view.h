@@ -66,7 +66,7 @@ struct ScoreLine {
   int slot = 0;  // 1 is the most recent
   std::int16_t score = 0;
   float rating = 0;
-  int differential = 0;  // score minus rating, rounded halves to even
+  int differential = 0;   // score minus rating, rounded halves to even
   bool counting = false;  // among the lowest that make the handicap
 };
 

@@ -14,7 +14,7 @@ std::string head(std::string_view title, std::string_view bodyClass, std::string
   std::string html =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-      "<meta name=\"referrer\" content=\"no-referrer\">\n<title>";
+      "<meta name=\"referrer\" content=\"same-origin\">\n<title>";
   html += htmlEscape(title);
   html += "</title>\n<link rel=\"stylesheet\" href=\"/style.css\">\n";
   html += extraHead;
@@ -204,16 +204,19 @@ std::string ownPageHtml(const ClubView& club, const Golfer& golfer, bool print) 
     html += "<p class=\"hint\">No scores yet.</p>\n";
   } else {
     html += "<table class=\"scores\">\n<thead><tr><th scope=\"col\" class=\"num\">#</th><th scope=\"col\" "
-            "class=\"num\">Score</th><th scope=\"col\" class=\"num\">Course rating</th><th scope=\"col\" "
-            "class=\"num\">Differential</th><th scope=\"col\">Counts</th></tr></thead>\n<tbody>\n";
+            "class=\"num\">Score</th><th scope=\"col\" class=\"num\">Rating</th><th scope=\"col\" "
+            "class=\"num\"><abbr title=\"Differential\">Diff.</abbr></th><th scope=\"col\"><abbr title=\"Counts for "
+            "the handicap\">\u2713</abbr></th></tr></thead>\n<tbody>\n";
     for (const ScoreLine& line : standing.lines) {
       html += line.counting ? "<tr class=\"counting\">" : "<tr>";
       html += "<td class=\"num\">" + std::to_string(line.slot) + "</td><td class=\"num\">" + std::to_string(line.score) +
               "</td><td class=\"num\">" + ratingText(line.rating) + "</td><td class=\"num\">" +
-              std::to_string(line.differential) + "</td><td>" + (line.counting ? "\u2713 counts" : "") + "</td></tr>\n";
+              std::to_string(line.differential) + "</td><td>" + (line.counting ? "\u2713" : "") + "</td></tr>\n";
     }
-    html += "</tbody>\n</table>\n<p class=\"hint\">#1 is the most recent score. The handicap is 96% of the average of "
-            "the lowest ten differentials (of all of them while there are fewer than ten), at most 40.</p>\n";
+    html += "</tbody>\n</table>\n<p class=\"hint\">#1 is the most recent score; the rating is the course rating "
+            "it was played to, the differential the score less the rating. \u2713 marks the differentials that count: "
+            "the handicap is 96% of the average of the lowest ten (of all of them while there are fewer than ten), "
+            "at most 40.</p>\n";
   }
   html += "</section>\n</main>\n<script src=\"/print.js\"></script>\n</body>\n</html>\n";
   return html;
@@ -272,6 +275,7 @@ std::string_view styleSheet() {
 html { font-size: 112.5%; }
 body { margin: 0; font-family: "DejaVu Sans", system-ui, sans-serif; color: var(--ink); background: #fff; line-height: 1.45; }
 header { background: var(--green); color: #fff; padding: 0.8rem 1rem; }
+header > * { max-width: 44rem; margin-left: auto; margin-right: auto; }
 header h1 { margin: 0; font-size: 1.5rem; }
 header .line2 { margin: 0.2rem 0 0; opacity: 0.9; }
 main { max-width: 46rem; margin: 0 auto; padding: 0.8rem 1rem 1.5rem; }
@@ -293,7 +297,7 @@ button, .button { font: inherit; padding: 0.5rem 1rem; border: 0; border-radius:
 nav.pages { display: flex; justify-content: space-between; margin-top: 1rem; }
 .signin form { display: grid; gap: 0.4rem; max-width: 22rem; }
 .signin form button { margin-top: 0.6rem; }
-dl.facts { display: grid; grid-template-columns: repeat(auto-fit, minmax(9rem, 1fr)); gap: 0.6rem; margin: 0 0 1rem; }
+dl.facts { display: grid; grid-template-columns: repeat(auto-fit, minmax(7.5rem, 1fr)); gap: 0.6rem; margin: 0 0 1rem; }
 dl.facts div { background: var(--pale); border-radius: 0.4rem; padding: 0.5rem 0.7rem; }
 dt { font-size: 0.85rem; color: #4a5d4f; }
 dd { margin: 0; font-size: 1.2rem; font-weight: bold; }
@@ -301,6 +305,7 @@ dd.big { font-size: 2rem; }
 nav.actions { display: flex; gap: 0.6rem; flex-wrap: wrap; align-items: center; }
 nav.actions form { margin: 0; }
 tr.counting td { font-weight: bold; }
+abbr { text-decoration: none; }
 svg.chart { width: 100%; height: auto; max-width: 600px; }
 svg .grid { stroke: var(--line); stroke-width: 1; }
 svg .line { fill: none; stroke: var(--green); stroke-width: 2.5; }
@@ -308,15 +313,19 @@ svg .dot { fill: var(--green); }
 svg .axis { font-size: 12px; fill: #4a5d4f; text-anchor: end; }
 svg .axis.start { text-anchor: start; }
 .screen { background: #0f2a18; color: #fff; min-height: 100vh; }
-.screen header { background: transparent; text-align: center; }
-.screen header h1 { font-size: 3vw; }
+.screen header { background: transparent; text-align: center; padding: 1.5vh 1rem; }
+.screen header > * { max-width: none; }
+.screen header h1 { font-size: min(3vw, 5vh); }
+.screen header .line2 { font-size: min(1.6vw, 2.6vh); }
 .screen main { max-width: none; padding: 0 3vw; }
-.screen table { font-size: 2.2vw; }
-.screen th { color: #b9d6c0; font-size: 1.3vw; }
-.screen th, .screen td { border-color: #2c5638; padding: 0.25vw 0.8vw; }
+.screen table { font-size: min(2.2vw, 2.6vh); line-height: 1.3; }
+.screen th { color: #b9d6c0; font-size: min(1.3vw, 2vh); }
+.screen th, .screen td { border-color: #2c5638; padding: 0.35vh 0.8vw; }
 .screen tbody tr:nth-child(even) { background: #163a22; }
-.screen footer { max-width: none; text-align: center; color: #b9d6c0; font-size: 1.4vw; }
-@media (max-width: 30rem) { html { font-size: 125%; } main { padding: 0.6rem 0.7rem; } th, td { padding: 0.4rem 0.25rem; } }
+.screen footer { max-width: none; text-align: center; color: #b9d6c0; font-size: min(1.4vw, 2.2vh); padding-top: 1vh; }
+@media (max-width: 30rem) { html { font-size: 125%; } main { padding: 0.6rem 0.7rem; } th, td { padding: 0.4rem 0.25rem; }
+  .board th, .board td, .scores th, .scores td { font-size: 0.9rem; } header h1 { font-size: 1.3rem; }
+  dl.facts { grid-template-columns: 1fr 1fr; } }
 @media print {
   header { background: none; color: #000; border-bottom: 2px solid #000; }
   nav.actions, footer, form, script { display: none; }

@@ -115,7 +115,7 @@ TEST(ConsoleWaits, HeldPrinterBytesGoOutBeforeAKeyWait) {
   platform::PosixPrinterPort printer(spool.string());
   platform::Machine machine{pc.screen, pc.keyboard, pc.clock, pc.sound, pc.files, printer, pc.programs};
   Console console(machine);
-  ASSERT_EQ(printer.begin().why(), "");
+  ASSERT_EQ(printer.begin({}).why(), "");
   ASSERT_TRUE(printer.write("LAST NAME\r\n"));
   EXPECT_EQ(std::filesystem::file_size(spool), 0u);
   EXPECT_THROW(console.waitKey(), platform::ScriptExhausted);  // waiting, no key comes
@@ -152,14 +152,12 @@ TEST_F(ConsoleTest, FieldsTakeOnlyTheirCharacters) {
 }
 
 TEST_F(ConsoleTest, CheckLengthRefusesOnlyLongerTexts) {
-  console.checkLength(10, 30, "ABCDEFGH", 8);
-  EXPECT_FALSE(console.inputTooLong());
+  EXPECT_TRUE(console.checkLength(10, 30, "ABCDEFGH", 8));
   EXPECT_EQ(pc.sound.beeps, 0);
 
   console.printAt(10, 30, "ABCDEFGHI");
   pc.type("k");
-  console.checkLength(10, 30, "ABCDEFGHI", 8);
-  EXPECT_TRUE(console.inputTooLong());
+  EXPECT_FALSE(console.checkLength(10, 30, "ABCDEFGHI", 8));
   EXPECT_EQ(pc.sound.beeps, 1);
   EXPECT_EQ(at(10, 30, 46), std::string(46, ' '));
   EXPECT_EQ(at(10, 76, 1), " ");

@@ -1,10 +1,7 @@
 #include "kiosk/printing/printer_channel.h"
 
-#include "kiosk/data/numbers.h"
-
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -158,44 +155,6 @@ TEST_F(PrinterChannelTest, PatternTextAroundTheFieldIsSentAsItStands) {
   EXPECT_EQ(printer.bytes, " Current Handicap: 13.44 no field.Avg. 13");
 }
 
-TEST(FormatNumberField, RoundsAlignsAndMarksOverflow) {
-  struct Case {
-    double value;
-    int before;
-    int decimals;
-    std::string text;
-  };
-  const Case cases[] = {
-      {5.4, 2, 2, " 5.40"},
-      {71.5, 2, 1, "71.5"},
-      {13.44f, 2, 2, "13.44"},
-      {40.0f, 2, 2, "40.00"},
-      {0.5, 2, 2, " 0.50"},
-      {0.5, 0, 2, ".50"},
-      {-0.5, 2, 2, "-0.50"},
-      {-0.5, 1, 2, "-.50"},
-      {-1.5, 2, 2, "-1.50"},
-      {-9.6, 2, 2, "-9.60"},
-      {-28.8f, 2, 2, "%-28.80"},
-      {-12.5, 2, 2, "%-12.50"},
-      {123.456, 2, 2, "%123.46"},
-      {99.999, 2, 2, "%100.00"},
-      {0.125, 2, 2, " 0.13"},   // an exact half goes away from
-                                // zero
-      {2.675f, 2, 2, " 2.67"},  // the float lies just below the half
-      {-0.001, 2, 2, " 0.00"},
-      {12.5, 3, 0, " 13"},
-      {70.3f, 2, 1, "70.3"},
-      {std::nan(""), 2, 2, " 0.00"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(formatUsing(c.value, c.before, c.decimals), c.text) << c.value;
-  }
-  const std::string huge = formatUsing(HUGE_VAL, 2, 2);
-  EXPECT_EQ(huge.substr(0, 4), "%340");
-  EXPECT_EQ(huge.substr(huge.size() - 3), ".00");
-}
-
 TEST(SelectPitch, ResetsSelectsAndEndsTheLine) {
   platform::HeadlessPrinter printer;
   PrinterChannel channel(printer);
@@ -213,10 +172,9 @@ TEST(PrinterChannelFailure, APrinterThatIsNotThereFailsTheBeginning) {
   const platform::Status opened = channel.begin();
   EXPECT_FALSE(opened);
   EXPECT_TRUE(channel.failed());
-  EXPECT_EQ(channel.lastError(), "the printer cannot be opened");
-  EXPECT_EQ(opened.why(), channel.lastError());
+  EXPECT_EQ(opened.why(), "the printer cannot be opened");
   channel.text("lost");
-  EXPECT_FALSE(channel.end());
+  EXPECT_EQ(channel.end().why(), "the printer cannot be opened");
   EXPECT_EQ(printer.bytes, "");
 }
 
@@ -229,14 +187,12 @@ TEST(PrinterChannelFailure, AfterTheFirstFailureNothingMoreIsSent) {
   EXPECT_FALSE(channel.failed());
   channel.text("EFGH");
   EXPECT_TRUE(channel.failed());
-  const std::string reason = channel.lastError();
-  EXPECT_FALSE(reason.empty());
   printer.failAfterBytes = -1;  // even a printer that recovers gets nothing more
   channel.integer(12);
   channel.endLine();
   EXPECT_EQ(printer.bytes, "ABCDEF");
-  EXPECT_FALSE(channel.end());
-  EXPECT_EQ(channel.lastError(), reason);
+  // The first failure's reason.
+  EXPECT_EQ(channel.end().why(), "the printer stopped taking bytes");
 
   // The next print-out starts afresh.
   ASSERT_TRUE(channel.begin());
@@ -249,7 +205,7 @@ TEST(PrinterChannelFailure, AfterTheFirstFailureNothingMoreIsSent) {
 // Records the calls; the end can be made to fail.
 class RecordingPort : public platform::PrinterPort {
  public:
-  platform::Status begin() override {
+  platform::Status begin(const platform::PrintOutLabel&) override {
     ++begins;
     return {};
   }
@@ -257,9 +213,10 @@ class RecordingPort : public platform::PrinterPort {
     bytes.append(data);
     return {};
   }
-  platform::Status end() override {
+  platform::Result<platform::Delivery> end() override {
     ++ends;
-    return endSucceeds ? platform::Status() : platform::Status::failure("The printer could not finish.");
+    if (!endSucceeds) return platform::Status::failure("The printer could not finish.");
+    return platform::Delivery{};
   }
 
   int begins = 0;
@@ -321,8 +278,7 @@ TEST(PrinterChannelFailure, AFailedEndIsReported) {
   PrinterChannel channel(port);
   ASSERT_TRUE(channel.begin());
   channel.text("A");
-  EXPECT_FALSE(channel.end());
-  EXPECT_EQ(channel.lastError(), "The printer could not finish.");
+  EXPECT_EQ(channel.end().why(), "The printer could not finish.");
   EXPECT_EQ(port.ends, 1);
 }
 

@@ -63,12 +63,13 @@ platform::Status ClubSource::load() {
   const bool lockable = files_.exists(kiosk::kLockFileName);
   if (lockable) {
     if (const platform::Status opened = locks.open(); !opened) return opened;
-    const kiosk::LockResult taken = locks.take(kiosk::ClubLock::records, platform::LockMode::shared, [](int tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(kLockStepMs));
-      return tries < kLockAttempts;
-    });
-    if (taken.state == kiosk::LockState::busy) return platform::Status::failure("the golfer file stayed busy");
-    if (taken.state != kiosk::LockState::taken) return platform::Status::failure(taken.why);
+    const platform::Result<kiosk::LockState> taken =
+        locks.take(kiosk::ClubLock::records, platform::LockMode::shared, [](int tries) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(kLockStepMs));
+          return tries < kLockAttempts;
+        });
+    if (!taken) return taken.status();
+    if (*taken == kiosk::LockState::busy) return platform::Status::failure("the golfer file stayed busy");
   }
   std::vector<char> records;
   std::string clubName, clubLine2, problem;

@@ -65,9 +65,8 @@ void logFromLibrary(void* server, const char* format, va_list args) {
 }
 
 MHD_Result send(MHD_Connection* connection, const Response& response, Exchange& exchange) {
-  MHD_Response* reply =
-      MHD_create_response_from_buffer(response.body.size(), const_cast<char*>(response.body.data()),
-                                      MHD_RESPMEM_MUST_COPY);
+  MHD_Response* reply = MHD_create_response_from_buffer(response.body.size(), const_cast<char*>(response.body.data()),
+                                                        MHD_RESPMEM_MUST_COPY);
   if (!reply) return MHD_NO;
   MHD_add_response_header(reply, MHD_HTTP_HEADER_CONTENT_TYPE, response.contentType.c_str());
   for (const auto& [name, value] : response.headers) MHD_add_response_header(reply, name.c_str(), value.c_str());
@@ -79,9 +78,8 @@ MHD_Result send(MHD_Connection* connection, const Response& response, Exchange& 
 }
 
 void answer(HttpServer& server, MHD_Connection* connection, Exchange& exchange, MHD_Result& result) {
-  const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                       .count();
+  const auto now =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   const Response response = server.app().handle(exchange.request, now);
   if (!response.refusal.empty()) {
     server.log(std::to_string(response.status) + " " + exchange.request.method + " from " + exchange.request.peer +
@@ -119,11 +117,13 @@ MHD_Result handleRequest(void* server, MHD_Connection* connection, const char*, 
   if (*uploadSize > 0) {
     const std::size_t room = kMaxBody - std::min(kMaxBody, request.body.size());
     request.body.append(upload, std::min(room, *uploadSize));
-    if (*uploadSize > room) {
-      request.bodyTooLarge = true;
-      answer(shell, connection, exchange, result);
+    *uploadSize = std::max(*uploadSize, room) - room;
+    if (*uploadSize > 0) {
+      // A body sent without its length, grown too large: the library
+      // cannot answer in the middle of it, so the connection is closed.
+      shell.log("413 " + request.method + " from " + request.peer + ": body too large, sent without a length");
+      return MHD_NO;
     }
-    *uploadSize = 0;
     return result;
   }
   answer(shell, connection, exchange, result);
