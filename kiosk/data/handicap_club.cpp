@@ -112,9 +112,8 @@ platform::Status tidyHandicapFile(platform::FileSystem& files) {
   return saveHandicapFile(files, *entries);
 }
 
-platform::Result<ImportCount> importScoreFile(platform::FileSystem& files, std::string text,
-                                              std::string_view fileName, bool nineHoleCourse,
-                                              std::string_view registrationDate) {
+platform::Result<ImportCount> importScoreFile(platform::FileSystem& files, std::string text, std::string_view fileName,
+                                              bool nineHoleCourse, std::string_view registrationDate) {
   const platform::Result<ClubHandicap> club = loadClubHandicap(files);
   if (!club) return club.status();
   platform::Result<ScoreRows> rows = readScoreRows(text, fileName, club->world(), nineHoleCourse);

@@ -330,12 +330,12 @@ platform::Result<ImportCount> importScores(std::vector<GolferRecord>& records, H
     }
     const GolferRecord& golfer = records[it->second];
     if (golfer.lastName.trimmed() != g.lastName) {
-      return platform::Status::failure(where(fileName, g.line) + "last_name: password " + g.password +
-                                       " belongs to " + golfer.lastName.trimmed());
+      return platform::Status::failure(where(fileName, g.line) + "last_name: password " + g.password + " belongs to " +
+                                       golfer.lastName.trimmed());
     }
     if (golfer.firstName.trimmed() != g.firstName) {
-      return platform::Status::failure(where(fileName, g.line) + "first_name: password " + g.password +
-                                       " belongs to " + golfer.firstName.trimmed());
+      return platform::Status::failure(where(fileName, g.line) + "first_name: password " + g.password + " belongs to " +
+                                       golfer.firstName.trimmed());
     }
     recordOf.push_back(it->second);
   }
