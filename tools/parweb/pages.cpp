@@ -63,14 +63,34 @@ std::string number(double value, int decimals) {
   return text;
 }
 
-std::string boardRows(const BoardPage& page) {
+std::string boardHead(const ClubView& club) {
+  std::string head = "<thead><tr><th scope=\"col\">Name</th><th scope=\"col\" class=\"num\">";
+  head += club.worldRules ? "Index" : "Handicap";
+  head += "</th>";
+  if (club.worldRules && !club.tees.empty()) head += "<th scope=\"col\">Course handicap</th>";
+  head += "<th scope=\"col\" class=\"num\">Scores</th></tr></thead>\n";
+  return head;
+}
+
+// Today's rules: "WHITE 14 · YELLOW 12", the course handicap from each tee.
+std::string teesText(const ClubView& club, const Golfer& golfer) {
+  std::string text;
+  for (const auto& [tee, handicap] : courseHandicapsOf(club, golfer)) {
+    if (!text.empty()) text += " \u00b7 ";
+    text += htmlEscape(tee) + "\u00a0" + std::to_string(handicap);
+  }
+  return text.empty() ? "\u2013" : text;
+}
+
+std::string boardRows(const ClubView& club, const BoardPage& page) {
   std::string rows;
   rows.reserve(page.golfers.size() * 120);
   for (const Golfer* g : page.golfers) {
     rows += "<tr><td>";
     rows += htmlEscape(displayName(*g));
     rows += "</td><td class=\"num\">";
-    rows += handicapText(*g);
+    rows += handicapText(club, *g);
+    if (club.worldRules && !club.tees.empty()) rows += "</td><td class=\"tees\">" + teesText(club, *g);
     rows += "</td><td class=\"num\">";
     rows += std::to_string(g->totalScores);
     rows += "</td></tr>\n";
@@ -84,7 +104,7 @@ std::string boardHtml(const ClubView& club, const BoardPage& page, std::string_v
   std::string html = head("Handicap board \u2013 " + club.clubName, "board");
   html += clubHeader(club);
   html += "<main>\n<form class=\"search\" method=\"get\" action=\"/\" role=\"search\">\n"
-          "<label for=\"q\">Find a golfer</label>\n"
+          "<label for=\"q\">Find a golfer by last name</label>\n"
           "<input id=\"q\" name=\"q\" type=\"search\" maxlength=\"40\" autocomplete=\"off\" value=\"";
   html += htmlEscape(search);
   html += "\">\n<button type=\"submit\">Search</button>\n</form>\n";
@@ -96,9 +116,8 @@ std::string boardHtml(const ClubView& club, const BoardPage& page, std::string_v
   if (page.pages > 1) html += " \u00b7 page " + std::to_string(page.page) + " of " + std::to_string(page.pages);
   html += "</p>\n";
   if (!page.golfers.empty()) {
-    html += "<table class=\"golfers\">\n<thead><tr><th scope=\"col\">Name</th><th scope=\"col\" class=\"num\">Handicap"
-            "</th><th scope=\"col\" class=\"num\">Scores</th></tr></thead>\n<tbody>\n";
-    html += boardRows(page);
+    html += "<table class=\"golfers\">\n" + boardHead(club) + "<tbody>\n";
+    html += boardRows(club, page);
     html += "</tbody>\n</table>\n";
   }
   if (page.pages > 1) {
@@ -118,9 +137,8 @@ std::string screenHtml(const ClubView& club, const BoardPage& page, int seconds)
                         std::to_string(next) + "\">\n";
   std::string html = head("Handicap board \u2013 " + club.clubName, "screen", refresh);
   html += clubHeader(club);
-  html += "<main>\n<table class=\"golfers\">\n<thead><tr><th scope=\"col\">Name</th><th scope=\"col\" class=\"num\">"
-          "Handicap</th><th scope=\"col\" class=\"num\">Scores</th></tr></thead>\n<tbody>\n";
-  html += boardRows(page);
+  html += "<main>\n<table class=\"golfers\">\n" + boardHead(club) + "<tbody>\n";
+  html += boardRows(club, page);
   html += "</tbody>\n</table>\n</main>\n<footer>Page " + std::to_string(page.page) + " of " + std::to_string(page.pages) +
           " \u00b7 " + std::to_string(page.matches) + " golfers</footer>\n</body>\n</html>\n";
   return html;
@@ -187,11 +205,14 @@ std::string historyChartSvg(const Standing& standing) {
 }
 
 std::string ownPageHtml(const ClubView& club, const Golfer& golfer, bool print) {
-  const Standing standing = standingOf(golfer);
+  const Standing standing = standingOf(club, golfer);
   std::string html = head(displayName(golfer) + " \u2013 " + club.clubName, print ? "own print" : "own");
   html += clubHeader(club);
   html += "<main>\n<h2>" + htmlEscape(displayName(golfer)) + "</h2>\n<dl class=\"facts\">\n";
-  html += "<div><dt>Handicap</dt><dd class=\"big\">" + handicapText(golfer) + "</dd></div>\n";
+  html += "<div><dt>" + standing.indexLabel + "</dt><dd class=\"big\">" + standing.indexText + "</dd></div>\n";
+  for (const auto& [tee, handicap] : standing.courseHandicaps) {
+    html += "<div><dt>Course handicap, " + htmlEscape(tee) + "</dt><dd>" + std::to_string(handicap) + "</dd></div>\n";
+  }
   html += "<div><dt>Scores to date</dt><dd>" + std::to_string(golfer.totalScores) + "</dd></div>\n";
   html += "<div><dt>Card number</dt><dd>" + std::to_string(golfer.card) + "</dd></div>\n";
   html += "<div><dt>Registered</dt><dd>" + htmlEscape(golfer.startDate) + "</dd></div>\n</dl>\n";
@@ -203,20 +224,33 @@ std::string ownPageHtml(const ClubView& club, const Golfer& golfer, bool print) 
   if (standing.lines.empty()) {
     html += "<p class=\"hint\">No scores yet.</p>\n";
   } else {
-    html += "<table class=\"scores\">\n<thead><tr><th scope=\"col\" class=\"num\">#</th><th scope=\"col\" "
-            "class=\"num\">Score</th><th scope=\"col\" class=\"num\">Rating</th><th scope=\"col\" "
+    const bool world = club.worldRules;
+    html += "<table class=\"scores\">\n<thead><tr><th scope=\"col\" class=\"num\">#</th>";
+    if (world) html += "<th scope=\"col\">Date</th>";
+    html += "<th scope=\"col\" class=\"num\">Score</th><th scope=\"col\" class=\"num\">Rating</th>";
+    if (world) html += "<th scope=\"col\" class=\"num\">Slope</th>";
+    html += "<th scope=\"col\" "
             "class=\"num\"><abbr title=\"Differential\">Diff.</abbr></th><th scope=\"col\"><abbr title=\"Counts for "
             "the handicap\">\u2713</abbr></th></tr></thead>\n<tbody>\n";
     for (const ScoreLine& line : standing.lines) {
       html += line.counting ? "<tr class=\"counting\">" : "<tr>";
-      html += "<td class=\"num\">" + std::to_string(line.slot) + "</td><td class=\"num\">" + std::to_string(line.score) +
-              "</td><td class=\"num\">" + ratingText(line.rating) + "</td><td class=\"num\">" +
-              std::to_string(line.differential) + "</td><td>" + (line.counting ? "\u2713" : "") + "</td></tr>\n";
+      html += "<td class=\"num\">" + std::to_string(line.slot) + "</td>";
+      if (world) html += "<td>" + htmlEscape(line.date) + "</td>";
+      html += "<td class=\"num\">" + std::to_string(line.score) + "</td><td class=\"num\">" + line.ratingText + "</td>";
+      if (world) html += "<td class=\"num\">" + std::to_string(line.slope) + "</td>";
+      html += "<td class=\"num\">" + line.differentialText + "</td><td>" + (line.counting ? "\u2713" : "") +
+              "</td></tr>\n";
     }
+    if (world) {
+      html += "</tbody>\n</table>\n<p class=\"hint\">#1 is the most recent score. The differential is "
+              "(113 \u00f7 slope) \u00d7 (score \u2212 rating \u2212 the day's adjustment), less any reduction for "
+              "an exceptional score. \u2713 marks the differentials that make the Handicap Index.</p>\n";
+    } else {
     html += "</tbody>\n</table>\n<p class=\"hint\">#1 is the most recent score; the rating is the course rating "
             "it was played to, the differential the score less the rating. \u2713 marks the differentials that count: "
             "the handicap is 96% of the average of the lowest ten (of all of them while there are fewer than ten), "
             "at most 40.</p>\n";
+    }
   }
   html += "</section>\n</main>\n<script src=\"/print.js\"></script>\n</body>\n</html>\n";
   return html;
@@ -229,9 +263,19 @@ std::string messageHtml(std::string_view title, std::string_view text) {
   return html;
 }
 
+std::string courseHandicapsJson(const std::vector<std::pair<std::string, int>>& handicaps) {
+  std::string json = "[";
+  for (std::size_t i = 0; i < handicaps.size(); ++i) {
+    if (i > 0) json += ",";
+    json += "{\"tee\":" + jsonString(handicaps[i].first) + ",\"courseHandicap\":" +
+            std::to_string(handicaps[i].second) + "}";
+  }
+  return json + "]";
+}
+
 std::string boardJson(const ClubView& club, const BoardPage& page) {
   std::string json = "{\"club\":" + jsonString(club.clubName) + ",\"line2\":" + jsonString(club.clubLine2) +
-                     ",\"rules\":\"classic\",\"matches\":" + std::to_string(page.matches) +
+                     ",\"rules\":" + (club.worldRules ? "\"world\"" : "\"classic\"") + ",\"matches\":" + std::to_string(page.matches) +
                      ",\"page\":" + std::to_string(page.page) + ",\"pages\":" + std::to_string(page.pages) +
                      ",\"golfers\":[";
   bool first = true;
@@ -239,25 +283,30 @@ std::string boardJson(const ClubView& club, const BoardPage& page) {
     if (!first) json += ",";
     first = false;
     json += "{\"lastName\":" + jsonString(g->lastName) + ",\"firstName\":" + jsonString(g->firstName) +
-            ",\"handicap\":" + (g->totalScores > 0 ? number(g->handicap, 2) : "null") +
+            (club.worldRules ? ",\"index\":" : ",\"handicap\":") + handicapJson(club, *g) +
+            (club.worldRules ? ",\"courseHandicaps\":" + courseHandicapsJson(courseHandicapsOf(club, *g)) : "") +
             ",\"scores\":" + std::to_string(g->totalScores) + "}";
   }
   json += "]}\n";
   return json;
 }
 
-std::string ownJson(const Golfer& golfer) {
-  const Standing standing = standingOf(golfer);
+std::string ownJson(const ClubView& club, const Golfer& golfer) {
+  const Standing standing = standingOf(club, golfer);
   std::string json = "{\"card\":" + std::to_string(golfer.card) + ",\"lastName\":" + jsonString(golfer.lastName) +
                      ",\"firstName\":" + jsonString(golfer.firstName) + ",\"registered\":" + jsonString(golfer.startDate) +
-                     ",\"rules\":\"classic\",\"handicap\":" +
-                     (golfer.totalScores > 0 ? number(golfer.handicap, 2) : "null") +
+                     ",\"rules\":" + (club.worldRules ? "\"world\",\"index\":" : "\"classic\",\"handicap\":") +
+                     handicapJson(club, golfer) +
+                     (club.worldRules ? ",\"courseHandicaps\":" + courseHandicapsJson(standing.courseHandicaps) : "") +
                      ",\"totalScores\":" + std::to_string(golfer.totalScores) + ",\"scores\":[";
   for (std::size_t i = 0; i < standing.lines.size(); ++i) {
     const ScoreLine& line = standing.lines[i];
     if (i > 0) json += ",";
-    json += "{\"slot\":" + std::to_string(line.slot) + ",\"score\":" + std::to_string(line.score) +
-            ",\"rating\":" + number(line.rating, 1) + ",\"differential\":" + std::to_string(line.differential) +
+    json += "{\"slot\":" + std::to_string(line.slot);
+    if (club.worldRules) json += ",\"date\":" + jsonString(line.date) + ",\"slope\":" + std::to_string(line.slope);
+    json += ",\"score\":" + std::to_string(line.score) + ",\"rating\":" +
+            (club.worldRules ? jsonString(line.ratingText) : number(line.rating, 1)) +
+            ",\"differential\":" + (club.worldRules ? line.differentialText : std::to_string(line.differential)) +
             ",\"counting\":" + (line.counting ? "true" : "false") + "}";
   }
   json += "],\"history\":[";

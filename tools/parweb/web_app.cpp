@@ -152,7 +152,7 @@ Response WebApp::route(const Request& request, const std::string& path, std::int
       if (path == "/me") return redirect("/signin");
       return json(401, "{\"error\":\"not signed in\"}\n");
     }
-    if (path == "/api/me") return json(200, ownJson(*golfer));
+    if (path == "/api/me") return json(200, ownJson(club, *golfer));
     return page(200, ownPageHtml(club, *golfer, formValue(*query, "print").has_value()));
   }
   return refused(404, "Not found", "There is no such page.", "");

@@ -295,7 +295,7 @@ TEST(Standing, DifferentialsCountingOnesAndHistory) {
   const kiosk::RecordBytes encoded = kiosk::encodeRecord(r);
   bytes.assign(encoded.begin(), encoded.end());
   const parweb::ClubView view = parweb::buildClubView(bytes, "", "", {});
-  const parweb::Standing s = parweb::standingOf(view.golfers[0]);
+  const parweb::Standing s = parweb::standingOf(view, view.golfers[0]);
   ASSERT_EQ(s.lines.size(), 12U);
   EXPECT_EQ(s.lines[1].differential, 14);  // 14.5, halves to even
   EXPECT_EQ(s.lines[0].differential, 24);  // 24.5

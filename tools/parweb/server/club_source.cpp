@@ -1,5 +1,6 @@
 #include "tools/parweb/server/club_source.h"
 
+#include <malloc.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
@@ -108,8 +109,15 @@ platform::Status ClubSource::load() {
     view->board.clear();
     view->problem = problem;
   }
-  std::lock_guard lock(mutex_);
-  view_ = std::move(view);
+  std::shared_ptr<const ClubView> old = std::move(view);
+  {
+    std::lock_guard lock(mutex_);
+    view_.swap(old);
+  }
+  // The view replaced, and the records read, go back to the system.
+  old.reset();
+  records = {};
+  ::malloc_trim(0);
   return {};
 }
 

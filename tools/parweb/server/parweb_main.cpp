@@ -1,6 +1,7 @@
 // parweb: the club's handicap board and each golfer's own record, served
 // read-only from the club folder on the club's network.
 #include <getopt.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/random.h>
 #include <unistd.h>
@@ -170,6 +171,9 @@ int main(int argc, char** argv) {
   if (o.cert.empty() != o.key.empty()) return usageError("--cert and --key go together");
   if (o.listen.empty()) o.listen.emplace_back("127.0.0.1:8080");
 
+  // Few malloc arenas: the server threads' pages are small and short-lived,
+  // and an arena each would keep megabytes apiece.
+  mallopt(M_ARENA_MAX, 2);
   Log log;
   auto logLine = [&log](const std::string& text) { log.line(text); };
   std::string certificate, key, why;
