@@ -62,10 +62,9 @@ int main(int argc, char** argv) {
 
   platform::Screen screen;
   platform::TerminalFrontend terminal(screen);
-  std::string error;
-  if (!terminal.start(&error)) {
-    std::fprintf(stderr, "parshow: %s\n", error.c_str());
-    journal.write(platform::Journal::Level::error, error);
+  if (const platform::Status started = terminal.start(); !started) {
+    std::fprintf(stderr, "parshow: %s\n", started.why().c_str());
+    journal.write(platform::Journal::Level::error, started.why());
     return 1;
   }
 

@@ -54,7 +54,9 @@ struct Timings {
 
 bool takeRecordsLock(Folder& f) {
   const auto noWait = [](int) { return true; };
-  return f.locks.take(kiosk::ClubLock::records, platform::LockMode::exclusive, noWait) == kiosk::LockState::taken;
+  const platform::Result<kiosk::LockState> taken =
+      f.locks.take(kiosk::ClubLock::records, platform::LockMode::exclusive, noWait);
+  return taken && *taken == kiosk::LockState::taken;
 }
 
 // One save of a golfer's record, plain and as the kiosk makes it.

@@ -139,5 +139,7 @@ function(pardesk_write_layers)
   add_custom_target(layer_check ALL DEPENDS ${stamp})
   if(BUILD_TESTING)
     add_test(NAME layers COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DLAYERS=${layers} -P ${check})
+    # The check itself, on a small tree of faults.
+    add_test(NAME layers.rules COMMAND bash ${CMAKE_SOURCE_DIR}/tests/cmake/check_layers_test.sh ${CMAKE_SOURCE_DIR})
   endif()
 endfunction()

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -54,11 +55,32 @@ constexpr const char* kUsage =
 
 platform::SyslogJournal journal("pardesk");
 
-// A start-up error: on standard error and in the journal, for a kiosk
-// started by the system where nobody sees the terminal.
+std::string userName();
+
+// The club folder as given, then by its whole name once entered: named in
+// every start-up error.
+std::string reportedFolder = ".";
+
+bool sameTerminal(int a, int b) {
+  struct stat sa {};
+  struct stat sb {};
+  return ::isatty(a) && ::isatty(b) && ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev;
+}
+
+// A start-up error, naming the club folder and the user: on a cleared
+// screen when the kiosk's output is a terminal (the console may still show
+// an earlier run's last screen), on standard error where that is another
+// place (the journal under the kiosk's service, a file), and in the journal.
 int report(const std::string& message) {
-  std::fprintf(stderr, "pardesk: %s\n", message.c_str());
-  journal.write(platform::Journal::Level::error, message);
+  const std::string line = "pardesk: " + message + " (club folder " + reportedFolder + ", user " + userName() + ")\n";
+  if (::isatty(STDOUT_FILENO)) {
+    std::fputs("\033[0m\033[H\033[2J\033[?25h", stdout);
+    std::fputs(line.c_str(), stdout);
+    std::fflush(stdout);
+  }
+  if (!sameTerminal(STDOUT_FILENO, STDERR_FILENO)) std::fputs(line.c_str(), stderr);
+  journal.write(platform::Journal::Level::error,
+                message + " (club folder " + reportedFolder + ", user " + userName() + ")");
   return 1;
 }
 
@@ -80,7 +102,7 @@ std::string userName() {
 
 // Two files whose names differ only in case: the kiosk cannot tell which
 // one holds the club's data.
-std::string nameClash(const platform::PosixFileSystem& files) {
+platform::Status noNameClash(const platform::PosixFileSystem& files) {
   for (const kiosk::ClubFile& file : kiosk::kClubFiles) {
     const char* name = file.name;
     const std::vector<std::string> found = files.spellingsOf(name);
@@ -89,10 +111,11 @@ std::string nameClash(const platform::PosixFileSystem& files) {
     for (std::size_t i = 0; i < found.size(); ++i) {
       names += (i == 0 ? "" : i + 1 == found.size() ? " and " : ", ") + found[i];
     }
-    return "the club folder holds " + names + ", which differ only in case; keep the right one as " + name +
-           " and move the other away";
+    return platform::Status::failure("the club folder holds " + names +
+                                     ", which differ only in case; keep the right one as " + name +
+                                     " and move the other away");
   }
-  return "";
+  return {};
 }
 
 // Whether the kiosk can write all it needs; a failure names the file and
@@ -128,7 +151,7 @@ class HandOver : public platform::ProgramStarter {
   HandOver(platform::TerminalFrontend& terminal, const std::string& clubFolder)
       : starter_(options(terminal, clubFolder)) {}
 
-  std::string startInPlace(const std::string& name) override {
+  platform::Status startInPlace(const std::string& name) override {
     name_ = name;
     return starter_.startInPlace(name);
   }
@@ -157,6 +180,7 @@ class HandOver : public platform::ProgramStarter {
 int main(int argc, char** argv) {
   const platform::CommandLine line = platform::readCommandLine(argc, argv);
   if (const auto exit = platform::answerCommandLine(line, "pardesk", kUsage)) return *exit;
+  if (line.folder) reportedFolder = *line.folder;
   if (const platform::Status entered = platform::enterClubFolder(line.folder); !entered) {
     return report(entered.why());
   }
@@ -177,8 +201,9 @@ int main(int argc, char** argv) {
   // The folder by its whole name, so that every message names it plainly.
   std::error_code unknown;
   const std::string clubFolder = std::filesystem::current_path(unknown).string();
+  if (!unknown) reportedFolder = clubFolder;
   platform::PosixFileSystem files(unknown ? std::string(".") : clubFolder);
-  if (const std::string clash = nameClash(files); !clash.empty()) return report(clash);
+  if (const platform::Status clear = noNameClash(files); !clear) return report(clear.why());
   const kiosk::SettingsResult loaded = kiosk::loadSettings(files);
   if (!loaded) return report(loaded.why());
   // Other kiosks may run on the folder. A purge cut short by a crash or a
@@ -196,10 +221,9 @@ int main(int argc, char** argv) {
 
   platform::Screen screen;
   platform::TerminalFrontend terminal(screen);
-  std::string error;
-  const std::unique_ptr<platform::Sound> sound = platform::openSound(terminal, &error);
-  if (!sound) return report(error);
-  if (!terminal.start(&error)) return report(error);
+  platform::Result<std::unique_ptr<platform::Sound>> sound = platform::openSound(terminal);
+  if (!sound) return report(sound.why());
+  if (const platform::Status started = terminal.start(); !started) return report(started.why());
   if (const char* shared = sharedCombination(accessLetter);
       shared && terminal.keyProtocol() != platform::TerminalFrontend::KeyProtocol::Kitty) {
     terminal.stop();
@@ -214,7 +238,7 @@ int main(int argc, char** argv) {
   platform::SystemClock clock;
   platform::PosixPrinterPort printer;
   HandOver programs(terminal, unknown ? std::string(".") : clubFolder);
-  platform::Machine machine{screen, terminal, clock, *sound, files, printer, programs};
+  platform::Machine machine{screen, terminal, clock, **sound, files, printer, programs};
 
   kiosk::Console console(machine);
   kiosk::TrapTable traps(accessKey);

@@ -21,6 +21,13 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 list(PREPEND data_depends passwd)
 list(JOIN data_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "systemd")
+# The window's font comes from console-data, which recommends console-common:
+# a second keymap mechanism beside the PC's own (console-setup), whose
+# install asks a question that has no default. The kiosk needs none of it
+# and installs without a question.
+if(TARGET parscreen)
+  set(CPACK_DEBIAN_PACKAGE_CONFLICTS "console-common")
+endif()
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups-client")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
   ${CMAKE_BINARY_DIR}/packaging/debian/postinst

@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
     record.startDate.set("07-04-1990");
     record.cardNumber = static_cast<std::int16_t>(i % 1000 + 1);
     record.handicap = kiosk::Float32::of(static_cast<float>(i % 400) / 10.0f);
-    for (int slot = 1; slot <= i % 21; ++slot) record.scores[static_cast<std::size_t>(slot - 1)] = static_cast<std::int16_t>(70 + (i + slot) % 40);
+    for (int slot = 1; slot <= i % 21; ++slot)
+      record.scores[static_cast<std::size_t>(slot - 1)] = static_cast<std::int16_t>(70 + (i + slot) % 40);
     const kiosk::RecordBytes raw = kiosk::encodeRecord(record);
     bytes.append(raw.begin(), raw.end());
   }

@@ -225,11 +225,9 @@ std::string Console::readNameField() { return readField(kNameCharacters, false);
 std::string Console::readPasswordField() { return readField(kPasswordCharacters, false); }
 std::string Console::readNumberField() { return readField(kNumberCharacters, true); }
 
-void Console::checkLength(int row, int column, std::string_view text, std::size_t maximum) {
-  inputTooLong_ = false;
-  if (text.size() <= maximum) return;
+bool Console::checkLength(int row, int column, std::string_view text, std::size_t maximum) {
+  if (text.size() <= maximum) return true;
   clearPromptRows();
-  inputTooLong_ = true;
   beep();
   setColour(colour::lightMagenta);
   printLineAt(23, 12, " Characters EXCEED maximum !  Press any key to continue. ");
@@ -237,6 +235,7 @@ void Console::checkLength(int row, int column, std::string_view text, std::size_
   setColour(colour::lightCyan);
   printLineAt(23, 1, std::string(79, ' '));
   printLineAt(row, column, std::string(static_cast<std::size_t>(column < 76 ? 76 - column : 0), ' '));
+  return false;
 }
 
 void Console::eraseBack() {

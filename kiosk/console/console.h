@@ -128,12 +128,14 @@ class Console {
   std::string readNameField();
   std::string readPasswordField();
   std::string readNumberField();
-  void checkLength(int row, int column, std::string_view text, std::size_t maximum);
+  // True when the text typed at row and column is no longer than maximum.
+  // Otherwise the user has been told, has pressed a key, and the entry is
+  // blanked for typing again.
+  [[nodiscard]] bool checkLength(int row, int column, std::string_view text, std::size_t maximum);
   // Digits typed at the cursor, each shown as "*"; Backspace takes the last
   // one back. Other keys beep, as do a digit past maximum and Enter before
   // minimum. Empty for Esc.
   std::optional<std::string> readSecretDigits(std::size_t minimum, std::size_t maximum);
-  bool inputTooLong() const { return inputTooLong_; }
 
   // The prompted line entry: the text forms, and the plain-number forms for
   // a 16-bit integer and a 32-bit float. A number that cannot be read or
@@ -171,7 +173,6 @@ class Console {
   platform::Machine& machine_;
   SpecialKeys* specialKeys_ = nullptr;
   KeyString lastKey_;
-  bool inputTooLong_ = false;
   std::chrono::milliseconds idleLimit_{0};
   std::function<void()> leaveWhenIdle_;
   std::int64_t activeAt_ = 0;

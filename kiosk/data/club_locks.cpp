@@ -10,19 +10,20 @@ platform::Status ClubLocks::open() {
   return {};
 }
 
-LockResult ClubLocks::tryTake(ClubLock lock, platform::LockMode mode) {
-  if (const platform::Status opened = open(); !opened) return {LockState::failed, opened.why()};
+platform::Result<LockState> ClubLocks::tryTake(ClubLock lock, platform::LockMode mode) {
+  if (platform::Status opened = open(); !opened) return opened;
   const platform::Result<bool> taken = file_->tryLock(static_cast<int>(lock), mode);
-  if (!taken) return {LockState::failed, taken.why()};
-  if (!*taken) return {LockState::busy, {}};
+  if (!taken) return taken.status();
+  if (!*taken) return LockState::busy;
   held_[index(lock)] = mode;
-  return {LockState::taken, {}};
+  return LockState::taken;
 }
 
-LockResult ClubLocks::take(ClubLock lock, platform::LockMode mode, const std::function<bool(int)>& wait) {
+platform::Result<LockState> ClubLocks::take(ClubLock lock, platform::LockMode mode,
+                                            const std::function<bool(int)>& wait) {
   for (int attempt = 1;; ++attempt) {
-    LockResult result = tryTake(lock, mode);
-    if (result != LockState::busy || !wait(attempt)) return result;
+    platform::Result<LockState> result = tryTake(lock, mode);
+    if (!result || *result != LockState::busy || !wait(attempt)) return result;
   }
 }
 

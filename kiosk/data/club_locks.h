@@ -23,6 +23,8 @@
 //              kept out by ever new dialogues.
 //   kiosks     shared: every kiosk for its whole run; a restore takes it
 //              exclusive and so refuses while a kiosk runs.
+//   pin        exclusive: reading, deciding on and writing the manager's
+//              PIN file (its count of wrong tries and its lock-out).
 //
 // Rules of the writes, each under the exclusive records lock: a save reads
 // the record at its position again and writes only if the bytes are those
@@ -43,17 +45,10 @@ namespace kiosk {
 
 inline constexpr const char* kLockFileName = "ITEM.LCK";
 
-enum class ClubLock { records = 0, dialogues = 1, purge = 2, kiosks = 3 };
-// busy: another program holds a conflicting lock; failed: the lock cannot
-// be had at all.
-enum class LockState { taken, busy, failed };
-
-// A lock attempt's outcome; why tells the reason of a failure.
-struct [[nodiscard]] LockResult {
-  LockState state = LockState::failed;
-  std::string why;
-  bool operator==(LockState other) const { return state == other; }
-};
+enum class ClubLock { records = 0, dialogues = 1, purge = 2, kiosks = 3, pin = 4 };
+// A lock attempt's outcome. busy: another program holds a conflicting lock.
+// A lock that cannot be had at all is a failure, with the reason.
+enum class LockState { taken, busy };
 
 class ClubLocks {
  public:
@@ -63,11 +58,11 @@ class ClubLocks {
   platform::Status open();
 
   // Takes a lock without waiting, or changes the mode of one held.
-  LockResult tryTake(ClubLock lock, platform::LockMode mode);
+  platform::Result<LockState> tryTake(ClubLock lock, platform::LockMode mode);
   // Takes a lock, calling wait while another program holds it: wait sleeps
   // a moment (it is given the number of busy attempts so far) and returns
   // false to give up, which leaves the result busy.
-  LockResult take(ClubLock lock, platform::LockMode mode, const std::function<bool(int)>& wait);
+  platform::Result<LockState> take(ClubLock lock, platform::LockMode mode, const std::function<bool(int)>& wait);
   void release(ClubLock lock);
   bool holds(ClubLock lock) const { return held_[index(lock)].has_value(); }
 
@@ -76,7 +71,7 @@ class ClubLocks {
 
   platform::FileSystem& files_;
   std::unique_ptr<platform::LockFile> file_;
-  std::array<std::optional<platform::LockMode>, 4> held_{};
+  std::array<std::optional<platform::LockMode>, 5> held_{};
 };
 
 // Holds one lock until it goes out of scope.

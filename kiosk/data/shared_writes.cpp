@@ -72,16 +72,16 @@ platform::Result<AppendOutcome> appendGolfer(PasswordIndex& index, GolferRecord&
 platform::Status joinClubFolder(ClubLocks& locks, platform::FileSystem& files, const std::function<bool(int)>& wait) {
   using platform::LockMode;
   using platform::Status;
-  const LockResult kiosks = locks.tryTake(ClubLock::kiosks, LockMode::shared);
-  if (kiosks == LockState::busy) return Status::failure("a backup is being restored to this club folder");
-  if (kiosks == LockState::failed) return Status::failure(kiosks.why);
-  const LockResult purge = locks.tryTake(ClubLock::purge, LockMode::exclusive);
-  if (purge == LockState::busy) return {};
-  if (purge == LockState::failed) return Status::failure(purge.why);
+  const platform::Result<LockState> kiosks = locks.tryTake(ClubLock::kiosks, LockMode::shared);
+  if (!kiosks) return kiosks.status();
+  if (*kiosks == LockState::busy) return Status::failure("a backup is being restored to this club folder");
+  const platform::Result<LockState> purge = locks.tryTake(ClubLock::purge, LockMode::exclusive);
+  if (!purge) return purge.status();
+  if (*purge == LockState::busy) return {};
   HeldLock purgeHeld(locks, ClubLock::purge);
-  const LockResult records = locks.take(ClubLock::records, LockMode::exclusive, wait);
-  if (records == LockState::busy) return Status::failure("the golfer file is held by another program");
-  if (records == LockState::failed) return Status::failure(records.why);
+  const platform::Result<LockState> records = locks.take(ClubLock::records, LockMode::exclusive, wait);
+  if (!records) return records.status();
+  if (*records == LockState::busy) return Status::failure("the golfer file is held by another program");
   HeldLock recordsHeld(locks, ClubLock::records);
   return clearPurgeLeftovers(files);
 }

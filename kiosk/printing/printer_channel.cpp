@@ -39,13 +39,12 @@ PrinterChannel::~PrinterChannel() {
 platform::Status PrinterChannel::begin() {
   if (open_) (void)end();
   column_ = 1;
-  failed_ = false;
-  error_.clear();
+  outcome_ = {};
   line_.clear();
   byLines_ = port_.holdsBytes();
   if (platform::Status opened = port_.begin(); !opened) {
     fail(opened.why());
-    return platform::Status::failure(error_);
+    return outcome_;
   }
   open_ = true;
   return {};
@@ -53,14 +52,14 @@ platform::Status PrinterChannel::begin() {
 
 platform::Status PrinterChannel::end() {
   if (!open_) {
-    if (!failed_) fail("The print-out was not started.");
-    return platform::Status::failure(error_);
+    if (!failed()) fail("The print-out was not started.");
+    return outcome_;
   }
-  if (!failed_) handOver();
+  if (!failed()) handOver();
   line_.clear();
   open_ = false;
-  if (platform::Status delivered = port_.end(); !delivered && !failed_) fail(delivered.why());
-  return failed_ ? platform::Status::failure(error_) : platform::Status();
+  if (platform::Status delivered = port_.end(); !delivered && !failed()) fail(delivered.why());
+  return outcome_;
 }
 
 void PrinterChannel::text(std::string_view item) {
@@ -122,7 +121,7 @@ void PrinterChannel::tab(int column) {
 }
 
 void PrinterChannel::endLine() {
-  if (!open_ || failed_) {
+  if (!open_ || failed()) {
     send(std::string_view("\r\n"));  // tells or ignores it as any item
     return;
   }
@@ -132,7 +131,7 @@ void PrinterChannel::endLine() {
 
 void PrinterChannel::line(std::string_view item) {
   // The usual case in one step: printing bytes that end before column 80.
-  if (open_ && !failed_ && byLines_ && column_ == 1 && item.size() < static_cast<std::size_t>(lineWidth) &&
+  if (open_ && !failed() && byLines_ && column_ == 1 && item.size() < static_cast<std::size_t>(lineWidth) &&
       onlyPrintingBytes(item)) {
     line_.append(item);
     line_.append("\r\n");
@@ -151,10 +150,10 @@ void PrinterChannel::fit(std::size_t length) {
 void PrinterChannel::send(std::string_view bytes) {
   if (bytes.empty()) return;
   if (!open_) {
-    if (!failed_) fail("The print-out was not started.");
+    if (!failed()) fail("The print-out was not started.");
     return;
   }
-  if (failed_) return;
+  if (failed()) return;
   // Most items end before column 80 and go out as they are; only an item
   // that runs past the line is copied to put CR LF in. Printing bytes alone
   // move the column by their number, and fill the line only when they
@@ -221,8 +220,7 @@ void PrinterChannel::handOver() {
 }
 
 void PrinterChannel::fail(std::string reason) {
-  failed_ = true;
-  error_ = reason.empty() ? "The printer failed." : std::move(reason);
+  outcome_ = platform::Status::failure(reason.empty() ? "The printer failed." : std::move(reason));
 }
 
 void selectPitch(PrinterChannel& channel, Pitch pitch) {

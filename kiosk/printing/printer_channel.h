@@ -46,7 +46,8 @@ enum class Pitch { elite, condensed };
 // port gets every item as it comes. So a print-out waits for the user only
 // at a line's end, where the console's flush of the port sends everything.
 // After the first failure of the port nothing more is sent; the failure is
-// kept so that the print-out can be abandoned and the reason shown.
+// kept for end(), so that the print-out can be abandoned and the reason
+// shown.
 class PrinterChannel {
  public:
   static constexpr int lineWidth = 80;
@@ -81,12 +82,10 @@ class PrinterChannel {
   void line(std::string_view item);
 
   int column() const { return column_; }
-  bool failed() const { return failed_; }
+  bool failed() const { return !outcome_.ok(); }
   // The bytes of the items sent since the channel was made, line ends and
   // wraps included.
   std::uint64_t sentBytes() const { return sent_; }
-  // The reason of the first failure, empty while there is none.
-  const std::string& lastError() const { return error_; }
 
  private:
   void fit(std::size_t length);
@@ -101,8 +100,8 @@ class PrinterChannel {
   platform::PrinterPort& port_;
   int column_ = 1;
   bool open_ = false;
-  bool failed_ = false;
-  std::string error_;
+  // The print-out so far: success, or its first failure.
+  platform::Status outcome_;
   std::string outgoing_;  // the bytes of one send, kept for its capacity
   std::string scratch_;   // the bytes of one number item, likewise
   std::uint64_t sent_ = 0;

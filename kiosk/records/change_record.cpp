@@ -53,8 +53,7 @@ std::string newEntry(Console& con, const char* hint, const char* label, std::siz
     con.printAt(22, 7, label);
     std::string entry = readField();
     if (entry.empty()) return entry;
-    con.checkLength(22, 7, entry, maximum);
-    if (!con.inputTooLong()) return entry;
+    if (con.checkLength(22, 7, entry, maximum)) return entry;
   }
 }
 
@@ -154,8 +153,7 @@ std::optional<After> changeDate(KioskState& state, Changing& changing) {
     con.clearPromptRows();
     con.locate(22, 7);
     date = con.promptLine("(3) New Date: ", LineForm::wholeLine);
-    con.checkLength(22, 7, date, 10);
-    if (!con.inputTooLong()) break;
+    if (con.checkLength(22, 7, date, 10)) break;
   }
   changing.golfer.record.startDate.set(date);
   showRecordSheet(state, changing.golfer.record, changing.role);

@@ -59,8 +59,7 @@ std::string nameEntry(Console& con, int row, int column, const char* label, cons
       return entry;
     }
     con.clearRegion(21, 23, 10, clearTo);
-    con.checkLength(row, column, entry, maximum);
-    if (!con.inputTooLong()) return entry;
+    if (con.checkLength(row, column, entry, maximum)) return entry;
   }
 }
 
@@ -85,8 +84,7 @@ bool form(KioskState& state, Role role) {
       throw EnterWelcomeScreen{};
     }
     con.clearRegion(21, 23, 10, 76);
-    con.checkLength(5, 7, password, 8);
-    if (!con.inputTooLong()) break;
+    if (con.checkLength(5, 7, password, 8)) break;
   }
   if (const auto found = state.index.lookupPassword(password); !found || *found) {
     // Taken (or not readable, which is no proof that it is free).
@@ -149,11 +147,14 @@ bool form(KioskState& state, Role role) {
   // a stored record enters the index. The password is checked again, and
   // the record appended, under the records lock against the file as it is
   // now, which other kiosks may have added to.
-  const LockResult lock = takeLockWaiting(state, ClubLock::records, platform::LockMode::exclusive, kWaitingForWrites);
-  if (lock != LockState::taken) {
-    con.showProblem(lock == LockState::busy
-                        ? "The new record was not stored: the wait for the golfer file was given up."
-                        : "The new record could not be stored, nothing was saved: " + lock.why);
+  const platform::Result<LockState> lock =
+      takeLockWaiting(state, ClubLock::records, platform::LockMode::exclusive, kWaitingForWrites);
+  if (!lock) {
+    con.showProblem("The new record could not be stored, nothing was saved: " + lock.why());
+    return false;
+  }
+  if (*lock == LockState::busy) {
+    con.showProblem("The new record was not stored: the wait for the golfer file was given up.");
     return false;
   }
   const platform::Result<AppendOutcome> outcome = [&] {

@@ -12,8 +12,12 @@ platform::Status rereadGolferFile(KioskState& state) {
   // lock (the wait given up, or no locks on the share) the file is read all
   // the same: a partial record at its end is not counted.
   platform::Status rebuilt;
-  if (state.locks.holds(ClubLock::records) ||
-      takeLockWaiting(state, ClubLock::records, platform::LockMode::shared, kWaitingForWrites) != LockState::taken) {
+  const auto takeShared = [&state] {
+    const platform::Result<LockState> lock =
+        takeLockWaiting(state, ClubLock::records, platform::LockMode::shared, kWaitingForWrites);
+    return lock && *lock == LockState::taken;
+  };
+  if (state.locks.holds(ClubLock::records) || !takeShared()) {
     rebuilt = state.index.rebuildIndex();
   } else {
     HeldLock held(state.locks, ClubLock::records);

@@ -12,10 +12,14 @@ bool saveGolfer(KioskState& state, IndexedGolfer& golfer) {
     con.showProblem("The record could not be saved: the golfer file is not open.");
     return false;
   }
-  const LockResult lock = takeLockWaiting(state, ClubLock::records, platform::LockMode::exclusive, kWaitingForWrites);
-  if (lock != LockState::taken) {
-    con.showProblem(lock == LockState::busy ? "The record was not saved: the wait for the golfer file was given up."
-                                            : "The record could not be saved: " + lock.why);
+  const platform::Result<LockState> lock =
+      takeLockWaiting(state, ClubLock::records, platform::LockMode::exclusive, kWaitingForWrites);
+  if (!lock) {
+    con.showProblem("The record could not be saved: " + lock.why());
+    return false;
+  }
+  if (*lock == LockState::busy) {
+    con.showProblem("The record was not saved: the wait for the golfer file was given up.");
     return false;
   }
   const platform::Result<SaveOutcome> outcome = [&] {

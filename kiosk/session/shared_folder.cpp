@@ -16,11 +16,12 @@ constexpr int kQuietAttempts = 10;
 
 }  // namespace
 
-LockResult takeLockWaiting(KioskState& state, ClubLock lock, LockMode mode, std::string_view waitingLine) {
+platform::Result<LockState> takeLockWaiting(KioskState& state, ClubLock lock, LockMode mode,
+                                            std::string_view waitingLine) {
   Console& con = state.console;
   bool shown = false;
   bool gaveUp = false;
-  LockResult result = state.locks.take(lock, mode, [&](int attempt) {
+  platform::Result<LockState> result = state.locks.take(lock, mode, [&](int attempt) {
     if (attempt >= kQuietAttempts && !shown) {
       con.clearPromptRows();
       con.setColour(colour::yellow);
@@ -47,20 +48,19 @@ WritingDialogue::WritingDialogue(KioskState& state, Role role) : state_(state) {
   if (state.locks.holds(ClubLock::dialogues)) return;
   // The purge lock for a moment first: a purge waiting for the dialogues
   // to end holds it, so no new dialogue starts until that purge is done.
-  LockResult outcome = takeLockWaiting(state, ClubLock::purge, LockMode::shared,
-                                       "The golfer file is being purged at another kiosk: please wait.");
-  if (outcome == LockState::taken) {
+  platform::Result<LockState> outcome =
+      takeLockWaiting(state, ClubLock::purge, LockMode::shared,
+                      "The golfer file is being purged at another kiosk: please wait.");
+  if (outcome && *outcome == LockState::taken) {
     // Never busy: a purge holds this only while it holds the purge lock.
     outcome = state.locks.tryTake(ClubLock::dialogues, LockMode::shared);
     state.locks.release(ClubLock::purge);
-    if (outcome == LockState::taken) {
+    if (outcome && *outcome == LockState::taken) {
       held_ = true;
       return;
     }
   }
-  if (outcome == LockState::failed) {
-    state.console.showProblem("The golfer file cannot be shared with the other kiosks: " + outcome.why);
-  }
+  if (!outcome) state.console.showProblem("The golfer file cannot be shared with the other kiosks: " + outcome.why());
   if (role == Role::manager) throw EnterManagerMenu{};
   throw EnterWelcomeScreen{};
 }

@@ -14,9 +14,10 @@ inline constexpr std::string_view kWaitingForWrites = "Waiting for another kiosk
 
 // Takes a lock, waiting for it in short sleeps. After a second a waiting
 // line goes on the prompt rows (cleared once the lock is had). Busy when
-// the user gave up by Esc; failed, with the reason, when the lock cannot be
-// had at all.
-LockResult takeLockWaiting(KioskState& state, ClubLock lock, platform::LockMode mode, std::string_view waitingLine);
+// the user gave up by Esc; a failure, with the reason, when the lock cannot
+// be had at all.
+platform::Result<LockState> takeLockWaiting(KioskState& state, ClubLock lock, platform::LockMode mode,
+                                            std::string_view waitingLine);
 
 // Held by a dialogue that can write the golfer file, for as long as it
 // runs, so that a purge at another kiosk waits for it to end. Entering it

@@ -55,9 +55,9 @@ Status HeadlessPrinter::write(std::string_view data) {
 
 Status HeadlessPrinter::end() { return {}; }
 
-std::string HeadlessPrograms::startInPlace(const std::string& name) {
+Status HeadlessPrograms::startInPlace(const std::string& name) {
   started.push_back(name);
-  if (!failure.empty()) return failure;
+  if (!failure.empty()) return Status::failure(failure);
   throw ProgramStarted{name};
 }
 

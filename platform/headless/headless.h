@@ -85,7 +85,7 @@ class RecordingJournal : public Journal {
 
 class HeadlessPrograms : public ProgramStarter {
  public:
-  std::string startInPlace(const std::string& name) override;
+  Status startInPlace(const std::string& name) override;
   std::vector<std::string> started;
   std::string failure;  // non-empty: starting fails with this reason
 };

@@ -252,7 +252,8 @@ Status PosixFileSystem::setUpCreated(int fd, const std::string& name, FileAccess
   } else if (folder.st_mode & S_IWGRP) {
     // A member of the folder's group gives it the group, as a setgid folder
     // does; anyone else cannot, and keeps his own.
-    static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), folder.st_gid));
+    const int given = ::fchown(fd, static_cast<uid_t>(-1), folder.st_gid);
+    static_cast<void>(given);
   }
   if (::fchmod(fd, modeFor(access)) != 0) return failed("cannot set the mode of", name);
   return {};

@@ -125,19 +125,17 @@ PosixPrinterPort::~PosixPrinterPort() {
 
 std::string PosixPrinterPort::name() const { return isCommand() ? destination_.substr(1) : destination_; }
 
-bool PosixPrinterPort::fail(std::string reason) {
-  failed_ = true;
-  error_ = std::move(reason);
-  return false;
+Status PosixPrinterPort::fail(std::string reason) {
+  outcome_ = Status::failure(std::move(reason));
+  return outcome_;
 }
 
 Status PosixPrinterPort::begin() {
   if (fd_ >= 0 || child_ >= 0 || sigpipeHeld_) (void)end();
   reapStrays();
-  failed_ = false;
-  error_.clear();
+  outcome_ = {};
   pending_.clear();
-  if (!(isCommand() ? startCommand() : openFile())) return outcome(false);
+  if (Status opened = isCommand() ? startCommand() : openFile(); !opened) return opened;
   holdSigpipe();
   pending_.reserve(flushSize);
   return Status();
@@ -165,16 +163,16 @@ void PosixPrinterPort::releaseSigpipe() {
   sigpipeHeld_ = false;
 }
 
-bool PosixPrinterPort::openFile() {
+Status PosixPrinterPort::openFile() {
   int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   // A device that is not there is a missing printer, never a new file.
   if (destination_.rfind("/dev/", 0) != 0) flags |= O_CREAT;
   fd_ = open(destination_.c_str(), flags, 0644);
   if (fd_ < 0) return fail("The printer could not be opened: " + destination_ + ": " + systemError(errno));
-  return true;
+  return {};
 }
 
-bool PosixPrinterPort::startCommand() {
+Status PosixPrinterPort::startCommand() {
   const std::string command = name();
   if (command.find_first_not_of(" \t") == std::string::npos) {
     return fail(std::string("No printer command follows the \"|\" of ") + printerSetting + ".");
@@ -228,35 +226,36 @@ bool PosixPrinterPort::startCommand() {
   child_ = pid;
   fd_ = input[1];
   (void)fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
-  return true;
+  return {};
 }
 
 Status PosixPrinterPort::write(std::string_view bytes) {
-  if (!failed_ && fd_ >= 0 && pending_.size() + bytes.size() < flushSize) {
+  if (outcome_.ok() && fd_ >= 0 && pending_.size() + bytes.size() < flushSize) {
     pending_.append(bytes);  // the usual case, kept short
     return {};
   }
-  return outcome(hold(bytes));
+  return hold(bytes);
 }
 
-Status PosixPrinterPort::flush() { return outcome(sendHeld()); }
+Status PosixPrinterPort::flush() { return sendHeld(); }
 
-bool PosixPrinterPort::hold(std::string_view bytes) {
-  if (failed_) return false;
+Status PosixPrinterPort::hold(std::string_view bytes) {
+  if (!outcome_) return outcome_;
   if (fd_ < 0) return fail("The printer was not opened.");
   pending_.append(bytes);
-  return pending_.size() < flushSize || sendHeld();
+  if (pending_.size() < flushSize) return {};
+  return sendHeld();
 }
 
-bool PosixPrinterPort::sendHeld() {
-  if (failed_) return false;
-  if (pending_.empty()) return true;
-  const bool sent = send(pending_);
+Status PosixPrinterPort::sendHeld() {
+  if (!outcome_) return outcome_;
+  if (pending_.empty()) return {};
+  Status sent = send(pending_);
   pending_.clear();
   return sent;
 }
 
-bool PosixPrinterPort::send(std::string_view bytes) {
+Status PosixPrinterPort::send(std::string_view bytes) {
   auto deadline = Clock::now() + stallLimit_;
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
@@ -268,12 +267,12 @@ bool PosixPrinterPort::send(std::string_view bytes) {
     const int error = n < 0 ? errno : EAGAIN;
     if (error == EINTR) continue;
     if (error != EAGAIN && error != EWOULDBLOCK) return failedWrite(error);
-    if (!waitForRoom(deadline)) return false;
+    if (Status room = waitForRoom(deadline); !room) return room;
   }
-  return true;
+  return {};
 }
 
-bool PosixPrinterPort::waitForRoom(Clock::time_point deadline) {
+Status PosixPrinterPort::waitForRoom(Clock::time_point deadline) {
   const int wait = millisecondsUntil(deadline);
   if (wait == 0) {
     return fail((isCommand() ? "The printer command took no bytes for " : "The printer took no bytes for ") +
@@ -283,28 +282,26 @@ bool PosixPrinterPort::waitForRoom(Clock::time_point deadline) {
   if (poll(&ready, 1, wait) < 0 && errno != EINTR) {
     return fail("The printer stopped taking bytes: " + name() + ": " + systemError(errno));
   }
-  return true;
+  return {};
 }
 
-bool PosixPrinterPort::failedWrite(int error) {
+Status PosixPrinterPort::failedWrite(int error) {
   if (isCommand() && error == EPIPE) {
     // The command has stopped reading; how it ended tells why.
-    if (finishCommand(false)) {
-      return fail("The printer command stopped reading before the end: " + name());
-    }
-    return false;
+    if (Status finished = finishCommand(false); !finished) return finished;
+    return fail("The printer command stopped reading before the end: " + name());
   }
   return fail("The printer stopped taking bytes: " + name() + ": " + systemError(error));
 }
 
-bool PosixPrinterPort::finishCommand(bool abandon) {
+Status PosixPrinterPort::finishCommand(bool abandon) {
   if (fd_ >= 0) {
     close(fd_);
     fd_ = -1;
   }
   if (child_ < 0) {
     closeAll();
-    return !abandon;
+    return outcome_;
   }
   if (abandon) kill(-child_, SIGKILL);
   int status = 0;
@@ -317,10 +314,10 @@ bool PosixPrinterPort::finishCommand(bool abandon) {
   child_ = -1;
   const std::string errors = firstErrorLine(errorsFd_);
   closeAll();
-  if (abandon) return false;
+  if (abandon) return outcome_;
   const std::string detail = ": " + (errors.empty() ? name() : errors);
   if (timedOut) return fail("The printer command did not finish within " + describe(stallLimit_) + ": " + name());
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
   if (WIFEXITED(status)) {
     return fail("The printer command failed (exit status " + std::to_string(WEXITSTATUS(status)) + ")" + detail);
   }
@@ -331,25 +328,26 @@ bool PosixPrinterPort::finishCommand(bool abandon) {
 }
 
 Status PosixPrinterPort::end() {
-  if (fd_ >= 0) (void)sendHeld();  // a failure is kept in failed_
-  const bool ended = finish();
+  if (fd_ >= 0) (void)sendHeld();  // a failure is kept in outcome_
+  Status ended = finish();
   pending_.clear();
   releaseSigpipe();
-  return outcome(ended);
+  return ended;
 }
 
-bool PosixPrinterPort::finish() {
+Status PosixPrinterPort::finish() {
   if (child_ >= 0 || (isCommand() && fd_ >= 0)) {
-    const bool finished = finishCommand(failed_);
-    return finished && !failed_;
+    // Every failure is kept in outcome_, the command's own included.
+    (void)finishCommand(!outcome_.ok());
+    return outcome_;
   }
-  if (fd_ < 0) return failed_ ? false : fail("The printer was not opened.");
+  if (fd_ < 0) return outcome_.ok() ? fail("The printer was not opened.") : outcome_;
   const int closed = close(fd_);
   fd_ = -1;
-  if (closed != 0 && errno != EINTR && !failed_) {
+  if (closed != 0 && errno != EINTR && outcome_.ok()) {
     return fail("The printer could not finish the print-out: " + destination_ + ": " + systemError(errno));
   }
-  return !failed_;
+  return outcome_;
 }
 
 void PosixPrinterPort::closeAll() {

@@ -68,38 +68,38 @@ class PosixPrinterPort : public PrinterPort {
  private:
   bool isCommand() const { return !destination_.empty() && destination_.front() == '|'; }
   std::string name() const;
-  bool openFile();
+  Status openFile();
   // Adds the bytes to those held, sending them once they fill a block.
-  bool hold(std::string_view bytes);
-  bool sendHeld();
+  Status hold(std::string_view bytes);
+  Status sendHeld();
   // Sends the bytes, waiting at most stallLimit for each progress.
-  bool send(std::string_view bytes);
-  // Waits until the destination takes bytes again; false once the deadline
+  Status send(std::string_view bytes);
+  // Waits until the destination takes bytes again; fails once the deadline
   // has passed or the wait failed.
-  bool waitForRoom(std::chrono::steady_clock::time_point deadline);
+  Status waitForRoom(std::chrono::steady_clock::time_point deadline);
   // The failure of a write that returned the error.
-  bool failedWrite(int error);
+  Status failedWrite(int error);
   // The end of the print-out once its last bytes have been sent.
-  bool finish();
-  bool startCommand();
+  Status finish();
+  Status startCommand();
   // Closes the input of the command, waits for it within the limit and
-  // turns its end into a result; false with the reason set when it failed.
-  // An abandoned command is killed at once.
-  bool finishCommand(bool abandon);
-  bool fail(std::string reason);
-  // The outcome of a step: its failure carries the reason kept.
-  Status outcome(bool done) const { return done ? Status() : Status::failure(error_); }
+  // turns its end into a result. An abandoned command is killed at once,
+  // and the earlier failure stands.
+  Status finishCommand(bool abandon);
+  // Keeps the failure as the print-out's, and returns it.
+  Status fail(std::string reason);
   void closeAll();
   void holdSigpipe();
   void releaseSigpipe();
 
   std::string destination_;
   std::chrono::milliseconds stallLimit_;
-  std::string error_;
+  // The open print-out: success so far, or its first failure, which every
+  // later call returns.
+  Status outcome_;
   int fd_ = -1;        // the device, file or the command's input
   int errorsFd_ = -1;  // the command's error output, kept in memory
   pid_t child_ = -1;
-  bool failed_ = false;  // the open print-out has failed
   std::string pending_;  // bytes held, not yet sent
   sigset_t sigpipe_{};
   sigset_t maskBefore_{};

@@ -39,6 +39,70 @@ void silenceAlsa() {
   // Kept loaded: the handler must outlive every use of the library.
 }
 
+// SDL is loaded when the first tone is to be played, not with the program:
+// its library and the fifty it needs cost a start of the kiosk (and every
+// hand-over back from the banner) several milliseconds, which the terminal
+// bell and silence have no use for. The library stays loaded once loaded.
+struct SdlLibrary {
+  decltype(&::SDL_WasInit) wasInit = nullptr;
+  decltype(&::SDL_SetHint) setHint = nullptr;
+  decltype(&::SDL_LogSetOutputFunction) logSetOutputFunction = nullptr;
+  decltype(&::SDL_InitSubSystem) initSubSystem = nullptr;
+  decltype(&::SDL_QuitSubSystem) quitSubSystem = nullptr;
+  decltype(&::SDL_Quit) quit = nullptr;
+  decltype(&::SDL_GetError) getError = nullptr;
+  decltype(&::SDL_OpenAudioDevice) openAudioDevice = nullptr;
+  decltype(&::SDL_CloseAudioDevice) closeAudioDevice = nullptr;
+  decltype(&::SDL_LockAudioDevice) lockAudioDevice = nullptr;
+  decltype(&::SDL_UnlockAudioDevice) unlockAudioDevice = nullptr;
+  decltype(&::SDL_PauseAudioDevice) pauseAudioDevice = nullptr;
+  decltype(&::SDL_TLSCleanup) tlsCleanup = nullptr;
+};
+
+// SDL 2's library, by the name its every version keeps.
+constexpr const char* kSdlLibrary = "libSDL2-2.0.so.0";
+
+template <typename Function>
+bool bind(void* library, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(::dlsym(library, name));
+  return function != nullptr;
+}
+
+// Loads SDL once; empty, with the reason, where it is not installed.
+platform::Result<const SdlLibrary*> loadSdl() {
+  static std::mutex mutex;
+  static std::unique_ptr<SdlLibrary> loaded;
+  static std::string problem;
+  std::lock_guard lock(mutex);
+  if (!loaded && problem.empty()) {
+    // A program linked with SDL (the window) gets the library it has.
+    void* library = ::dlopen(kSdlLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+      const char* why = ::dlerror();
+      problem = std::string("cannot load SDL: ") + (why != nullptr ? why : kSdlLibrary);
+    } else {
+      auto s = std::make_unique<SdlLibrary>();
+      const bool complete =
+          bind(library, "SDL_WasInit", s->wasInit) && bind(library, "SDL_SetHint", s->setHint) &&
+          bind(library, "SDL_LogSetOutputFunction", s->logSetOutputFunction) &&
+          bind(library, "SDL_InitSubSystem", s->initSubSystem) &&
+          bind(library, "SDL_QuitSubSystem", s->quitSubSystem) && bind(library, "SDL_Quit", s->quit) &&
+          bind(library, "SDL_GetError", s->getError) && bind(library, "SDL_OpenAudioDevice", s->openAudioDevice) &&
+          bind(library, "SDL_CloseAudioDevice", s->closeAudioDevice) &&
+          bind(library, "SDL_LockAudioDevice", s->lockAudioDevice) &&
+          bind(library, "SDL_UnlockAudioDevice", s->unlockAudioDevice) &&
+          bind(library, "SDL_PauseAudioDevice", s->pauseAudioDevice) && bind(library, "SDL_TLSCleanup", s->tlsCleanup);
+      if (complete) {
+        loaded = std::move(s);
+      } else {
+        problem = std::string(kSdlLibrary) + " lacks the audio functions of SDL 2.0.16";
+      }
+    }
+  }
+  if (!loaded) return Status::failure(problem);
+  return static_cast<const SdlLibrary*>(loaded.get());
+}
+
 // One stretch of square wave (or silence, at 0 Hz), in samples.
 struct Segment {
   double frequencyHz = 0;
@@ -82,6 +146,7 @@ struct SdlAudio::Impl {
   bool ownsSdl = false;                  // SDL was started here, not by the program
   std::atomic<bool> unavailable{false};  // no device opened: the fallback sounds
   Sound* fallback = nullptr;
+  const SdlLibrary* sdl = nullptr;  // loaded by the probe
 
   // Shared with the callback, under SDL's device lock.
   std::vector<Segment> segments;
@@ -120,7 +185,7 @@ struct SdlAudio::Impl {
     }
   }
 
-  bool openDevice(std::string* error) {
+  Status openDevice() {
     SDL_AudioSpec want{};
     want.freq = kRate;
     want.format = AUDIO_S16SYS;
@@ -128,31 +193,31 @@ struct SdlAudio::Impl {
     want.samples = 512;
     want.callback = &Impl::fill;
     want.userdata = this;
-    device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-    if (device == 0 && error) *error = SDL_GetError();
-    return device != 0;
+    device = sdl->openAudioDevice(nullptr, 0, &want, nullptr, 0);
+    if (device == 0) return Status::failure(sdl->getError());
+    return {};
   }
 
   // Starts SDL's audio and opens a device once, to tell whether there is one.
-  bool probe(std::string* error) {
+  Status probe() {
     // The programs handle their own signals, and their standard error is the
     // terminal the screen is drawn on, where SDL's messages have no place. A
     // program that has SDL running already keeps what it chose.
-    ownsSdl = SDL_WasInit(SDL_INIT_EVERYTHING) == 0;
-    if (SDL_WasInit(SDL_INIT_EVENTS) == 0) {
-      SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-      SDL_LogSetOutputFunction([](void*, int, SDL_LogPriority, const char*) {}, nullptr);
+    const platform::Result<const SdlLibrary*> loaded = loadSdl();
+    if (!loaded) return loaded.status();
+    sdl = *loaded;
+    ownsSdl = sdl->wasInit(SDL_INIT_EVERYTHING) == 0;
+    if (sdl->wasInit(SDL_INIT_EVENTS) == 0) {
+      sdl->setHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+      sdl->logSetOutputFunction([](void*, int, SDL_LogPriority, const char*) {}, nullptr);
       silenceAlsa();
     }
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      if (error) *error = SDL_GetError();
-      return false;
-    }
+    if (sdl->initSubSystem(SDL_INIT_AUDIO) != 0) return Status::failure(sdl->getError());
     initialised = true;
-    if (!openDevice(error)) return false;
-    SDL_CloseAudioDevice(device);
+    if (Status opened = openDevice(); !opened) return opened;
+    sdl->closeAudioDevice(device);
     device = 0;
-    return true;
+    return {};
   }
 
   void run() {
@@ -160,7 +225,7 @@ struct SdlAudio::Impl {
     if (probing) {
       // Found out at once, so that a failure is known before the first sound.
       lock.unlock();
-      const bool usable = probe(nullptr);
+      const bool usable = probe().ok();
       lock.lock();
       probing = false;
       unavailable = !usable;
@@ -171,12 +236,12 @@ struct SdlAudio::Impl {
       } else {
         // Close the device once it has been quiet for a while.
         if (!changed.wait_for(lock, kLinger, [this] { return stopping || pending; })) {
-          SDL_LockAudioDevice(device);
+          sdl->lockAudioDevice(device);
           const bool quiet = !playing;
-          SDL_UnlockAudioDevice(device);
+          sdl->unlockAudioDevice(device);
           if (quiet) {
             lock.unlock();
-            SDL_CloseAudioDevice(device);
+            sdl->closeAudioDevice(device);
             lock.lock();
             device = 0;
             changed.notify_all();
@@ -190,34 +255,34 @@ struct SdlAudio::Impl {
       std::vector<Segment> sound = std::move(next);
       if (device == 0) {
         lock.unlock();
-        const bool opened = openDevice(nullptr);
+        const bool opened = openDevice().ok();
         lock.lock();
         if (!opened) continue;  // the device went away; the next sound tries again
       }
-      SDL_LockAudioDevice(device);
+      sdl->lockAudioDevice(device);
       segments = std::move(sound);
       segment = 0;
       sampleInSegment = 0;
       phase = 0;
       playing = true;
-      SDL_UnlockAudioDevice(device);
-      SDL_PauseAudioDevice(device, 0);
+      sdl->unlockAudioDevice(device);
+      sdl->pauseAudioDevice(device, 0);
       changed.notify_all();
     }
     if (device != 0) {
       lock.unlock();
-      SDL_CloseAudioDevice(device);
+      sdl->closeAudioDevice(device);
       lock.lock();
       device = 0;
     }
     // SDL keeps its error messages per thread; this thread's go with it.
-    SDL_TLSCleanup();
+    if (sdl != nullptr) sdl->tlsCleanup();
   }
 
   // Ends SDL's audio, and SDL itself where it was started here.
   void shutDown() {
-    if (ownsSdl) SDL_Quit();
-    else if (initialised) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (ownsSdl) sdl->quit();
+    else if (initialised) sdl->quitSubSystem(SDL_INIT_AUDIO);
     initialised = ownsSdl = false;
   }
 
@@ -235,11 +300,11 @@ SdlAudio::SdlAudio(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {
   impl_->worker = std::thread([d = impl_.get()] { d->run(); });
 }
 
-std::unique_ptr<SdlAudio> SdlAudio::open(std::string* error) {
+Result<std::unique_ptr<SdlAudio>> SdlAudio::open() {
   auto impl = std::make_unique<Impl>();
-  if (!impl->probe(error)) {
+  if (Status probed = impl->probe(); !probed) {
     impl->shutDown();
-    return nullptr;
+    return probed;
   }
   return std::unique_ptr<SdlAudio>(new SdlAudio(std::move(impl)));
 }
@@ -284,9 +349,9 @@ bool SdlAudio::waitUntilQuiet(int timeoutMs) {
       std::unique_lock lock(impl_->mutex);
       if (!impl_->pending && !impl_->probing && impl_->device == 0) return true;
       if (!impl_->pending && impl_->device != 0) {
-        SDL_LockAudioDevice(impl_->device);
+        impl_->sdl->lockAudioDevice(impl_->device);
         const bool quiet = !impl_->playing;
-        SDL_UnlockAudioDevice(impl_->device);
+        impl_->sdl->unlockAudioDevice(impl_->device);
         if (quiet) return true;
       }
     }
@@ -309,19 +374,16 @@ SoundChoice automaticSoundChoice(const char* sshConnection, const char* sshTty) 
   return remote ? SoundChoice::Bell : SoundChoice::Audio;
 }
 
-std::unique_ptr<Sound> openSound(TerminalFrontend& terminal, std::string* error) {
+Result<std::unique_ptr<Sound>> openSound(TerminalFrontend& terminal) {
   const auto setting = parseSoundSetting(std::getenv("PARDESK_SOUND"));
-  if (!setting) {
-    if (error) *error = "PARDESK_SOUND must be audio, bell or off";
-    return nullptr;
-  }
+  if (!setting) return Status::failure("PARDESK_SOUND must be audio, bell or off");
   SoundChoice choice = *setting;
   if (choice == SoundChoice::Automatic) {
     choice = automaticSoundChoice(std::getenv("SSH_CONNECTION"), std::getenv("SSH_TTY"));
   }
-  if (choice == SoundChoice::Off) return std::make_unique<SilentSound>();
-  if (choice == SoundChoice::Bell) return std::make_unique<TerminalSound>(terminal);
-  return std::make_unique<AudioOrBell>(terminal);
+  if (choice == SoundChoice::Off) return std::unique_ptr<Sound>(std::make_unique<SilentSound>());
+  if (choice == SoundChoice::Bell) return std::unique_ptr<Sound>(std::make_unique<TerminalSound>(terminal));
+  return std::unique_ptr<Sound>(std::make_unique<AudioOrBell>(terminal));
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/result.h"
 #include "platform/sound.h"
 
 namespace platform {
@@ -19,8 +20,8 @@ class SdlAudio : public Sound {
   // The sample rate of the tones.
   static constexpr int kRate = 48000;
 
-  // Opens SDL's audio; empty, with the reason, when no sound device opens.
-  static std::unique_ptr<SdlAudio> open(std::string* error);
+  // Opens SDL's audio; fails, with the reason, when no sound device opens.
+  static Result<std::unique_ptr<SdlAudio>> open();
   // Returns at once; whether a device opens is found out in the background,
   // and where none does, every sound goes to the fallback instead.
   static std::unique_ptr<SdlAudio> openInBackground(Sound& fallback);
@@ -53,7 +54,8 @@ SoundChoice automaticSoundChoice(const char* sshConnection, const char* sshTty);
 
 // The sound of a program on the terminal frontend, as PARDESK_SOUND and the
 // session choose: audio falls back to the terminal bell, silently, when no
-// sound device opens. Empty, with the reason, for a setting it does not know.
-std::unique_ptr<Sound> openSound(TerminalFrontend& terminal, std::string* error);
+// sound device opens. Fails, with the reason, for a setting it does not
+// know.
+Result<std::unique_ptr<Sound>> openSound(TerminalFrontend& terminal);
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/keyboard.h"
+#include "platform/result.h"
 #include "platform/screen.h"
 #include "platform/sound.h"
 
@@ -24,9 +25,9 @@ class TerminalFrontend : public Keyboard {
   explicit TerminalFrontend(Screen& screen);
   ~TerminalFrontend() override;  // restores the terminal
 
-  // Raw input, the alternate screen, the kitty keyboard query. False, with
+  // Raw input, the alternate screen, the kitty keyboard query. Fails, with
   // the reason, when standard input or output is no terminal.
-  bool start(std::string* error);
+  Status start();
   // Restores the terminal as it was before start(); safe to call more than
   // once. Also done on SIGTERM, SIGHUP, SIGINT, SIGQUIT and SIGABRT (the
   // signal's default action follows), on SIGTSTP (the terminal is set up

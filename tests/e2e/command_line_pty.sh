@@ -45,7 +45,8 @@ wait_for "Welcome to Birch Hollow"
 # A second kiosk on the folder is not turned away for it: this one stops
 # only because it has no terminal.
 if second=$(cd / && "$BUILD_DIR/pardesk" -C "$CLUB" 2>&1 </dev/null); then fail "a kiosk started without a terminal"; fi
-[ "$second" = "pardesk: standard input and output must be a terminal" ] || fail "second kiosk: $second"
+[ "$second" = "pardesk: standard input and output must be a terminal (club folder $(cd "$CLUB" && pwd -P), user $(id -un))" ] ||
+  fail "second kiosk: $second"
 
 press Escape
 wait_for "Press a key to continue"

@@ -107,6 +107,13 @@ if [ "$(id -u)" != 0 ] || ! command -v runuser >/dev/null; then
   echo "ok: the manager's PIN, files in any case, the access key check, the DOS banner passed over"
   exit 0
 fi
+# The kiosk as nobody runs from a copy that nobody can reach: the build
+# folder may stand in a home that others cannot enter (/root, 0700).
+OTHERS_BIN=$(mktemp -d)
+MORE_WORK+=("$OTHERS_BIN")
+chmod 755 "$OTHERS_BIN"
+cp "$pardesk" "$OTHERS_BIN/pardesk"
+pardesk="$OTHERS_BIN/pardesk"
 # A golfer file restored as root in the kiosk user's folder.
 chown nobody "$CLUB"
 chmod 755 "$CLUB"

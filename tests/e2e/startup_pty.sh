@@ -25,7 +25,7 @@ grep -q "PARDESK_ACCESS_KEY must be one letter" "$ERRORS" || fail "no report of 
 start_in_pty "$pardesk" -C "$CLUB"
 wait_for "Welcome to Elm Park"
 if second=$("$pardesk" -C "$CLUB" 2>&1 </dev/null); then fail "a kiosk started without a terminal"; fi
-if echo "$second" | grep -qi "club folder"; then fail "second kiosk: $second"; fi
+case $second in "pardesk: standard input and output must be a terminal "*) ;; *) fail "second kiosk: $second" ;; esac
 
 press F10
 status=$(wait_for_exit)

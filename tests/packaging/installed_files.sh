@@ -24,7 +24,7 @@ done
 expect_file "$MANDIR/man5/pardesk-club.5.gz" 644
 expect_file "$LIBEXECDIR/pardesk/pardesk-kiosk" 755
 expect_file "$SYSCONFDIR/default/pardesk" 644
-for doc in README.md changelog.gz copyright; do expect_file "$DOCDIR/$doc" 644; done
+for doc in README.md installing.md changelog.gz copyright; do expect_file "$DOCDIR/$doc" 644; done
 for unit in pardesk-kiosk.service pardesk-backup.service pardesk-backup.timer pardesk-web.service; do
   expect_file "$UNITDIR/$unit" 644
 done
@@ -44,6 +44,9 @@ fi
 # Each unit names only installed man pages and programs.
 for unit in "$root$UNITDIR"/*; do
   for page in $(sed -n 's/^Documentation=//p' "$unit"); do
+    case $page in
+      file:*) [ -f "$root${page#file:}" ] || fail "$unit names $page, which is not installed"; continue ;;
+    esac
     name=${page#man:}
     section=${name##*(}; section=${section%)}
     [ -f "$root$MANDIR/man$section/${name%(*}.$section.gz" ] || fail "$unit names $page, which is not installed"
@@ -63,4 +66,21 @@ for unit in "$root$UNITDIR"/*; do
 done
 out=$(cd "$units" && systemd-analyze verify --man=no ./*.service ./*.timer 2>&1) || fail "systemd-analyze verify: $out"
 [ -z "$out" ] || fail "systemd-analyze verify warns: $out"
+
+# Each service runs locked down: at most 2.5 in systemd-analyze security,
+# and every restriction it lacks is named in the unit with its reason.
+for unit in "$units"/*.service; do
+  report=$(cd "$units" && systemd-analyze security --offline=yes --no-pager "./${unit##*/}" 2>&1) ||
+    fail "systemd-analyze security ${unit##*/}: $report"
+  figure=$(sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\) .*/\1/p' <<<"$report")
+  [ -n "$figure" ] || fail "systemd-analyze security gave no figure for ${unit##*/}: $report"
+  echo "security: ${unit##*/} $figure ($(sed -n 's/.*Overall exposure level for [^:]*: [0-9.]* \([A-Z]*\).*/\1/p' <<<"$report"))"
+  awk -v f="$figure" 'BEGIN { exit !(f <= 2.5) }' || fail "${unit##*/} is exposed at $figure (at most 2.5): $report"
+  for setting in $(grep '✗' <<<"$report" | awk '{print $2}' | sed 's/[=~].*//' | sort -u); do
+    case $setting in
+      RootDirectory | RestrictAddressFamilies | DeviceAllow | UMask | IPAddressDeny) continue ;;  # set, as narrow as the service allows
+    esac
+    grep -q "^# $setting[:=]" "$unit" || fail "${unit##*/} lacks $setting without saying why"
+  done
+done
 echo "ok: installed files and units"

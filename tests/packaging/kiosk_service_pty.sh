@@ -100,3 +100,33 @@ if [ -e "$STATUS" ]; then
 fi
 [ "$(screen_text)" = "$before" ] || fail "keys pressed after the shutdown changed the screen"
 echo "ok: start-up error, wrong setting and crash restarted; the shutdown screen held"
+
+# A restart after the shutdown that fails (the settings gone): the error is
+# on a cleared console, naming the club folder and the user, and not under
+# the old shutdown screen. Standard error goes elsewhere, as the unit sends
+# it to the journal.
+cat >"$TMUX_TMPDIR/restarted" <<SCRIPT
+#!/bin/sh
+"$launcher"
+rm -f "$CLUB/ITEM.003"
+exec "$launcher" 2>"$TMUX_TMPDIR/stderr"
+SCRIPT
+chmod +x "$TMUX_TMPDIR/restarted"
+kiosk_launcher=$launcher
+launcher="$TMUX_TMPDIR/restarted"
+start_service PARDESK_CLUB="$CLUB" PARDESK_SCREEN=text
+launcher=$kiosk_launcher
+wait_for "NON-REGISTERED Golfers, please press <1>"
+press F10
+wait_for "Please  TURN  OFF  Your  Computer  Now !"
+held=$(pgrep -f "^sleep infinity" -P "$(pgrep -f "^/bin/sh $TMUX_TMPDIR/restarted" | head -1)") ||
+  fail "the shutdown screen is not held"
+kill "$held"
+wait_for "pardesk: the club settings file ITEM.003 is missing"
+wait_for_exit >/dev/null
+screen_text | grep -q "TURN OFF" && fail "the start-up error is under the old shutdown screen"
+tmux capture-pane -p -J -t "$SESSION" | grep -qF "ITEM.003 is missing from the club folder (create it with parsetup) (club folder $(cd "$CLUB" && pwd -P), user $(id -un))" ||
+  fail "the error does not name the club folder and the user"
+grep -qF "ITEM.003 is missing from the club folder" "$TMUX_TMPDIR/stderr" || fail "the error is not on standard error: $(cat "$TMUX_TMPDIR/stderr")"
+journal_has "pardesk stopped with exit status 1"
+echo "ok: a start-up error after the shutdown on a cleared console, naming the folder and the user"

@@ -64,9 +64,27 @@ in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-
 # apt installs the package and whatever it depends on.
 cp "$deb" "$root/tmp/pardesk.deb"
 in_root apt-get update -qq >"$work/apt.log" 2>&1 || echo "note: apt-get update failed in the root; installing from its own lists"
-in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq /tmp/pardesk.deb >>"$work/apt.log" 2>&1 ||
-  fail "apt could not install the package: $(tail -5 "$work/apt.log")"
+# As an installer types it, on a terminal and with no DEBIAN_FRONTEND: a
+# question would be asked there and the install would not end. The root
+# has no udev, so the groups input and render are not there before.
+in_root getent group input render >/dev/null && fail "the fresh root already has the groups input or render"
+tmux -f /dev/null new-session -d -s apt -x 120 -y 40 \
+  "chroot $root env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 TERM=xterm sh -c 'apt install -y /tmp/pardesk.deb >/tmp/apt.log 2>&1 </dev/tty; echo \$? >/tmp/apt.status'; sleep 600"
+for _ in $(seq 1 600); do
+  [ -s "$root/tmp/apt.status" ] && break
+  sleep 0.5
+done
+cat "$root/tmp/apt.log" >>"$work/apt.log" 2>/dev/null || true
+[ -s "$root/tmp/apt.status" ] || fail "the install did not end in 5 minutes (a question?): $(tail -5 "$root/tmp/apt.log"; tmux capture-pane -p -t apt)"
+tmux kill-session -t apt
+[ "$(cat "$root/tmp/apt.status")" = 0 ] || fail "apt could not install the package: $(tail -5 "$work/apt.log")"
+in_root dpkg -s console-common >/dev/null 2>&1 && fail "the install brought a second keymap mechanism (console-common)"
 grep -q "runuser -u pardesk -- parsetup" "$work/apt.log" || fail "the installer was not told how to make the club's settings"
+echo "package: installed with no question, on a root without udev ($((SECONDS - started)) s)"
+# The kiosk user is in the groups of its devices, made where missing.
+for group in lp video render input audio tty; do
+  in_root id -nG pardesk | tr ' ' '\n' | grep -qx "$group" || fail "the user pardesk is not in the group $group"
+done
 
 # The files are in place, as packed.
 in_root dpkg --verify pardesk || fail "installed files differ from the package's"
@@ -126,10 +144,96 @@ wait_for "PARDESK shut down: all data has been written to disk"
 [ "$(owner /var/lib/pardesk/club/ITEM.001)" = pardesk ] || fail "the golfer file does not belong to pardesk"
 tmux kill-server
 
+# parsetup --check finds all the kiosk needs in the demo club.
+in_root runuser -u pardesk -- parsetup --check /var/lib/pardesk/club >"$work/check.log" 2>&1 ||
+  fail "parsetup --check on the demo club: $(cat "$work/check.log")"
+
+# The kiosk's service under a real systemd: the root booted in a container
+# whose tty1 is a pseudo-terminal here; the kiosk starts as pardesk, an
+# upgrade while it runs restarts it on the new programs, and one after the
+# F10 shutdown leaves it shut down.
+booted=no
+if [ -n "${PARDESK_NO_BOOT:-}" ]; then
+  echo "SKIP: the kiosk's service under systemd: PARDESK_NO_BOOT is set"
+elif ! command -v systemd-nspawn >/dev/null; then
+  echo "SKIP: the kiosk's service under systemd: systemd-nspawn is not installed (systemd-container)"
+else
+  for mount in "$root/dev/pts" "$root/dev" "$root/proc"; do umount -l "$mount"; done
+  in_root systemctl enable pardesk-kiosk.service >/dev/null 2>&1 || fail "systemctl enable pardesk-kiosk.service"
+  # The next version of the package: this build under a higher version.
+  dpkg-deb -R "$deb" "$work/next"
+  sed -i "s/^Version: .*/&+next/" "$work/next/DEBIAN/control"
+  dpkg-deb -b "$work/next" "$root/tmp/pardesk-next.deb" >/dev/null
+  tmux -f /dev/null new-session -d -s "$session" -x 100 -y 30 "stty -echo; sleep 900"
+  console=$(tmux display-message -p -t "$session" '#{pane_tty}')
+  systemd-nspawn -q -D "$root" --register=no --keep-unit --bind="$console:/dev/tty1" --console=pipe -b \
+    </dev/null >"$work/boot.log" 2>&1 &
+  nspawn=$!
+  leader=""
+  for _ in $(seq 1 100); do
+    leader=$(pgrep -P "$nspawn" | head -1) && [ -n "$leader" ] && break
+    kill -0 "$nspawn" 2>/dev/null || break
+    sleep 0.1
+  done
+  in_box() { nsenter -t "$leader" -a env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 "$@"; }
+  if [ -z "$leader" ] || ! kill -0 "$nspawn" 2>/dev/null; then
+    echo "SKIP: the kiosk's service under systemd: this machine cannot boot a container: $(tail -3 "$work/boot.log")"
+  else
+    booted=yes
+    for _ in $(seq 1 600); do
+      screen | grep -qF "NON-REGISTERED Golfers, please press <1>" && break
+      sleep 0.1
+    done
+    screen | grep -qF "NON-REGISTERED Golfers, please press <1>" ||
+      fail "the booted kiosk never showed the welcome screen: $(in_box systemctl status --no-pager pardesk-kiosk.service 2>&1 | tail -15)"
+    main_pid() { in_box systemctl show -p MainPID --value pardesk-kiosk.service; }
+    kiosk() {  # the pid of the kiosk's program in the container, seen from here
+      pgrep -x pardesk | while read -r p; do
+        [ "$(readlink "/proc/$p/root")" = "$root" ] && echo "$p"
+      done | head -1
+    }
+    first=$(kiosk)
+    [ -n "$first" ] && [ "$(stat -c %U "/proc/$first")" = "$(stat -c %U "$root/var/lib/pardesk/club")" ] ||
+      fail "the booted kiosk does not run as pardesk"
+    in_box systemd-analyze security --no-pager pardesk-kiosk.service | tail -1 | sed 's/^/security (running): /'
+    in_box runuser -u pardesk -- parsetup --check /var/lib/pardesk/club >/dev/null ||
+      echo "note: parsetup --check in the container: $(in_box runuser -u pardesk -- parsetup --check /var/lib/pardesk/club | grep FAIL)"
+    in_box journalctl -b -u pardesk-kiosk.service --no-pager | grep -q "parsetup\|club folder" ||
+      fail "the service's check did not reach the journal: $(in_box journalctl -b -u pardesk-kiosk.service --no-pager | tail)"
+    echo "package: the kiosk's service started by systemd in a container ($((SECONDS - started)) s)"
+
+    in_box apt-get install -y -qq /tmp/pardesk-next.deb >>"$work/apt.log" 2>&1 || fail "the upgrade failed: $(tail -5 "$work/apt.log")"
+    second=""
+    for _ in $(seq 1 100); do
+      second=$(kiosk)
+      [ -n "$second" ] && [ "$second" != "$first" ] && screen | grep -qF "NON-REGISTERED Golfers" && break
+      sleep 0.1
+    done
+    [ -n "$second" ] && [ "$second" != "$first" ] || fail "the upgrade did not restart the running kiosk"
+    case $(readlink "/proc/$second/exe") in *deleted*) fail "the restarted kiosk runs the old, deleted program" ;; esac
+    tmux send-keys -t "$session" F10
+    wait_for "Please  TURN  OFF  Your  Computer  Now !"
+    held=$(main_pid)
+    in_box apt-get install -y -qq --reinstall /tmp/pardesk-next.deb >>"$work/apt.log" 2>&1 || fail "the reinstall failed"
+    sleep 1
+    [ "$(main_pid)" = "$held" ] && screen | grep -qF "TURN  OFF" || fail "an upgrade after the F10 shutdown started the kiosk again"
+    echo "package: an upgrade restarts a running kiosk and leaves a shut-down one ($((SECONDS - started)) s)"
+    in_box systemctl poweroff >/dev/null 2>&1 || true
+  fi
+  for _ in $(seq 1 100); do kill -0 "$nspawn" 2>/dev/null || break; sleep 0.1; done
+  kill -9 "$nspawn" 2>/dev/null || true
+  wait "$nspawn" 2>/dev/null || true
+  tmux kill-server 2>/dev/null || true
+  mount --bind /dev "$root/dev"
+  mount --bind /dev/pts "$root/dev/pts"
+  mount -t proc proc "$root/proc"
+fi
+
 # Removing the package keeps the club's data.
 in_root env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq pardesk >>"$work/apt.log" 2>&1 || fail "apt could not remove the package"
 [ ! -e "$root/usr/bin/pardesk" ] || fail "pardesk is still installed after its removal"
 [ -f "$root/var/lib/pardesk/club/ITEM.003" ] || fail "removing the package removed the club's settings"
 
 echo "ok: package installed, run and removed in a fresh $suite root ($((SECONDS - started)) s)"
+[ "$booted" = yes ] || echo "note: the service under systemd was skipped (see above)"
 echo "package: 1 passed, 0 failed"

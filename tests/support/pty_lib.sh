@@ -11,7 +11,9 @@ CLUB=$(mktemp -d ${PARDESK_E2E_FOLDER:+-p "$PARDESK_E2E_FOLDER"})
 # What the programs write to standard error (tmux keeps no output of a pane
 # whose program has ended).
 ERRORS=$(mktemp)
-trap 'tmux kill-server 2>/dev/null || true; rm -rf "$TMUX_TMPDIR" "$CLUB" "$ERRORS"' EXIT
+# More folders a script makes, removed with these on exit.
+MORE_WORK=()
+trap 'tmux kill-server 2>/dev/null || true; rm -rf "$TMUX_TMPDIR" "$CLUB" "$ERRORS" "${MORE_WORK[@]}"' EXIT
 [ -n "${KEEP_E2E:-}" ] && trap "tmux kill-server 2>/dev/null || true" EXIT
 
 fail() {

@@ -96,10 +96,9 @@ using ClubFiles = std::vector<std::pair<std::string, std::string>>;
 // The folder's files as one state, read under the shared records lock.
 platform::Status readClubFiles(platform::PosixFileSystem& files, ClubLocks& locks, const std::function<bool(int)>& wait,
                                ClubFiles& contents) {
-  const LockResult lock = locks.take(ClubLock::records, LockMode::shared, wait);
-  if (lock != LockState::taken) {
-    return failure(lock == LockState::busy ? "the kiosks kept the golfer file busy" : lock.why);
-  }
+  const platform::Result<LockState> lock = locks.take(ClubLock::records, LockMode::shared, wait);
+  if (!lock) return lock.status();
+  if (*lock == LockState::busy) return failure("the kiosks kept the golfer file busy");
   HeldLock held(locks, ClubLock::records);
   for (const std::string& name : backupFileNames()) {
     if (!files.exists(name)) continue;
@@ -238,14 +237,13 @@ platform::Status restoreBackup(const std::string& folder, const std::string& arc
   platform::PosixFileSystem files(folder);
   ClubLocks locks(files);
   if (platform::Status opened = locks.open(); !opened) return opened;
-  const LockResult kiosks = locks.tryTake(ClubLock::kiosks, LockMode::exclusive);
-  if (kiosks == LockState::busy) return failure("a kiosk is running on " + folder + ": stop every kiosk on it first");
-  if (kiosks == LockState::failed) return failure(kiosks.why);
+  const platform::Result<LockState> kiosks = locks.tryTake(ClubLock::kiosks, LockMode::exclusive);
+  if (!kiosks) return kiosks.status();
+  if (*kiosks == LockState::busy) return failure("a kiosk is running on " + folder + ": stop every kiosk on it first");
   HeldLock kiosksHeld(locks, ClubLock::kiosks);
-  const LockResult records = locks.take(ClubLock::records, LockMode::exclusive, wait);
-  if (records != LockState::taken) {
-    return failure(records == LockState::busy ? "the golfer file stayed busy" : records.why);
-  }
+  const platform::Result<LockState> records = locks.take(ClubLock::records, LockMode::exclusive, wait);
+  if (!records) return records.status();
+  if (*records == LockState::busy) return failure("the golfer file stayed busy");
   HeldLock recordsHeld(locks, ClubLock::records);
   // Nothing is put back while anything but a plain file stands where one goes.
   for (const auto& entry : contents) {
@@ -271,10 +269,11 @@ platform::Result<bool> checkLocks(const std::string& folder) {
   const platform::Result<bool> taken = first.tryLock(kCheckSlot, LockMode::exclusive);
   if (!taken) return taken.status();
   if (!*taken) return true;
-  // The state of the check's lock as the second open finds it.
-  const auto secondFinds = [&second](LockMode mode) -> LockState {
+  // The state of the check's lock as the second open finds it; nothing
+  // when the lock cannot be tried.
+  const auto secondFinds = [&second](LockMode mode) -> std::optional<LockState> {
     const platform::Result<bool> got = second.tryLock(kCheckSlot, mode);
-    if (!got) return LockState::failed;
+    if (!got) return std::nullopt;
     return *got ? LockState::taken : LockState::busy;
   };
   if (secondFinds(LockMode::shared) != LockState::busy) {

@@ -17,12 +17,11 @@ namespace {
 
 constexpr std::size_t kLargestFile = 4 << 20;
 
-bool readAll(const std::string& path, std::vector<std::uint8_t>& data, std::string* error) {
+using platform::Status;
+
+Status readAll(const std::string& path, std::vector<std::uint8_t>& data) {
   gzFile file = gzopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    *error = std::strerror(errno != 0 ? errno : ENOENT);
-    return false;
-  }
+  if (file == nullptr) return Status::failure(std::strerror(errno != 0 ? errno : ENOENT));
   std::uint8_t buffer[16384];
   int n;
   while ((n = gzread(file, buffer, sizeof buffer)) > 0) {
@@ -30,9 +29,9 @@ bool readAll(const std::string& path, std::vector<std::uint8_t>& data, std::stri
     if (data.size() > kLargestFile) break;
   }
   const bool ok = n == 0 && data.size() <= kLargestFile;
-  if (!ok) *error = n < 0 ? "the file is damaged" : "the file is too large for a console font";
   gzclose(file);
-  return ok;
+  if (!ok) return Status::failure(n < 0 ? "the file is damaged" : "the file is too large for a console font");
+  return {};
 }
 
 std::uint32_t le32(const std::vector<std::uint8_t>& d, std::size_t at) {
@@ -67,17 +66,14 @@ struct Header {
   bool hasTable = false;
 };
 
-bool parseHeader(const std::vector<std::uint8_t>& d, Parsed& out, Header& header, std::string* error) {
+Status parseHeader(const std::vector<std::uint8_t>& d, Parsed& out, Header& header) {
   if (d.size() >= 4 && d[0] == 0x36 && d[1] == 0x04) {
     out.glyphCount = (d[2] & 1) ? 512 : 256;
     header.hasTable = (d[2] & 6) != 0;
     out.bytesPerGlyph = d[3];
     out.glyphsAt = 4;
-    if (out.bytesPerGlyph != ConsoleFont::kHeight) {
-      *error = "the font's glyphs are not 16 rows high";
-      return false;
-    }
-    return true;
+    if (out.bytesPerGlyph != ConsoleFont::kHeight) return Status::failure("the font's glyphs are not 16 rows high");
+    return {};
   }
   if (d.size() >= 32 && le32(d, 0) == 0x864AB572u) {
     header.psf2 = true;
@@ -87,17 +83,15 @@ bool parseHeader(const std::vector<std::uint8_t>& d, Parsed& out, Header& header
     out.bytesPerGlyph = le32(d, 20);
     if (le32(d, 24) != ConsoleFont::kHeight || le32(d, 28) != ConsoleFont::kWidth ||
         out.bytesPerGlyph != ConsoleFont::kHeight || out.glyphCount > 65536) {
-      *error = "the font is not an 8 x 16 font";
-      return false;
+      return Status::failure("the font is not an 8 x 16 font");
     }
-    return true;
+    return {};
   }
-  *error = "the file is not a PSF console font";
-  return false;
+  return Status::failure("the file is not a PSF console font");
 }
 
 // A PSF2 Unicode table: UTF-8 characters, 0xFF ending each glyph's list.
-bool readPsf2Table(const std::vector<std::uint8_t>& d, std::size_t i, Parsed& out, std::string* error) {
+Status readPsf2Table(const std::vector<std::uint8_t>& d, std::size_t i, Parsed& out) {
   for (std::size_t glyph = 0; glyph < out.glyphCount && i < d.size();) {
     const std::uint8_t b = d[i];
     if (b == 0xFF) {
@@ -108,14 +102,11 @@ bool readPsf2Table(const std::vector<std::uint8_t>& d, std::size_t i, Parsed& ou
       while (i < d.size() && d[i] != 0xFF) ++i;
     } else {
       char32_t ch = 0;
-      if (!utf8At(d, i, ch)) {
-        *error = "the font's Unicode table is damaged";
-        return false;
-      }
+      if (!utf8At(d, i, ch)) return Status::failure("the font's Unicode table is damaged");
       out.unicode.emplace(ch, glyph);
     }
   }
-  return true;
+  return {};
 }
 
 // A PSF1 Unicode table: 16-bit characters, 0xFFFF ending each glyph's list.
@@ -134,33 +125,24 @@ void readPsf1Table(const std::vector<std::uint8_t>& d, std::size_t i, Parsed& ou
   }
 }
 
-bool parse(const std::vector<std::uint8_t>& d, Parsed& out, std::string* error) {
+Status parse(const std::vector<std::uint8_t>& d, Parsed& out) {
   Header header;
-  if (!parseHeader(d, out, header, error)) return false;
+  if (Status read = parseHeader(d, out, header); !read) return read;
   const std::size_t tableAt = out.glyphsAt + out.glyphCount * out.bytesPerGlyph;
-  if (tableAt > d.size()) {
-    *error = "the font file is cut short";
-    return false;
-  }
-  if (!header.hasTable) {
-    *error = "the font has no Unicode table";
-    return false;
-  }
-  if (header.psf2) return readPsf2Table(d, tableAt, out, error);
+  if (tableAt > d.size()) return Status::failure("the font file is cut short");
+  if (!header.hasTable) return Status::failure("the font has no Unicode table");
+  if (header.psf2) return readPsf2Table(d, tableAt, out);
   readPsf1Table(d, tableAt, out);
-  return true;
+  return {};
 }
 
 }  // namespace
 
-std::optional<ConsoleFont> ConsoleFont::load(const std::string& path, std::string* error) {
-  std::string reason;
+platform::Result<ConsoleFont> ConsoleFont::load(const std::string& path) {
   std::vector<std::uint8_t> data;
+  if (Status read = readAll(path, data); !read) return read;
   Parsed parsed;
-  if (!readAll(path, data, &reason) || !parse(data, parsed, &reason)) {
-    if (error) *error = reason;
-    return std::nullopt;
-  }
+  if (Status read = parse(data, parsed); !read) return read;
   ConsoleFont font;
   std::string missing;
   for (int b = 1; b < 256; ++b) {
@@ -175,10 +157,7 @@ std::optional<ConsoleFont> ConsoleFont::load(const std::string& path, std::strin
     std::memcpy(font.glyphs_[static_cast<std::size_t>(b)].data(), &data[at], kHeight);
   }
   // Byte 0 shows as a blank, which glyphs_ holds already.
-  if (!missing.empty()) {
-    if (error) *error = "the font has no glyph for the code page 437 characters " + missing;
-    return std::nullopt;
-  }
+  if (!missing.empty()) return Status::failure("the font has no glyph for the code page 437 characters " + missing);
   return font;
 }
 

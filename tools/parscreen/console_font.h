@@ -5,9 +5,10 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/result.h"
 
 namespace parscreen {
 
@@ -17,9 +18,9 @@ class ConsoleFont {
   static constexpr int kHeight = 16;
   using Glyph = std::array<std::uint8_t, kHeight>;  // one byte a row, bit 7 leftmost
 
-  // Reads the font; empty, with the reason, when the file is missing, is no
+  // Reads the font; fails, with the reason, when the file is missing, is no
   // 8 x 16 PSF font, or lacks the glyph of a code page 437 character.
-  static std::optional<ConsoleFont> load(const std::string& path, std::string* error);
+  static platform::Result<ConsoleFont> load(const std::string& path);
 
   const Glyph& glyph(std::uint8_t cp437) const { return glyphs_[cp437]; }
 

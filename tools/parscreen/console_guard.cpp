@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace parscreen {
 namespace {
@@ -44,18 +45,17 @@ void restoreConsole() {
 
 }  // namespace
 
-std::unique_ptr<ConsoleGuard> ConsoleGuard::engage(int fd, std::string* reason) {
+platform::Result<std::unique_ptr<ConsoleGuard>> ConsoleGuard::engage(int fd) {
+  using platform::Status;
   vt_stat state{};
   if (fd < 0 || ::ioctl(fd, VT_GETSTATE, &state) != 0) {
-    *reason = "not on a virtual console";
-    return nullptr;
+    return Status::failure("not on a virtual console");
   }
   std::unique_ptr<ConsoleGuard> guard(new ConsoleGuard);
   guard->fd_ = fd;
   long mode = 0;
   if (::ioctl(fd, KDGKBMODE, &mode) != 0 || ::ioctl(fd, VT_GETMODE, &g_savedVtMode) != 0) {
-    *reason = std::string("cannot read the console's modes: ") + std::strerror(errno);
-    return nullptr;
+    return Status::failure(std::string("cannot read the console's modes: ") + std::strerror(errno));
   }
   g_savedKeyboardMode.store(mode);
   g_consoleFd.store(fd);
@@ -76,16 +76,14 @@ std::unique_ptr<ConsoleGuard> ConsoleGuard::engage(int fd, std::string* reason) 
   process.relsig = SIGUSR1;
   process.acqsig = SIGUSR2;
   if (::ioctl(fd, VT_SETMODE, &process) != 0) {
-    *reason = std::string("cannot hold the console against switching: ") + std::strerror(errno);
     restoreConsole();
-    return nullptr;
+    return Status::failure(std::string("cannot hold the console against switching: ") + std::strerror(errno));
   }
   // With the kernel's keyboard off, its keymap acts on no key: neither the
   // reboot on Ctrl+Alt+Del nor the console switch keys.
   if (::ioctl(fd, KDSKBMODE, K_OFF) != 0) {
-    *reason = std::string("cannot take the console's keyboard: ") + std::strerror(errno);
     restoreConsole();
-    return nullptr;
+    return Status::failure(std::string("cannot take the console's keyboard: ") + std::strerror(errno));
   }
   return guard;
 }

@@ -6,16 +6,17 @@
 #pragma once
 
 #include <memory>
-#include <string>
+
+#include "platform/result.h"
 
 namespace parscreen {
 
 class ConsoleGuard {
  public:
   // Takes hold of the virtual console on the terminal fd (normally the
-  // controlling terminal). Empty, with the reason, when fd is no virtual
+  // controlling terminal). Fails, with the reason, when fd is no virtual
   // console or the console cannot be changed.
-  static std::unique_ptr<ConsoleGuard> engage(int fd, std::string* reason);
+  static platform::Result<std::unique_ptr<ConsoleGuard>> engage(int fd);
   ~ConsoleGuard();
   ConsoleGuard(const ConsoleGuard&) = delete;
   ConsoleGuard& operator=(const ConsoleGuard&) = delete;

@@ -184,7 +184,7 @@ class Window {
     if (window_) SDL_DestroyWindow(window_);
   }
 
-  bool open(std::string* error) {
+  platform::Status open() {
     SDL_Rect bounds{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720};
     Uint32 flags = SDL_WINDOW_RESIZABLE;
     if (!windowed_) {
@@ -194,33 +194,26 @@ class Window {
       if (SDL_GetDisplayBounds(0, &bounds) != 0) bounds = {0, 0, 1024, 768};
     }
     window_ = SDL_CreateWindow("PARDESK", bounds.x, bounds.y, bounds.w, bounds.h, flags);
-    if (!window_) {
-      *error = std::string("cannot open the window: ") + SDL_GetError();
-      return false;
-    }
+    if (!window_) return platform::Status::failure(std::string("cannot open the window: ") + SDL_GetError());
     SDL_ShowCursor(SDL_DISABLE);
     SDL_StopTextInput();
     if (!windowed_) SDL_SetWindowKeyboardGrab(window_, SDL_TRUE);
-    return true;
+    return {};
   }
 
   Uint32 id() const { return SDL_GetWindowID(window_); }
   // The window changed size or was uncovered: everything is drawn again.
   void lost() { surface_ = nullptr; }
 
-  // Draws what changed; returns false when nothing was drawn.
-  bool present(const TerminalModel& model, CellPainter::Phases phases, std::string* error) {
+  // Draws what changed; whether anything was drawn.
+  platform::Result<bool> present(const TerminalModel& model, CellPainter::Phases phases) {
     bool full = false;
     if (!surface_) {
       surface_ = SDL_GetWindowSurface(window_);
-      if (!surface_) {
-        *error = std::string("cannot draw in the window: ") + SDL_GetError();
-        return false;
-      }
+      if (!surface_) return platform::Status::failure(std::string("cannot draw in the window: ") + SDL_GetError());
       if (surface_->format->BytesPerPixel != 4) {
-        *error = "the display's pixel format is not supported (32 bits a pixel are needed)";
         surface_ = nullptr;
-        return false;
+        return platform::Status::failure("the display's pixel format is not supported (32 bits a pixel are needed)");
       }
       CellPainter::Palette palette{};
       for (std::size_t i = 0; i < palette.size(); ++i) {
@@ -364,7 +357,7 @@ class Session {
   // The terminal bell of a program that rings it: the PC's beep.
   void ringBell() {
     if (!bell_ && !bellFailed_) {
-      bell_ = platform::SdlAudio::open(nullptr);
+      if (auto opened = platform::SdlAudio::open()) bell_ = std::move(*opened);
       bellFailed_ = !bell_;
     }
     if (bell_) bell_->beep();
@@ -378,15 +371,15 @@ class Session {
     phases.blinkShown = (now / kBlinkPhaseNs) % 2 == 0;
     phases.cursorShown = (now / kCursorPhaseNs) % 2 == 0;
     redraw_ = false;
-    std::string error;
-    if (window_.present(model_, phases, &error)) {
+    const platform::Result<bool> drawn = window_.present(model_, phases);
+    if (!drawn) {
+      std::fprintf(stderr, "parscreen: %s\n", drawn.why().c_str());
+    } else if (*drawn) {
       trace_.note("drawn", nonBlankCells(model_));
       if (model_.version() != textVersion_) {
         textVersion_ = model_.version();
         writeScreenText(model_);
       }
-    } else if (!error.empty()) {
-      std::fprintf(stderr, "parscreen: %s\n", error.c_str());
     }
   }
 
@@ -416,13 +409,12 @@ int main(int argc, char** argv) {
 
   const char* fontSetting = std::getenv("PARSCREEN_FONT");
   const std::string fontPath = fontSetting && *fontSetting ? fontSetting : defaultFontPath();
-  std::string error;
-  const std::optional<ConsoleFont> font = ConsoleFont::load(fontPath, &error);
+  const platform::Result<ConsoleFont> font = ConsoleFont::load(fontPath);
   if (!font) {
     std::fprintf(stderr,
                  "parscreen: cannot use the screen font %s: %s\n"
                  "(the PC's font comes with Debian's console-data package; PARSCREEN_FONT names another)\n",
-                 fontPath.c_str(), error.c_str());
+                 fontPath.c_str(), font.why().c_str());
     return 1;
   }
   if (::access(options.program.c_str(), X_OK) != 0) {
@@ -447,10 +439,11 @@ int main(int argc, char** argv) {
   std::unique_ptr<ConsoleGuard> console;
   if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "KMSDRM") == 0) {
     const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
-    std::string why;
-    console = ConsoleGuard::engage(tty, &why);
-    if (!console) {
-      std::fprintf(stderr, "parscreen: the console's own keys stay on: %s\n", why.c_str());
+    platform::Result<std::unique_ptr<ConsoleGuard>> engaged = ConsoleGuard::engage(tty);
+    if (engaged) {
+      console = std::move(*engaged);
+    } else {
+      std::fprintf(stderr, "parscreen: the console's own keys stay on: %s\n", engaged.why().c_str());
       if (tty >= 0) ::close(tty);
     }
   }
@@ -458,8 +451,8 @@ int main(int argc, char** argv) {
   int exitCode = 1;
   {
     Window window(*font, options.windowed);
-    if (!window.open(&error)) {
-      std::fprintf(stderr, "parscreen: %s\n", error.c_str());
+    if (const platform::Status opened = window.open(); !opened) {
+      std::fprintf(stderr, "parscreen: %s\n", opened.why().c_str());
       SDL_Quit();
       return 1;
     }
@@ -471,8 +464,8 @@ int main(int argc, char** argv) {
     });
     std::vector<std::string> argvOfProgram{options.program};
     argvOfProgram.insert(argvOfProgram.end(), options.programArguments.begin(), options.programArguments.end());
-    if (!program.start(argvOfProgram, kTerm, &error)) {
-      std::fprintf(stderr, "parscreen: %s\n", error.c_str());
+    if (const platform::Status started = program.start(argvOfProgram, kTerm); !started) {
+      std::fprintf(stderr, "parscreen: %s\n", started.why().c_str());
       SDL_Quit();
       return 1;
     }

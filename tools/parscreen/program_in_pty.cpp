@@ -38,12 +38,11 @@ ProgramInPty::~ProgramInPty() {
   }
 }
 
-bool ProgramInPty::start(const std::vector<std::string>& argv, const std::string& term, std::string* error) {
+platform::Status ProgramInPty::start(const std::vector<std::string>& argv, const std::string& term) {
+  using platform::Status;
   int pipeFds[2];
-  if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
-    *error = std::string("cannot create a pipe: ") + std::strerror(errno);
-    return false;
-  }
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+    return Status::failure(std::string("cannot create a pipe: ") + std::strerror(errno));
   stopRead_ = pipeFds[0];
   stopWrite_ = pipeFds[1];
   winsize size{};
@@ -57,10 +56,7 @@ bool ProgramInPty::start(const std::vector<std::string>& argv, const std::string
   args.push_back(nullptr);
 
   const pid_t pid = ::forkpty(&master_, nullptr, nullptr, &size);
-  if (pid < 0) {
-    *error = std::string("cannot open a pseudo-terminal: ") + std::strerror(errno);
-    return false;
-  }
+  if (pid < 0) return Status::failure(std::string("cannot open a pseudo-terminal: ") + std::strerror(errno));
   if (pid == 0) {
     sigset_t none;
     sigemptyset(&none);
@@ -79,7 +75,7 @@ bool ProgramInPty::start(const std::vector<std::string>& argv, const std::string
   ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
   reader_ = std::thread([this] { readOutput(); });
   reaper_ = std::thread([this] { awaitEnd(); });
-  return true;
+  return {};
 }
 
 void ProgramInPty::readOutput() {

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/result.h"
+
 namespace parscreen {
 
 class ProgramInPty {
@@ -24,9 +26,9 @@ class ProgramInPty {
   ProgramInPty(const ProgramInPty&) = delete;
   ProgramInPty& operator=(const ProgramInPty&) = delete;
 
-  // Starts the program (argv[0] is its path) with TERM set to term. False,
+  // Starts the program (argv[0] is its path) with TERM set to term. Fails,
   // with the reason, when no pseudo-terminal can be had.
-  bool start(const std::vector<std::string>& argv, const std::string& term, std::string* error);
+  platform::Status start(const std::vector<std::string>& argv, const std::string& term);
 
   // What the program wrote since the last call.
   std::string takeOutput();

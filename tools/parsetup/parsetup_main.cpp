@@ -22,6 +22,8 @@
 #include "platform/cp437.h"
 #include "platform/posix/posix_files.h"
 #include "tools/backup/backup_command.h"
+#include "tools/parsetup/handicap_commands.h"
+#include "tools/parsetup/setup_check.h"
 #include "tools/parsetup/setting_options.h"
 #include "tools/parsetup/web_command.h"
 
@@ -44,6 +46,8 @@ const char* const kUsageTail =
     "       parsetup --check-locks [--hold N] [DIR]\n"
     "                                          check that record locks work in DIR (hold the\n"
     "                                          check's lock N seconds for another computer)\n"
+    "       parsetup --check [DIR]             check everything a kiosk on DIR needs, one line\n"
+    "                                          a point (exit status 0: all that is needed holds)\n"
     "       parsetup --unlist CARD [DIR]       leave the golfer of CARD off parweb's board\n"
     "       parsetup --list CARD [DIR]         put the golfer back on it\n"
     "       parsetup --web-certificate FOLDER [--web-name NAME]...\n"
@@ -107,6 +111,7 @@ struct Refusal {
 std::string usage() {
   std::string text = kUsageHead;
   for (const Command& command : kCommands) text += command.usage;
+  text += kiosk::kHandicapUsage;
   return text + kUsageTail + parsetup::settingsUsage() + kUsageNotes;
 }
 
@@ -337,6 +342,7 @@ int runShow(const std::string& folder, const std::string& /*argument*/) {
   std::printf("Settings in %s:\n", filePath(files).c_str());
   parsetup::showSettings(*loaded);
   showPin(files);
+  kiosk::showHandicapSettings(files);
   return 0;
 }
 
@@ -412,6 +418,8 @@ int runWrite(const Options& o) {
 
 int main(int argc, char** argv) {
   if (const auto code = kiosk::runFolderCommand(argc, argv)) return *code;
+  if (const auto code = parsetup::runSetupCheck(argc, argv)) return *code;
+  if (const auto code = kiosk::runHandicapCommand(argc, argv)) return *code;
   if (const auto code = kiosk::runWebCommand(argc, argv)) return *code;
   // "--manager-pin off" is read as "--manager-pin=off".
   std::vector<std::string> words;

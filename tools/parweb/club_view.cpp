@@ -153,7 +153,7 @@ Standing classicStanding(const Golfer& golfer) {
 Standing worldStanding(const ClubView& club, const Golfer& golfer) {
   Standing standing;
   standing.indexLabel = "Handicap Index";
-  standing.indexText = golfer.indexTenths ? tenthsText(*golfer.indexTenths) : "\u2013";
+  standing.indexText = handicapText(club, golfer);
   standing.courseHandicaps = courseHandicapsOf(club, golfer);
   if (!golfer.world) return standing;
   const kiosk::world::Golfer& rounds = *golfer.world;
@@ -224,6 +224,8 @@ std::string handicapJson(const ClubView& club, const Golfer& golfer) {
 }
 
 std::string handicapText(const ClubView& club, const Golfer& golfer) {
+  // A plus index is written with "+", as golfers write it.
+  if (club.worldRules && golfer.indexTenths && *golfer.indexTenths < 0) return "+" + tenthsText(-*golfer.indexTenths);
   if (club.worldRules) return golfer.indexTenths ? tenthsText(*golfer.indexTenths) : "\u2013";
   if (golfer.totalScores <= 0) return "\u2013";
   char text[32];

@@ -33,7 +33,7 @@ struct Golfer {
   std::array<kiosk::Float32, kiosk::kScoreSlots> ratings{};
   std::string searchKey;  // "LAST FIRST" in capitals, for the search
   // Under today's rules: the golfer's rounds and index revisions, and the
-  // Handicap Index now (none before the third differential).
+  // Handicap Index (none before the third differential).
   std::shared_ptr<const kiosk::world::Golfer> world;
   std::optional<int> indexTenths;
 };
@@ -69,7 +69,9 @@ ClubView buildClubView(std::span<const char> records, std::string_view clubName,
                        const kiosk::UnlistedCards& unlisted);
 
 // Puts the club under today's rules: its tees, and each golfer's rounds
-// and revisions by card number (a golfer without any has no index yet).
+// and revisions by card number (a golfer without any has no index yet);
+// the index shown is the one after every posted score, as the kiosk's
+// record holds it.
 void applyWorldRules(ClubView& club, std::vector<TeeView> tees,
                      const std::unordered_map<std::int16_t, kiosk::world::Golfer>& golfers);
 

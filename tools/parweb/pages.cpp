@@ -63,21 +63,23 @@ std::string number(double value, int decimals) {
   return text;
 }
 
+// A course handicap as golfers write it: a plus handicap with "+".
+std::string strokesText(int strokes) { return strokes < 0 ? "+" + std::to_string(-strokes) : std::to_string(strokes); }
+
 std::string boardHead(const ClubView& club) {
   std::string head = "<thead><tr><th scope=\"col\">Name</th><th scope=\"col\" class=\"num\">";
   head += club.worldRules ? "Index" : "Handicap";
   head += "</th>";
   if (club.worldRules && !club.tees.empty()) head += "<th scope=\"col\">Course handicap</th>";
-  head += "<th scope=\"col\" class=\"num\">Scores</th></tr></thead>\n";
+  head += "<th scope=\"col\" class=\"num scores-column\">Scores</th></tr></thead>\n";
   return head;
 }
 
-// Today's rules: "WHITE 14 · YELLOW 12", the course handicap from each tee.
+// Today's rules: the course handicap from each tee, "WHITE 14 YELLOW 12".
 std::string teesText(const ClubView& club, const Golfer& golfer) {
   std::string text;
   for (const auto& [tee, handicap] : courseHandicapsOf(club, golfer)) {
-    if (!text.empty()) text += " \u00b7 ";
-    text += htmlEscape(tee) + "\u00a0" + std::to_string(handicap);
+    text += "<span class=\"tee\">" + htmlEscape(tee) + " <b>" + strokesText(handicap) + "</b></span> ";
   }
   return text.empty() ? "\u2013" : text;
 }
@@ -91,7 +93,7 @@ std::string boardRows(const ClubView& club, const BoardPage& page) {
     rows += "</td><td class=\"num\">";
     rows += handicapText(club, *g);
     if (club.worldRules && !club.tees.empty()) rows += "</td><td class=\"tees\">" + teesText(club, *g);
-    rows += "</td><td class=\"num\">";
+    rows += "</td><td class=\"num scores-column\">";
     rows += std::to_string(g->totalScores);
     rows += "</td></tr>\n";
   }
@@ -211,7 +213,7 @@ std::string ownPageHtml(const ClubView& club, const Golfer& golfer, bool print) 
   html += "<main>\n<h2>" + htmlEscape(displayName(golfer)) + "</h2>\n<dl class=\"facts\">\n";
   html += "<div><dt>" + standing.indexLabel + "</dt><dd class=\"big\">" + standing.indexText + "</dd></div>\n";
   for (const auto& [tee, handicap] : standing.courseHandicaps) {
-    html += "<div><dt>Course handicap, " + htmlEscape(tee) + "</dt><dd>" + std::to_string(handicap) + "</dd></div>\n";
+    html += "<div><dt>Course handicap, " + htmlEscape(tee) + "</dt><dd>" + strokesText(handicap) + "</dd></div>\n";
   }
   html += "<div><dt>Scores to date</dt><dd>" + std::to_string(golfer.totalScores) + "</dd></div>\n";
   html += "<div><dt>Card number</dt><dd>" + std::to_string(golfer.card) + "</dd></div>\n";
@@ -228,7 +230,7 @@ std::string ownPageHtml(const ClubView& club, const Golfer& golfer, bool print) 
     html += "<table class=\"scores\">\n<thead><tr><th scope=\"col\" class=\"num\">#</th>";
     if (world) html += "<th scope=\"col\">Date</th>";
     html += "<th scope=\"col\" class=\"num\">Score</th><th scope=\"col\" class=\"num\">Rating</th>";
-    if (world) html += "<th scope=\"col\" class=\"num\">Slope</th>";
+    if (world) html += "<th scope=\"col\" class=\"num slope-column\">Slope</th>";
     html += "<th scope=\"col\" "
             "class=\"num\"><abbr title=\"Differential\">Diff.</abbr></th><th scope=\"col\"><abbr title=\"Counts for "
             "the handicap\">\u2713</abbr></th></tr></thead>\n<tbody>\n";
@@ -237,7 +239,7 @@ std::string ownPageHtml(const ClubView& club, const Golfer& golfer, bool print) 
       html += "<td class=\"num\">" + std::to_string(line.slot) + "</td>";
       if (world) html += "<td>" + htmlEscape(line.date) + "</td>";
       html += "<td class=\"num\">" + std::to_string(line.score) + "</td><td class=\"num\">" + line.ratingText + "</td>";
-      if (world) html += "<td class=\"num\">" + std::to_string(line.slope) + "</td>";
+      if (world) html += "<td class=\"num slope-column\">" + std::to_string(line.slope) + "</td>";
       html += "<td class=\"num\">" + line.differentialText + "</td><td>" + (line.counting ? "\u2713" : "") +
               "</td></tr>\n";
     }
@@ -354,6 +356,7 @@ dd.big { font-size: 2rem; }
 nav.actions { display: flex; gap: 0.6rem; flex-wrap: wrap; align-items: center; }
 nav.actions form { margin: 0; }
 tr.counting td { font-weight: bold; }
+td.tees .tee { display: inline-block; white-space: nowrap; margin-right: 0.6em; font-size: 0.9em; }
 abbr { text-decoration: none; }
 svg.chart { width: 100%; height: auto; max-width: 600px; }
 svg .grid { stroke: var(--line); stroke-width: 1; }
@@ -374,7 +377,8 @@ svg .axis.start { text-anchor: start; }
 .screen footer { max-width: none; text-align: center; color: #b9d6c0; font-size: min(1.4vw, 2.2vh); padding-top: 1vh; }
 @media (max-width: 30rem) { html { font-size: 125%; } main { padding: 0.6rem 0.7rem; } th, td { padding: 0.4rem 0.25rem; }
   .board th, .board td, .scores th, .scores td { font-size: 0.9rem; } header h1 { font-size: 1.3rem; }
-  dl.facts { grid-template-columns: 1fr 1fr; } }
+  dl.facts { grid-template-columns: 1fr 1fr; }
+  table.golfers:has(td.tees) .scores-column, .slope-column { display: none; } }
 @media print {
   header { background: none; color: #000; border-bottom: 2px solid #000; }
   nav.actions, footer, form, script { display: none; }

@@ -48,13 +48,11 @@ void SignInLimits::note(std::map<Key, Attempts>& table, const Key& key, int free
   if (table.size() >= kMaxTracked && !table.contains(key)) {
     // Forget whatever is no longer locked and quiet for an hour; when all
     // are still live, forget the quietest.
-    std::erase_if(table, [now](const auto& item) {
-      return item.second.lockedUntil <= now && now - item.second.last > 3600;
-    });
+    std::erase_if(table,
+                  [now](const auto& item) { return item.second.lockedUntil <= now && now - item.second.last > 3600; });
     if (table.size() >= kMaxTracked) {
-      auto quietest = std::min_element(table.begin(), table.end(), [](const auto& a, const auto& b) {
-        return a.second.last < b.second.last;
-      });
+      auto quietest = std::min_element(table.begin(), table.end(),
+                                       [](const auto& a, const auto& b) { return a.second.last < b.second.last; });
       table.erase(quietest);
     }
   }

@@ -84,8 +84,8 @@ Response WebApp::handle(const Request& request, std::int64_t now) {
   } else if (request.bodyTooLarge) {
     response = refused(413, "Too large", "The request is larger than this server reads.", "body too large");
   } else if (const std::optional<std::string> path = cleanPath(request.path); !path) {
-    response = refused(400, "Bad request", "That is no page of this server.",
-                       "hostile path \"" + forLog(request.path) + "\"");
+    response =
+        refused(400, "Bad request", "That is no page of this server.", "hostile path \"" + forLog(request.path) + "\"");
   } else if (request.method != "GET" && request.method != "HEAD" && request.method != "POST") {
     response = refused(405, "Not allowed", "This server only shows pages.", "method " + forLog(request.method, 20));
     response.headers.emplace_back("Allow", "GET, HEAD, POST");
@@ -175,8 +175,9 @@ Response WebApp::signIn(const Request& request, const ClubView& club, std::int64
   const std::string address = addressKey(request.peer);
   if (const std::int64_t wait = limits_.secondsLocked(address, card, now); wait > 0) {
     const std::int64_t minutes = (wait + 59) / 60;
-    Response r = page(429, signInHtml(club, "Too many wrong attempts: sign-in is closed for " + std::to_string(minutes) +
-                                                (minutes == 1 ? " minute." : " minutes."),
+    Response r = page(429, signInHtml(club,
+                                      "Too many wrong attempts: sign-in is closed for " + std::to_string(minutes) +
+                                          (minutes == 1 ? " minute." : " minutes."),
                                       options_.board));
     r.headers.emplace_back("Retry-After", std::to_string(wait));
     r.refusal = "sign-in locked for " + std::to_string(wait) + " s (address " + forLog(address) + ")";

@@ -54,8 +54,7 @@ struct WebOptions {
 class WebApp {
  public:
   // club gives the club view as read last; token a new session token.
-  WebApp(WebOptions options, std::function<std::shared_ptr<const ClubView>()> club,
-         std::function<std::string()> token);
+  WebApp(WebOptions options, std::function<std::shared_ptr<const ClubView>()> club, std::function<std::string()> token);
 
   // The answer to a request at now (seconds of the system clock).
   Response handle(const Request& request, std::int64_t now);

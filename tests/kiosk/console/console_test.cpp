@@ -152,14 +152,12 @@ TEST_F(ConsoleTest, FieldsTakeOnlyTheirCharacters) {
 }
 
 TEST_F(ConsoleTest, CheckLengthRefusesOnlyLongerTexts) {
-  console.checkLength(10, 30, "ABCDEFGH", 8);
-  EXPECT_FALSE(console.inputTooLong());
+  EXPECT_TRUE(console.checkLength(10, 30, "ABCDEFGH", 8));
   EXPECT_EQ(pc.sound.beeps, 0);
 
   console.printAt(10, 30, "ABCDEFGHI");
   pc.type("k");
-  console.checkLength(10, 30, "ABCDEFGHI", 8);
-  EXPECT_TRUE(console.inputTooLong());
+  EXPECT_FALSE(console.checkLength(10, 30, "ABCDEFGHI", 8));
   EXPECT_EQ(pc.sound.beeps, 1);
   EXPECT_EQ(at(10, 30, 46), std::string(46, ' '));
   EXPECT_EQ(at(10, 76, 1), " ");

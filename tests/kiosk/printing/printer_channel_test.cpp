@@ -213,10 +213,9 @@ TEST(PrinterChannelFailure, APrinterThatIsNotThereFailsTheBeginning) {
   const platform::Status opened = channel.begin();
   EXPECT_FALSE(opened);
   EXPECT_TRUE(channel.failed());
-  EXPECT_EQ(channel.lastError(), "the printer cannot be opened");
-  EXPECT_EQ(opened.why(), channel.lastError());
+  EXPECT_EQ(opened.why(), "the printer cannot be opened");
   channel.text("lost");
-  EXPECT_FALSE(channel.end());
+  EXPECT_EQ(channel.end().why(), "the printer cannot be opened");
   EXPECT_EQ(printer.bytes, "");
 }
 
@@ -229,14 +228,12 @@ TEST(PrinterChannelFailure, AfterTheFirstFailureNothingMoreIsSent) {
   EXPECT_FALSE(channel.failed());
   channel.text("EFGH");
   EXPECT_TRUE(channel.failed());
-  const std::string reason = channel.lastError();
-  EXPECT_FALSE(reason.empty());
   printer.failAfterBytes = -1;  // even a printer that recovers gets nothing more
   channel.integer(12);
   channel.endLine();
   EXPECT_EQ(printer.bytes, "ABCDEF");
-  EXPECT_FALSE(channel.end());
-  EXPECT_EQ(channel.lastError(), reason);
+  // The first failure's reason.
+  EXPECT_EQ(channel.end().why(), "the printer stopped taking bytes");
 
   // The next print-out starts afresh.
   ASSERT_TRUE(channel.begin());
@@ -321,8 +318,7 @@ TEST(PrinterChannelFailure, AFailedEndIsReported) {
   PrinterChannel channel(port);
   ASSERT_TRUE(channel.begin());
   channel.text("A");
-  EXPECT_FALSE(channel.end());
-  EXPECT_EQ(channel.lastError(), "The printer could not finish.");
+  EXPECT_EQ(channel.end().why(), "The printer could not finish.");
   EXPECT_EQ(port.ends, 1);
 }
 

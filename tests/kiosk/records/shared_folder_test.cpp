@@ -23,6 +23,9 @@ using testing::bytesOf;
 using testing::FaultyFiles;
 using testing::golfer;
 
+// Whether a lock attempt took the lock.
+bool taken(const platform::Result<LockState>& attempt) { return attempt && *attempt == LockState::taken; }
+
 const GolferRecord kBob = testing::golfer("BOB", "BROWN");
 const GolferRecord kAce = testing::withScores(testing::golfer("ACE", "ARCHER"), {{80, 70.0f}});
 
@@ -188,14 +191,16 @@ TEST(SharedFolder, ARegistrationChecksThePasswordAgainstTheFileAsItIsNow) {
 TEST(SharedFolder, ALockThatCannotBeHadIsWaitedForVisiblyOrTold) {
   struct Case {
     const char* name;
-    LockState forced;
+    FaultyFiles::Forced forced;
     bool escape;
     const char* told;
   };
   const Case cases[] = {
-      {"busy, still waiting", LockState::busy, false, "Waiting for another kiosk to finish writing the golfer file"},
-      {"busy, given up", LockState::busy, true, "The record was not saved: the wait for the golfer file was given"},
-      {"no locks on the share", LockState::failed, false,
+      {"busy, still waiting", FaultyFiles::Forced::busy, false,
+       "Waiting for another kiosk to finish writing the golfer file"},
+      {"busy, given up", FaultyFiles::Forced::busy, true,
+       "The record was not saved: the wait for the golfer file was given"},
+      {"no locks on the share", FaultyFiles::Forced::failed, false,
        "The record could not be saved: cannot lock the lock file: No"},
   };
   for (const Case& c : cases) {
@@ -237,7 +242,7 @@ TEST(SharedFolder, APurgeAndTheDialoguesOfOtherKiosksWaitForEachOther) {
       GolferRecord marked = kBob;
       marked.deleteMark.set("*");
       k.write(bytesOf(marked) + bytesOf(kAce));
-      ASSERT_EQ(k.other.tryTake(c.held, c.mode), LockState::taken);
+      ASSERT_TRUE(taken(k.other.tryTake(c.held, c.mode)));
       c.open(k);
       for (int i = 0; i < 12; ++i) k.pc.tick(0);
       if (escape) k.pc.escape();
@@ -267,17 +272,14 @@ TEST(SharedFolder, AKioskJoiningTheFolderLeavesARunningPurgeAlone) {
   const Case cases[] = {
       {"no other kiosk", [](SharedKiosk&) {}, true, false},
       {"another kiosk purging",
-       [](SharedKiosk& k) { ASSERT_EQ(k.other.tryTake(ClubLock::purge, LockMode::exclusive), LockState::taken); }, true,
-       true},
+       [](SharedKiosk& k) { ASSERT_TRUE(taken(k.other.tryTake(ClubLock::purge, LockMode::exclusive))); }, true, true},
       {"another kiosk running",
-       [](SharedKiosk& k) { ASSERT_EQ(k.other.tryTake(ClubLock::kiosks, LockMode::shared), LockState::taken); }, true,
-       false},
+       [](SharedKiosk& k) { ASSERT_TRUE(taken(k.other.tryTake(ClubLock::kiosks, LockMode::shared))); }, true, false},
       {"a restore under way",
-       [](SharedKiosk& k) { ASSERT_EQ(k.other.tryTake(ClubLock::kiosks, LockMode::exclusive), LockState::taken); },
-       false, true},
+       [](SharedKiosk& k) { ASSERT_TRUE(taken(k.other.tryTake(ClubLock::kiosks, LockMode::exclusive))); }, false, true},
       {"no locks on the share",
-       [](SharedKiosk& k) { k.files.forcedLocks[static_cast<int>(ClubLock::kiosks)] = LockState::failed; }, false,
-       true},
+       [](SharedKiosk& k) { k.files.forcedLocks[static_cast<int>(ClubLock::kiosks)] = FaultyFiles::Forced::failed; },
+       false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -55,11 +55,11 @@ class SdlAudioTest : public ::testing::Test {
     // SDL's disk driver writes what would be played, at the pace of a device.
     ::setenv("SDL_AUDIODRIVER", "disk", 1);
     ::setenv("SDL_DISKAUDIOFILE", file_.c_str(), 1);
-    std::string error;
-    audio_ = SdlAudio::open(&error);
-    if (!audio_) {
-      GTEST_SKIP() << "SDL's disk audio driver did not open: " << error;
+    Result<std::unique_ptr<SdlAudio>> opened = SdlAudio::open();
+    if (!opened) {
+      GTEST_SKIP() << "SDL's disk audio driver did not open: " << opened.why();
     }
+    audio_ = std::move(*opened);
   }
   void TearDown() override {
     std::remove(file_.c_str());

@@ -72,11 +72,11 @@ std::string readGz(const std::string& path) {
 class CellPainterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    font_ = ConsoleFont::load(defaultFontPath(), &error);
-    if (!font_) {
-      GTEST_SKIP() << "no console font (" << error << "): install console-data";
+    platform::Result<ConsoleFont> loaded = ConsoleFont::load(defaultFontPath());
+    if (!loaded) {
+      GTEST_SKIP() << "no console font (" << loaded.why() << "): install console-data";
     }
+    font_ = *loaded;
   }
 
   // Compares the picture with the golden one; the picture made is kept in

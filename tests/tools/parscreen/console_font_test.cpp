@@ -26,9 +26,8 @@ std::string tempPath(const std::string& name) {
 }
 
 TEST(ConsoleFont, TheDefaultFontHasAGlyphForEveryCodePage437Character) {
-  std::string error;
-  const auto font = ConsoleFont::load(defaultFontPath(), &error);
-  ASSERT_TRUE(font) << defaultFontPath() << ": " << error;
+  const auto font = ConsoleFont::load(defaultFontPath());
+  ASSERT_TRUE(font) << defaultFontPath() << ": " << font.why();
   // Only the blank, NUL and the no-break space show nothing.
   for (int b = 0; b < 256; ++b) {
     const bool blank = b == 0 || b == ' ' || b == 0xFF;
@@ -84,13 +83,13 @@ TEST(ConsoleFont, RefusesFilesThatCannotServe) {
   for (const Case& c : cases) {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
-    std::string error;
-    EXPECT_FALSE(ConsoleFont::load(path, &error)) << c.name;
-    EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+    const auto font = ConsoleFont::load(path);
+    EXPECT_FALSE(font) << c.name;
+    EXPECT_NE(font.why().find(c.reason), std::string::npos) << c.name << ": " << font.why();
   }
-  std::string error;
-  EXPECT_FALSE(ConsoleFont::load(path + ".missing", &error));
-  EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+  const auto missing = ConsoleFont::load(path + ".missing");
+  EXPECT_FALSE(missing);
+  EXPECT_NE(missing.why().find("No such file"), std::string::npos) << missing.why();
   std::remove(path.c_str());
 }
 

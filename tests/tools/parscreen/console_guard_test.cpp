@@ -17,9 +17,9 @@ TEST(ConsoleGuard, LeavesAnythingButAVirtualConsoleAlone) {
   int pipeFds[2];
   ASSERT_EQ(::pipe(pipeFds), 0);
   for (int fd : {slave, pipeFds[0], -1}) {
-    std::string reason;
-    EXPECT_EQ(ConsoleGuard::engage(fd, &reason), nullptr);
-    EXPECT_EQ(reason, "not on a virtual console");
+    const auto engaged = ConsoleGuard::engage(fd);
+    EXPECT_FALSE(engaged);
+    EXPECT_EQ(engaged.why(), "not on a virtual console");
   }
   for (int fd : {master, slave, pipeFds[0], pipeFds[1]}) ::close(fd);
 }

@@ -44,10 +44,10 @@ class Collector {
 
 TEST(ProgramInPty, RunsTheProgramOnAnEightyByTwentyFiveTerminal) {
   Collector c;
-  std::string error;
-  ASSERT_TRUE(c.program.start({"/bin/sh", "-c", "stty size; echo \"$TERM\"; read line; echo \"got $line\"; exit 3"},
-                              "xterm-256color", &error))
-      << error;
+  const platform::Status started =
+      c.program.start({"/bin/sh", "-c", "stty size; echo \"$TERM\"; read line; echo \"got $line\"; exit 3"},
+                      "xterm-256color");
+  ASSERT_TRUE(started) << started.why();
   EXPECT_NE(c.until("xterm-256color").find("25 80"), std::string::npos);
   c.program.send("typed\r");
   EXPECT_NE(c.until("got typed").find("got typed"), std::string::npos);
@@ -59,17 +59,16 @@ TEST(ProgramInPty, RunsTheProgramOnAnEightyByTwentyFiveTerminal) {
 TEST(ProgramInPty, EndingAsksFirstAndKillsAProgramThatWillNotGo) {
   {
     Collector c;
-    std::string error;
-    ASSERT_TRUE(c.program.start({"/bin/sh", "-c", "echo ready; exec sleep 60"}, "xterm", &error)) << error;
+    const platform::Status started = c.program.start({"/bin/sh", "-c", "echo ready; exec sleep 60"}, "xterm");
+    ASSERT_TRUE(started) << started.why();
     c.until("ready");
     EXPECT_EQ(c.program.end(), 128 + 15);
   }
   {
     Collector c;
-    std::string error;
-    ASSERT_TRUE(
-        c.program.start({"/bin/sh", "-c", "trap '' TERM; echo ready; while :; do sleep 1; done"}, "xterm", &error))
-        << error;
+    const platform::Status started =
+        c.program.start({"/bin/sh", "-c", "trap '' TERM; echo ready; while :; do sleep 1; done"}, "xterm");
+    ASSERT_TRUE(started) << started.why();
     c.until("ready");
     const auto before = std::chrono::steady_clock::now();
     EXPECT_EQ(c.program.end(300ms), 128 + 9);
@@ -79,8 +78,8 @@ TEST(ProgramInPty, EndingAsksFirstAndKillsAProgramThatWillNotGo) {
 
 TEST(ProgramInPty, AProgramThatCannotBeStartedSaysSoOnItsScreen) {
   Collector c;
-  std::string error;
-  ASSERT_TRUE(c.program.start({"/nonexistent/pardesk"}, "xterm", &error)) << error;
+  const platform::Status started = c.program.start({"/nonexistent/pardesk"}, "xterm");
+  ASSERT_TRUE(started) << started.why();
   EXPECT_NE(c.until("No such file").find("parscreen: cannot start /nonexistent/pardesk"), std::string::npos);
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   while (!c.program.exitStatus() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);

@@ -6,10 +6,12 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <vector>
 
 #include "kiosk/data/club_settings.h"
+#include "kiosk/data/golfer_record.h"
 #include "kiosk/data/manager_pin.h"
 
 extern char** environ;
@@ -128,7 +130,9 @@ TEST_F(Parsetup, WritesThenShowsTheSettings) {
                        "next2: yes\n"
                        "holes: \"9\" (nine-hole score and rating ranges)\n"
                        "Leaving the welcome screen starts PARNEXT2.\n"
-                       "manager-pin: none (the key combination alone opens the manager's menu)\n");
+                       "manager-pin: none (the key combination alone opens the manager's menu)\n"
+                       "handicap-rules: classic\n"
+                       "tees: none\n");
 
   // A change keeps every setting not given.
   r = run({"--printer", "N", club});
@@ -315,3 +319,84 @@ TEST_F(Parsetup, HelpAndVersion) {
 }
 
 }  // namespace
+
+// parsetup --check on a good club folder and on folders broken in one way
+// each: every fault is a FAIL line saying what to do, and the exit status
+// is 0 only when nothing needed is missing.
+TEST_F(Parsetup, CheckNamesEachFaultOfTheSetUp) {
+  const fs::path club = root_ / "club";
+  const fs::path backups = root_ / "backups";
+  fs::create_directories(backups);
+  ::setenv("PARDESK_DEFAULTS", "/dev/null", 1);
+  ::setenv("PARDESK_BACKUP_DIR", backups.c_str(), 1);
+  for (const char* name : {"PARDESK_PRINTER", "PARDESK_SCREEN", "PARDESK_SOUND", "PARDESK_USER"}) ::unsetenv(name);
+  const auto record = [](std::int16_t totalScores) {
+    kiosk::GolferRecord golfer;
+    golfer.password.set("ACE");
+    golfer.totalScores = totalScores;
+    const kiosk::RecordBytes bytes = kiosk::encodeRecord(golfer);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  const auto fresh = [&] {
+    fs::remove_all(club);
+    ASSERT_EQ(run({"--demo", club.string()}).status, 0);
+    std::ofstream(club / "ITEM.001", std::ios::binary) << record(3) << record(0);
+  };
+
+  fresh();
+  Outcome good = run({"--check", club.string()});
+  EXPECT_EQ(good.status, 0) << good.out;
+  EXPECT_EQ(good.out.find("FAIL"), std::string::npos) << good.out;
+  EXPECT_NE(good.out.find("2 golfer record(s), all whole"), std::string::npos) << good.out;
+  EXPECT_NE(good.out.find("locks work"), std::string::npos) << good.out;
+
+  struct Broken {
+    const char* what;
+    std::function<void()> breakIt;
+    const char* says;
+  };
+  const std::vector<Broken> table = {
+      {"no folder", [&] { fs::remove_all(club); }, "missing; make it with: parsetup -C"},
+      {"folder open to all", [&] { fs::permissions(club, fs::perms::all); },
+       "open to every user of the PC; chmod 0750"},
+      {"no settings", [&] { fs::remove(club / "ITEM.003"); }, "write them with: parsetup -C"},
+      {"golfer file cut short", [&] { fs::resize_file(club / "ITEM.001", 200); },
+       "200 bytes, not whole records of 183"},
+      {"a record that does not decode",
+       [&] { std::ofstream(club / "ITEM.001", std::ios::binary | std::ios::app) << record(-5); },
+       "1 of 3 records do not decode (the first is record 3)"},
+      {"damaged PIN file", [&] { std::ofstream(club / "MANAGER.PIN") << "not a PIN\n"; },
+       "set the PIN again with: parsetup --manager-pin"},
+      {"golfer file open to all", [&] { fs::permissions(club / "ITEM.001", fs::perms::all); },
+       "open to others; chmod 0660"},
+      {"printing allowed, no printer",
+       [&] {
+         ASSERT_EQ(run({"-C", club.string(), "--printer", "Y"}).status, 0);
+       },
+       "but the settings allow printing"},
+      {"printer device not there", [&] { ::setenv("PARDESK_PRINTER", "/dev/usb/lp-none", 1); },
+       "the device /dev/usb/lp-none is not there"},
+      {"print command not installed", [&] { ::setenv("PARDESK_PRINTER", "|no-such-print-command --queue x", 1); },
+       "the command no-such-print-command is not installed"},
+      {"another user's folder", [&] { ::setenv("PARDESK_USER", "nobody", 1); }, "not the kiosk user nobody's"},
+  };
+  for (const Broken& broken : table) {
+    fresh();
+    broken.breakIt();
+    const Outcome r = run({"--check", club.string()});
+    EXPECT_EQ(r.status, 1) << broken.what << "\n" << r.out;
+    EXPECT_NE(r.out.find("FAIL"), std::string::npos) << broken.what << "\n" << r.out;
+    EXPECT_NE(r.out.find(broken.says), std::string::npos) << broken.what << "\n" << r.out;
+    for (const char* name : {"PARDESK_PRINTER", "PARDESK_USER"}) ::unsetenv(name);
+  }
+  if (!fs::exists("/dev/dri")) {
+    fresh();
+    ::setenv("PARDESK_SCREEN", "window", 1);
+    const Outcome r = run({"--check", club.string()});
+    ::unsetenv("PARDESK_SCREEN");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("PARDESK_SCREEN=window, but there is no display device"), std::string::npos) << r.out;
+  }
+  ::unsetenv("PARDESK_DEFAULTS");
+  ::unsetenv("PARDESK_BACKUP_DIR");
+}

@@ -19,11 +19,11 @@
 
 namespace {
 
-const char* const kLastNames[] = {"SMITH",  "JONES", "TAYLOR",  "BROWN",  "WILLIAMS", "WILSON", "JOHNSON",
-                                  "DAVIES", "ROBINSON", "WRIGHT", "THOMPSON", "EVANS", "WALKER", "WHITE",
-                                  "ROBERTS", "GREEN", "HALL", "WOOD", "JACKSON", "CLARKE"};
-const char* const kFirstNames[] = {"ANN", "BOB", "CLAIRE", "DAVE", "EMMA", "FRANK", "GRACE", "HUGH",
-                                   "IRIS", "JACK", "KATE", "LEO", "MAY", "NED", "OLGA", "PETE"};
+const char* const kLastNames[] = {"SMITH",   "JONES",    "TAYLOR", "BROWN",    "WILLIAMS", "WILSON", "JOHNSON",
+                                  "DAVIES",  "ROBINSON", "WRIGHT", "THOMPSON", "EVANS",    "WALKER", "WHITE",
+                                  "ROBERTS", "GREEN",    "HALL",   "WOOD",     "JACKSON",  "CLARKE"};
+const char* const kFirstNames[] = {"ANN",  "BOB",  "CLAIRE", "DAVE", "EMMA", "FRANK", "GRACE", "HUGH",
+                                   "IRIS", "JACK", "KATE",   "LEO",  "MAY",  "NED",   "OLGA",  "PETE"};
 
 int fail(const std::string& why) {
   std::fprintf(stderr, "club_tool: %s\n", why.c_str());
@@ -105,11 +105,12 @@ int score(const std::string& folder, int card, int value, float rating) {
   if (const platform::Status opened = locks.open(); !opened) return fail(opened.why());
   kiosk::DataFile data(files);
   kiosk::PasswordIndex index(data);
-  const kiosk::LockResult taken = locks.take(kiosk::ClubLock::records, platform::LockMode::exclusive, [](int tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return tries < 500;
-  });
-  if (taken != kiosk::LockState::taken) return fail("the golfer file stayed busy");
+  const platform::Result<kiosk::LockState> taken =
+      locks.take(kiosk::ClubLock::records, platform::LockMode::exclusive, [](int tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return tries < 500;
+      });
+  if (!taken || *taken != kiosk::LockState::taken) return fail("the golfer file stayed busy");
   kiosk::HeldLock held(locks, kiosk::ClubLock::records);
   if (const platform::Status rebuilt = index.rebuildIndex(); !rebuilt) return fail(rebuilt.why());
   for (int position = 1; position <= index.recordCount(); ++position) {
@@ -120,7 +121,7 @@ int score(const std::string& folder, int card, int value, float rating) {
     addScore(record, static_cast<std::int16_t>(value), rating);
     const platform::Result<kiosk::SaveOutcome> saved = kiosk::saveOpenedRecord(data, read->opened, record);
     if (!saved) return fail("not saved: " + saved.why());
-    if (*saved != kiosk::SaveOutcome::saved) return fail("not saved: the record changed or its password is taken");
+    if (*saved != kiosk::SaveOutcome::saved) return fail("not saved: the record is no longer as read");
     std::printf("saved %d (%.1f) for card %d: handicap %.2f\n", value, static_cast<double>(rating), card,
                 static_cast<double>(record.handicap.value()));
     return 0;
@@ -133,7 +134,8 @@ int score(const std::string& folder, int card, int value, float rating) {
 int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "make" && argc == 4) return make(argv[2], std::stoi(argv[3]));
-  if (command == "score" && argc == 6) return score(argv[2], std::stoi(argv[3]), std::stoi(argv[4]), std::stof(argv[5]));
+  if (command == "score" && argc == 6)
+    return score(argv[2], std::stoi(argv[3]), std::stoi(argv[4]), std::stof(argv[5]));
   std::fprintf(stderr, "usage: club_tool make DIR COUNT | score DIR CARD SCORE RATING\n");
   return 2;
 }

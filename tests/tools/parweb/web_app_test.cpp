@@ -60,9 +60,8 @@ class WebAppTest : public ::testing::Test {
   }
   void useClub(std::shared_ptr<const parweb::ClubView> view, parweb::WebOptions options = {}) {
     view_ = std::move(view);
-    app_ = std::make_unique<parweb::WebApp>(options, [this] { return view_; }, [this] {
-      return "token" + std::to_string(++tokens_);
-    });
+    app_ = std::make_unique<parweb::WebApp>(
+        options, [this] { return view_; }, [this] { return "token" + std::to_string(++tokens_); });
   }
   Response get(const std::string& target, const std::string& cookie = "") {
     Request r;
@@ -233,11 +232,16 @@ TEST_F(WebAppTest, Refusals) {
     const char* host;
     int status;
   } cases[] = {
-      {"GET", "/../ITEM.001", "127.0.0.1", 400},     {"GET", "/%2e%2e/ITEM.001", "127.0.0.1", 400},
-      {"GET", "/%252e%252e/x", "127.0.0.1", 400},    {"GET", "/", "evil.example", 400},
-      {"GET", "/", "", 400},                         {"DELETE", "/", "127.0.0.1", 405},
-      {"POST", "/", "127.0.0.1", 405},               {"POST", "/me", "127.0.0.1", 405},
-      {"GET", "/ITEM.001", "127.0.0.1", 404},        {"GET", "/nothing", "127.0.0.1", 404},
+      {"GET", "/../ITEM.001", "127.0.0.1", 400},
+      {"GET", "/%2e%2e/ITEM.001", "127.0.0.1", 400},
+      {"GET", "/%252e%252e/x", "127.0.0.1", 400},
+      {"GET", "/", "evil.example", 400},
+      {"GET", "/", "", 400},
+      {"DELETE", "/", "127.0.0.1", 405},
+      {"POST", "/", "127.0.0.1", 405},
+      {"POST", "/me", "127.0.0.1", 405},
+      {"GET", "/ITEM.001", "127.0.0.1", 404},
+      {"GET", "/nothing", "127.0.0.1", 404},
   };
   for (const Case& c : cases) {
     Request r;

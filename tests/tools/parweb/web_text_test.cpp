@@ -58,17 +58,15 @@ TEST(CleanPath, RefusesTraversalInEveryEncoding) {
   EXPECT_EQ(cleanPath("/"), "/");
   EXPECT_EQ(cleanPath("/api/board"), "/api/board");
   EXPECT_EQ(cleanPath("/me%2Fx"), "/me/x");
-  for (const char* bad : {"", "me", "/..", "/../ITEM.001", "/a/../b", "/%2e%2e/ITEM.001", "/%2E%2e%2fx", "/.",
-                          "/a/./b", "/%252e%252e/x", "/a\\..\\b", "/a%5c..", "/%00", "/a%0d%0aSet-Cookie:x",
-                          "/%"}) {
+  for (const char* bad : {"", "me", "/..", "/../ITEM.001", "/a/../b", "/%2e%2e/ITEM.001", "/%2E%2e%2fx", "/.", "/a/./b",
+                          "/%252e%252e/x", "/a\\..\\b", "/a%5c..", "/%00", "/a%0d%0aSet-Cookie:x", "/%"}) {
     EXPECT_FALSE(cleanPath(bad)) << bad;
   }
   EXPECT_FALSE(cleanPath("/" + std::string(2000, 'a')));
 }
 
 TEST(Escapes, HtmlAndJsonCarryNoMarkup) {
-  EXPECT_EQ(parweb::htmlEscape("<a href=\"x\">O'N & co</a>"),
-            "&lt;a href=&quot;x&quot;&gt;O&#39;N &amp; co&lt;/a&gt;");
+  EXPECT_EQ(parweb::htmlEscape("<a href=\"x\">O'N & co</a>"), "&lt;a href=&quot;x&quot;&gt;O&#39;N &amp; co&lt;/a&gt;");
   EXPECT_EQ(parweb::jsonString("a\"b\\c\n\x01"), "\"a\\\"b\\\\c\\u000a\\u0001\"");
   EXPECT_EQ(parweb::forLog("ok\r\nx\\"), "ok\\x0D\\x0Ax\\x5C");
 }

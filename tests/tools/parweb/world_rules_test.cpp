@@ -51,8 +51,9 @@ TEST(WorldRules, BoardShowsTheIndexAndACourseHandicapPerTee) {
   const std::string html = parweb::boardHtml(club, page, "");
   EXPECT_NE(html.find("<th scope=\"col\" class=\"num\">Index</th><th scope=\"col\">Course handicap</th>"),
             std::string::npos);
-  EXPECT_NE(html.find("<td class=\"num\">" + index + "</td><td class=\"tees\">WHITE\u00a0" + std::to_string(white) +
-                      " \u00b7 RED\u00a0" + std::to_string(red) + "</td>"),
+  EXPECT_NE(html.find("<td class=\"num\">" + index + "</td><td class=\"tees\"><span class=\"tee\">WHITE <b>" +
+                      std::to_string(white) + "</b></span> <span class=\"tee\">RED <b>" + std::to_string(red) +
+                      "</b></span> </td>"),
             std::string::npos);
   // No index yet: a dash, and no course handicaps.
   EXPECT_NE(html.find("SMITH, PAT</td><td class=\"num\">\u2013</td><td class=\"tees\">\u2013</td>"),
@@ -80,7 +81,7 @@ TEST(WorldRules, OwnPageShowsDatedDifferentialsWithTheCountingOnesMarked) {
   const std::string html = parweb::ownPageHtml(club, pat, false);
   EXPECT_NE(html.find("<dt>Handicap Index</dt>"), std::string::npos);
   EXPECT_NE(html.find("<dt>Course handicap, WHITE</dt>"), std::string::npos);
-  EXPECT_NE(html.find("<td>2026-05-01</td><td class=\"num\">85</td><td class=\"num\">71.2</td><td class=\"num\">125</td>"),
+  EXPECT_NE(html.find("<td>2026-05-01</td><td class=\"num\">85</td><td class=\"num\">71.2</td><td class=\"num slope-column\">125</td>"),
             std::string::npos);
   const std::string json = parweb::ownJson(club, pat);
   EXPECT_NE(json.find("\"date\":\"2026-06-19\",\"slope\":125,"), std::string::npos);

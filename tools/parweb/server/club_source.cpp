@@ -14,6 +14,7 @@
 #include "kiosk/data/club_locks.h"
 #include "kiosk/data/club_settings.h"
 #include "kiosk/data/data_file.h"
+#include "kiosk/data/handicap_file.h"
 #include "kiosk/data/unlisted_golfers.h"
 
 namespace parweb {
@@ -35,7 +36,8 @@ bool sameName(const char* a, const char* b) { return ::strcasecmp(a, b) == 0; }
 // The files whose change changes the view.
 bool watched(const char* name) {
   return sameName(name, kiosk::kDataFileName) || sameName(name, kiosk::settingsFileName) ||
-         sameName(name, kiosk::kUnlistedFileName);
+         sameName(name, kiosk::kUnlistedFileName) || sameName(name, kiosk::kClubHandicapFileName) ||
+         sameName(name, kiosk::kHandicapFileName);
 }
 
 }  // namespace
@@ -64,16 +66,19 @@ platform::Status ClubSource::load() {
   const bool lockable = files_.exists(kiosk::kLockFileName);
   if (lockable) {
     if (const platform::Status opened = locks.open(); !opened) return opened;
-    const kiosk::LockResult taken = locks.take(kiosk::ClubLock::records, platform::LockMode::shared, [](int tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(kLockStepMs));
-      return tries < kLockAttempts;
-    });
-    if (taken.state == kiosk::LockState::busy) return platform::Status::failure("the golfer file stayed busy");
-    if (taken.state != kiosk::LockState::taken) return platform::Status::failure(taken.why);
+    const platform::Result<kiosk::LockState> taken =
+        locks.take(kiosk::ClubLock::records, platform::LockMode::shared, [](int tries) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(kLockStepMs));
+          return tries < kLockAttempts;
+        });
+    if (!taken) return taken.status();
+    if (*taken == kiosk::LockState::busy) return platform::Status::failure("the golfer file stayed busy");
   }
   std::vector<char> records;
   std::string clubName, clubLine2, problem;
   kiosk::UnlistedCards unlisted;
+  kiosk::ClubHandicap rules;
+  kiosk::HandicapEntries entries;
   {
     // Released at the end of the block, before the view is built.
     std::unique_ptr<kiosk::HeldLock> held;
@@ -95,6 +100,16 @@ platform::Status ClubSource::load() {
         log_("the club settings cannot be read: " + settings.why());
       }
     }
+    // Today's rules, when the club has chosen them: the tees, and the
+    // golfers' rounds that go with their records as read.
+    const platform::Result<kiosk::ClubHandicap> club = kiosk::loadClubHandicap(files_);
+    if (!club) return platform::Status::failure(club.why());
+    rules = *club;
+    if (rules.world()) {
+      platform::Result<kiosk::HandicapEntries> stored = kiosk::loadHandicapFile(files_);
+      if (!stored) return platform::Status::failure(stored.why());
+      entries = std::move(*stored);
+    }
     const platform::Result<kiosk::UnlistedCards> cards = kiosk::loadUnlisted(files_);
     if (cards) {
       unlisted = *cards;
@@ -103,6 +118,17 @@ platform::Status ClubSource::load() {
     }
   }
   auto view = std::make_shared<ClubView>(buildClubView(records, clubName, clubLine2, unlisted));
+  if (rules.world()) {
+    std::unordered_map<std::int16_t, kiosk::world::Golfer> golfers;
+    for (std::size_t at = 0; at + kiosk::kRecordSize <= records.size(); at += kiosk::kRecordSize) {
+      const kiosk::GolferRecord record =
+          kiosk::decodeRecord(std::span<const char, kiosk::kRecordSize>(records.data() + at, kiosk::kRecordSize));
+      golfers.try_emplace(record.cardNumber, kiosk::golferOf(entries, record, rules));
+    }
+    std::vector<TeeView> tees;
+    for (const kiosk::Tee& tee : rules.tees) tees.push_back(TeeView{tee.name, tee.par, tee.ratingTenths, tee.slope});
+    applyWorldRules(*view, std::move(tees), golfers);
+  }
   if (!problem.empty()) {
     // Without the list of who asked to be left off, nobody is shown.
     log_("the board is empty until this is mended: " + problem);

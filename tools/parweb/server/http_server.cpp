@@ -65,9 +65,8 @@ void logFromLibrary(void* server, const char* format, va_list args) {
 }
 
 MHD_Result send(MHD_Connection* connection, const Response& response, Exchange& exchange) {
-  MHD_Response* reply =
-      MHD_create_response_from_buffer(response.body.size(), const_cast<char*>(response.body.data()),
-                                      MHD_RESPMEM_MUST_COPY);
+  MHD_Response* reply = MHD_create_response_from_buffer(response.body.size(), const_cast<char*>(response.body.data()),
+                                                        MHD_RESPMEM_MUST_COPY);
   if (!reply) return MHD_NO;
   MHD_add_response_header(reply, MHD_HTTP_HEADER_CONTENT_TYPE, response.contentType.c_str());
   for (const auto& [name, value] : response.headers) MHD_add_response_header(reply, name.c_str(), value.c_str());
@@ -79,9 +78,8 @@ MHD_Result send(MHD_Connection* connection, const Response& response, Exchange& 
 }
 
 void answer(HttpServer& server, MHD_Connection* connection, Exchange& exchange, MHD_Result& result) {
-  const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                       .count();
+  const auto now =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   const Response response = server.app().handle(exchange.request, now);
   if (!response.refusal.empty()) {
     server.log(std::to_string(response.status) + " " + exchange.request.method + " from " + exchange.request.peer +

@@ -18,12 +18,12 @@ namespace parweb {
 
 struct ListenOptions {
   std::string address = "127.0.0.1";
-  int port = 8080;  // 0: any free port
+  int port = 8080;             // 0: any free port
   std::string certificatePem;  // both empty: plain HTTP
   std::string keyPem;
-  int perAddress = 64;      // connections at once from one address
-  int connections = 1024;   // connections at once from all
-  int idleSeconds = 10;     // before an idle connection is closed
+  int perAddress = 64;     // connections at once from one address
+  int connections = 1024;  // connections at once from all
+  int idleSeconds = 10;    // before an idle connection is closed
   int threads = 4;
 };
 

@@ -85,7 +85,8 @@ class FaultyFiles : public ForwardingFiles {
   }
   // Locks forced to a state, as another kiosk holding one (busy) or a share
   // without working locks (failed) would leave them; by lock byte.
-  std::map<int, LockState> forcedLocks;
+  enum class Forced { taken, busy, failed };
+  std::map<int, Forced> forcedLocks;
   // Called before each lock attempt: where another kiosk's write can be
   // slipped in between this kiosk's read and its write.
   std::function<void(int slot, platform::LockMode mode)> onLock;
@@ -98,10 +99,10 @@ class FaultyFiles : public ForwardingFiles {
       if (files_.onLock) files_.onLock(slot, mode);
       const auto forced = files_.forcedLocks.find(slot);
       if (forced == files_.forcedLocks.end()) return real_->tryLock(slot, mode);
-      if (forced->second == LockState::failed) {
+      if (forced->second == Forced::failed) {
         return platform::Status::failure("cannot lock the lock file: No locks available");
       }
-      return forced->second == LockState::taken;
+      return forced->second == Forced::taken;
     }
     void unlock(int slot) override { real_->unlock(slot); }
 
