@@ -94,10 +94,9 @@ BoardPage boardPage(const ClubView& club, std::string_view search, int page, int
   // The board is in the order of the names, so the golfers whose name
   // starts with the search stand together: found by two binary searches.
   auto keyOf = [&club](int i) -> const std::string& { return club.golfers[static_cast<std::size_t>(i)].searchKey; };
-  const auto first = std::partition_point(club.board.begin(), club.board.end(),
-                                          [&](int i) { return keyOf(i) < wanted; });
-  const auto last = std::partition_point(first, club.board.end(),
-                                         [&](int i) { return keyOf(i).starts_with(wanted); });
+  const auto first =
+      std::partition_point(club.board.begin(), club.board.end(), [&](int i) { return keyOf(i) < wanted; });
+  const auto last = std::partition_point(first, club.board.end(), [&](int i) { return keyOf(i).starts_with(wanted); });
   result.matches = static_cast<int>(last - first);
   result.pages = std::max(1, (result.matches + perPage - 1) / perPage);
   result.page = std::clamp(page, 1, result.pages);
@@ -194,8 +193,8 @@ std::vector<std::pair<std::string, int>> courseHandicapsOf(const ClubView& club,
   std::vector<std::pair<std::string, int>> handicaps;
   if (!club.worldRules || !golfer.indexTenths) return handicaps;
   for (const TeeView& tee : club.tees) {
-    handicaps.emplace_back(tee.name, kiosk::world::courseHandicap(*golfer.indexTenths, tee.slope, tee.ratingTenths,
-                                                                  tee.par));
+    handicaps.emplace_back(tee.name,
+                           kiosk::world::courseHandicap(*golfer.indexTenths, tee.slope, tee.ratingTenths, tee.par));
   }
   return handicaps;
 }

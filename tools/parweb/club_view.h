@@ -91,7 +91,7 @@ struct ScoreLine {
   int slot = 0;  // 1 is the most recent
   std::int16_t score = 0;
   float rating = 0;
-  int differential = 0;  // classic: score minus rating, rounded halves to even
+  int differential = 0;   // classic: score minus rating, rounded halves to even
   bool counting = false;  // among the lowest that make the handicap
   // As shown: the day played (today's rules only), the rating and slope,
   // the differential.

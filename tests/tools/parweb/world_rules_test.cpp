@@ -56,12 +56,11 @@ TEST(WorldRules, BoardShowsTheIndexAndACourseHandicapPerTee) {
                       "</b></span> </td>"),
             std::string::npos);
   // No index yet: a dash, and no course handicaps.
-  EXPECT_NE(html.find("SMITH, PAT</td><td class=\"num\">\u2013</td><td class=\"tees\">\u2013</td>"),
-            std::string::npos);
+  EXPECT_NE(html.find("SMITH, PAT</td><td class=\"num\">\u2013</td><td class=\"tees\">\u2013</td>"), std::string::npos);
   const std::string json = parweb::boardJson(club, page);
   EXPECT_NE(json.find("\"rules\":\"world\""), std::string::npos);
-  EXPECT_NE(json.find("\"index\":" + index + ",\"courseHandicaps\":[{\"tee\":\"WHITE\",\"courseHandicap\":" +
-                      std::to_string(white) + "}"),
+  EXPECT_NE(json.find("\"index\":" + index +
+                      ",\"courseHandicaps\":[{\"tee\":\"WHITE\",\"courseHandicap\":" + std::to_string(white) + "}"),
             std::string::npos);
 }
 
@@ -81,7 +80,8 @@ TEST(WorldRules, OwnPageShowsDatedDifferentialsWithTheCountingOnesMarked) {
   const std::string html = parweb::ownPageHtml(club, pat, false);
   EXPECT_NE(html.find("<dt>Handicap Index</dt>"), std::string::npos);
   EXPECT_NE(html.find("<dt>Course handicap, WHITE</dt>"), std::string::npos);
-  EXPECT_NE(html.find("<td>2026-05-01</td><td class=\"num\">85</td><td class=\"num\">71.2</td><td class=\"num slope-column\">125</td>"),
+  EXPECT_NE(html.find("<td>2026-05-01</td><td class=\"num\">85</td><td class=\"num\">71.2</td><td class=\"num "
+                      "slope-column\">125</td>"),
             std::string::npos);
   const std::string json = parweb::ownJson(club, pat);
   EXPECT_NE(json.find("\"date\":\"2026-06-19\",\"slope\":125,"), std::string::npos);

@@ -125,12 +125,11 @@ int usageError(const std::string& message) {
 int main(int argc, char** argv) {
   enum { kListen = 1000, kCert, kKey, kNoBoard, kName, kPerAddress, kIdle, kVersion };
   static const option longOptions[] = {
-      {"listen", required_argument, nullptr, kListen}, {"cert", required_argument, nullptr, kCert},
-      {"key", required_argument, nullptr, kKey},       {"no-board", no_argument, nullptr, kNoBoard},
-      {"server-name", required_argument, nullptr, kName}, {"per-address", required_argument, nullptr, kPerAddress},
-      {"idle-seconds", required_argument, nullptr, kIdle},
-      {"help", no_argument, nullptr, 'h'},             {"version", no_argument, nullptr, kVersion},
-      {nullptr, 0, nullptr, 0},
+      {"listen", required_argument, nullptr, kListen},     {"cert", required_argument, nullptr, kCert},
+      {"key", required_argument, nullptr, kKey},           {"no-board", no_argument, nullptr, kNoBoard},
+      {"server-name", required_argument, nullptr, kName},  {"per-address", required_argument, nullptr, kPerAddress},
+      {"idle-seconds", required_argument, nullptr, kIdle}, {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, kVersion},         {nullptr, 0, nullptr, 0},
   };
   Options o;
   bool folderGiven = false;
@@ -147,8 +146,7 @@ int main(int argc, char** argv) {
       case kIdle: {
         if (arg.empty() || arg.size() > 5 || arg.find_first_not_of("0123456789") != std::string::npos ||
             std::stoi(arg) < 1) {
-          return usageError(std::string(c == kIdle ? "--idle-seconds" : "--per-address") +
-                            " takes a number from 1 up");
+          return usageError(std::string(c == kIdle ? "--idle-seconds" : "--per-address") + " takes a number from 1 up");
         }
         (c == kIdle ? o.idleSeconds : o.perAddress) = std::stoi(arg);
         break;
@@ -208,7 +206,8 @@ int main(int argc, char** argv) {
   web.board = o.board;
   web.tls = !certificate.empty();
   web.hostNames = o.names;
-  parweb::WebApp app(web, [&club] { return club.current(); }, randomToken);
+  parweb::WebApp app(
+      web, [&club] { return club.current(); }, randomToken);
 
   std::vector<std::unique_ptr<parweb::HttpServer>> servers;
   for (const std::string& listen : o.listen) {
