@@ -214,6 +214,42 @@ std::string historyChartSvg(const Standing& standing) {
   return svg;
 }
 
+// The table of the scores with what they count for.
+std::string scoresTable(const ClubView& club, const Standing& standing) {
+  std::string html;
+  const bool world = club.worldRules;
+  html += "<table class=\"scores\">\n<thead><tr><th scope=\"col\" class=\"num\">#</th>";
+  if (world) html += "<th scope=\"col\">Date</th>";
+  html += "<th scope=\"col\" class=\"num\">Score</th><th scope=\"col\" class=\"num\">Rating</th>";
+  if (world) html += "<th scope=\"col\" class=\"num slope-column\">Slope</th>";
+  html +=
+      "<th scope=\"col\" "
+      "class=\"num\"><abbr title=\"Differential\">Diff.</abbr></th><th scope=\"col\"><abbr title=\"Counts for "
+      "the handicap\">\u2713</abbr></th></tr></thead>\n<tbody>\n";
+  for (const ScoreLine& line : standing.lines) {
+    html += line.counting ? "<tr class=\"counting\">" : "<tr>";
+    html += "<td class=\"num\">" + std::to_string(line.slot) + "</td>";
+    if (world) html += "<td>" + htmlEscape(line.date) + "</td>";
+    html += "<td class=\"num\">" + std::to_string(line.score) + "</td><td class=\"num\">" + line.ratingText + "</td>";
+    if (world) html += "<td class=\"num slope-column\">" + std::to_string(line.slope) + "</td>";
+    html +=
+        "<td class=\"num\">" + line.differentialText + "</td><td>" + (line.counting ? "\u2713" : "") + "</td></tr>\n";
+  }
+  if (world) {
+    html +=
+        "</tbody>\n</table>\n<p class=\"hint\">#1 is the most recent score. The differential is "
+        "(113 \u00f7 slope) \u00d7 (score \u2212 rating \u2212 the day's adjustment), less any reduction for "
+        "an exceptional score. \u2713 marks the differentials that make the Handicap Index.</p>\n";
+  } else {
+    html +=
+        "</tbody>\n</table>\n<p class=\"hint\">#1 is the most recent score; the rating is the course rating "
+        "it was played to, the differential the score less the rating. \u2713 marks the differentials that count: "
+        "the handicap is 96% of the average of the lowest ten (of all of them while there are fewer than ten), "
+        "at most 40.</p>\n";
+  }
+  return html;
+}
+
 std::string ownPageHtml(const ClubView& club, const Golfer& golfer, bool print) {
   const Standing standing = standingOf(club, golfer);
   std::string html = head(displayName(golfer) + " \u2013 " + club.clubName, print ? "own print" : "own");
@@ -231,40 +267,7 @@ std::string ownPageHtml(const ClubView& club, const Golfer& golfer, bool print) 
   html += "<form method=\"post\" action=\"/signout\"><button type=\"submit\">Sign out</button></form></nav>\n";
   html += "<section>\n<h3>Handicap history</h3>\n" + historyChartSvg(standing) + "</section>\n";
   html += "<section>\n<h3>The last " + std::to_string(standing.lines.size()) + " scores</h3>\n";
-  if (standing.lines.empty()) {
-    html += "<p class=\"hint\">No scores yet.</p>\n";
-  } else {
-    const bool world = club.worldRules;
-    html += "<table class=\"scores\">\n<thead><tr><th scope=\"col\" class=\"num\">#</th>";
-    if (world) html += "<th scope=\"col\">Date</th>";
-    html += "<th scope=\"col\" class=\"num\">Score</th><th scope=\"col\" class=\"num\">Rating</th>";
-    if (world) html += "<th scope=\"col\" class=\"num slope-column\">Slope</th>";
-    html +=
-        "<th scope=\"col\" "
-        "class=\"num\"><abbr title=\"Differential\">Diff.</abbr></th><th scope=\"col\"><abbr title=\"Counts for "
-        "the handicap\">\u2713</abbr></th></tr></thead>\n<tbody>\n";
-    for (const ScoreLine& line : standing.lines) {
-      html += line.counting ? "<tr class=\"counting\">" : "<tr>";
-      html += "<td class=\"num\">" + std::to_string(line.slot) + "</td>";
-      if (world) html += "<td>" + htmlEscape(line.date) + "</td>";
-      html += "<td class=\"num\">" + std::to_string(line.score) + "</td><td class=\"num\">" + line.ratingText + "</td>";
-      if (world) html += "<td class=\"num slope-column\">" + std::to_string(line.slope) + "</td>";
-      html +=
-          "<td class=\"num\">" + line.differentialText + "</td><td>" + (line.counting ? "\u2713" : "") + "</td></tr>\n";
-    }
-    if (world) {
-      html +=
-          "</tbody>\n</table>\n<p class=\"hint\">#1 is the most recent score. The differential is "
-          "(113 \u00f7 slope) \u00d7 (score \u2212 rating \u2212 the day's adjustment), less any reduction for "
-          "an exceptional score. \u2713 marks the differentials that make the Handicap Index.</p>\n";
-    } else {
-      html +=
-          "</tbody>\n</table>\n<p class=\"hint\">#1 is the most recent score; the rating is the course rating "
-          "it was played to, the differential the score less the rating. \u2713 marks the differentials that count: "
-          "the handicap is 96% of the average of the lowest ten (of all of them while there are fewer than ten), "
-          "at most 40.</p>\n";
-    }
-  }
+  html += standing.lines.empty() ? "<p class=\"hint\">No scores yet.</p>\n" : scoresTable(club, standing);
   html += "</section>\n</main>\n<script src=\"/print.js\"></script>\n</body>\n</html>\n";
   return html;
 }
