@@ -164,7 +164,9 @@ else
   dpkg-deb -R "$deb" "$work/next"
   sed -i "s/^Version: .*/&+next/" "$work/next/DEBIAN/control"
   dpkg-deb -b "$work/next" "$root/tmp/pardesk-next.deb" >/dev/null
-  tmux -f /dev/null new-session -d -s "$session" -x 100 -y 30 "stty -echo; sleep 900"
+  # The unit hangs its console up before the kiosk starts: the pane stays.
+  tmux -f /dev/null new-session -d -s "$session" -x 100 -y 30 "trap '' HUP; stty -echo; exec sleep 900"
+  tmux set-option -t "$session" remain-on-exit on >/dev/null
   console=$(tmux display-message -p -t "$session" '#{pane_tty}')
   systemd-nspawn -q -D "$root" --register=no --keep-unit --bind="$console:/dev/tty1" --console=pipe -b \
     </dev/null >"$work/boot.log" 2>&1 &
