@@ -254,13 +254,13 @@ void checkLock(Report& report, platform::PosixFileSystem& files, const KioskUser
     report.fail(files.path(kiosk::kLockFileName) + ": " + opened.why());
     return;
   }
-  const kiosk::LockResult taken = locks.tryTake(kiosk::ClubLock::kiosks, platform::LockMode::shared);
-  if (taken == kiosk::LockState::failed) {
-    report.fail(files.path(kiosk::kLockFileName) + ": locks do not work here (" + taken.why +
+  const platform::Result<kiosk::LockState> taken = locks.tryTake(kiosk::ClubLock::kiosks, platform::LockMode::shared);
+  if (!taken) {
+    report.fail(files.path(kiosk::kLockFileName) + ": locks do not work here (" + taken.why() +
                 "); on a network share, mount it with locking on");
     return;
   }
-  if (taken == kiosk::LockState::taken) locks.release(kiosk::ClubLock::kiosks);
+  if (*taken == kiosk::LockState::taken) locks.release(kiosk::ClubLock::kiosks);
   report.ok(files.path(kiosk::kLockFileName) + ": locks work");
 }
 
