@@ -14,6 +14,7 @@ source_dir=$(readlink -f "$(dirname "$0")/../..")
 started=$SECONDS
 skip() { echo "SKIP: package install test: $*"; exit 77; }
 fail() { echo "FAIL: package install test: $*" >&2; exit 1; }
+trap 'echo "FAIL: package install test: line $LINENO: $BASH_COMMAND" >&2' ERR
 
 [ "$(id -u)" = 0 ] || skip "making and entering a Debian root needs root"
 for tool in debootstrap tmux dpkg-shlibdeps lintian; do
@@ -34,7 +35,12 @@ cleanup() {
 trap cleanup EXIT
 
 # The package, built as the README says.
-deb=$(sh "$source_dir/scripts/build-package.sh" "$work/build") || fail "the package could not be built"
+# PARDESK_DEB: a package built already (to try the test again quickly).
+if [ -n "${PARDESK_DEB:-}" ]; then
+  deb=$PARDESK_DEB
+else
+  deb=$(sh "$source_dir/scripts/build-package.sh" "$work/build") || fail "the package could not be built"
+fi
 lintian_out=$(lintian --fail-on error "$deb" 2>&1) || fail "lintian finds errors: $lintian_out"
 echo "package: $deb built; lintian: no errors ($(echo "$lintian_out" | grep -c '^W:' || true) warnings) ($((SECONDS - started)) s)"
 
