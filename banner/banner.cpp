@@ -23,7 +23,7 @@ std::string Banner::run() {
     if (!pressed) keyWhileSleeping = sleepUntilNextStep();
   }
   screen.showCursor(false);
-  return pc_.programs.startInPlace(kNextProgram);
+  return pc_.programs.startInPlace(kNextProgram).why();
 }
 
 // Takes every waiting key press; true when one of them produces a code.

@@ -5,10 +5,16 @@
 namespace kiosk {
 namespace {
 
-constexpr std::uint8_t kF10 = 68;
-constexpr std::uint8_t kScrollLock = 70;
-constexpr std::uint8_t kKeypadIns = 82;
-constexpr std::uint8_t kKeypadDel = 83;
+namespace keys = platform::keys;
+namespace shift = platform::shift;
+
+// The shift bytes of the combinations: Ctrl+Alt in each state of the locks,
+// and Ctrl alone.
+constexpr std::uint8_t kCtrlAlt = shift::kCtrl | shift::kAlt;
+constexpr std::uint8_t kCtrlAltCaps = kCtrlAlt | shift::kCapsLock;
+constexpr std::uint8_t kCtrlAltNum = kCtrlAlt | shift::kNumLock;
+constexpr std::uint8_t kCtrlAltBothLocks = kCtrlAlt | shift::kCapsLock | shift::kNumLock;
+constexpr std::uint8_t kCtrlAlone = shift::kCtrl;
 
 }  // namespace
 
@@ -16,19 +22,20 @@ std::optional<std::uint8_t> accessKeyScanCode(const char* setting) {
   if (setting == nullptr || setting[0] == '\0' || setting[1] != '\0') return std::nullopt;
   const char letter = setting[0];
   if (!((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z'))) return std::nullopt;
-  return platform::keys::makeCodeOf(static_cast<std::uint8_t>(letter));
+  return keys::makeCodeOf(static_cast<std::uint8_t>(letter));
 }
 
 TrapTable::TrapTable(std::uint8_t managerAccessKey)
     : traps_{{
-          {std::nullopt, kF10, TrapAction::shutdown},
-          {0x0C, managerAccessKey, TrapAction::managerMenu},
-          {0x4C, managerAccessKey, TrapAction::managerMenu},
-          {0x2C, managerAccessKey, TrapAction::managerMenu},
-          {0x6C, managerAccessKey, TrapAction::managerMenu},
-          {0x04, kScrollLock, TrapAction::welcomeScreen},
-          {0x0C, kKeypadIns, TrapAction::welcomeScreen},
-          {0x0C, kKeypadDel, TrapAction::welcomeScreen},
+          {std::nullopt, keys::function(10).makeCode, TrapAction::shutdown},
+          {kCtrlAlt, managerAccessKey, TrapAction::managerMenu},
+          {kCtrlAltCaps, managerAccessKey, TrapAction::managerMenu},
+          {kCtrlAltNum, managerAccessKey, TrapAction::managerMenu},
+          {kCtrlAltBothLocks, managerAccessKey, TrapAction::managerMenu},
+          // Scroll Lock, which Ctrl makes the Break key.
+          {kCtrlAlone, keys::ctrlBreak().makeCode, TrapAction::welcomeScreen},
+          {kCtrlAlt, keys::navigation(keys::Nav::Ins, 0, false).makeCode, TrapAction::welcomeScreen},
+          {kCtrlAlt, keys::navigation(keys::Nav::Del, 0, false).makeCode, TrapAction::welcomeScreen},
       }} {}
 
 std::optional<std::size_t> TrapTable::match(const platform::KeyEvent& event) const {

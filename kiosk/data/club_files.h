@@ -5,12 +5,15 @@
 
 #include <array>
 
+#include "kiosk/data/club_handicap.h"
 #include "kiosk/data/club_locks.h"
 #include "kiosk/data/club_settings.h"
 #include "kiosk/data/data_file.h"
+#include "kiosk/data/handicap_file.h"
 #include "kiosk/data/manager_pin.h"
 #include "kiosk/data/purge_recovery.h"
 #include "kiosk/data/removed_records.h"
+#include "kiosk/data/unlisted_golfers.h"
 #include "platform/files.h"
 
 namespace kiosk {
@@ -30,6 +33,9 @@ inline constexpr std::array kClubFiles{
     ClubFile{kRemovedRecordsFileName, platform::FileAccess::ownerAndGroup, true},
     ClubFile{kOldDataFileName, platform::FileAccess::ownerAndGroup, true},
     ClubFile{kManagerPinFileName, platform::FileAccess::ownerOnly, true},
+    ClubFile{kHandicapFileName, platform::FileAccess::ownerAndGroup, true},
+    ClubFile{kClubHandicapFileName, platform::FileAccess::readableByAll, true},
+    ClubFile{kUnlistedFileName, platform::FileAccess::ownerAndGroup, true},
     ClubFile{kNewDataFileName, platform::FileAccess::ownerAndGroup, false},
     ClubFile{kLockFileName, platform::FileAccess::ownerAndGroup, false},
 };

@@ -23,6 +23,8 @@
 //              kept out by ever new dialogues.
 //   kiosks     shared: every kiosk for its whole run; a restore takes it
 //              exclusive and so refuses while a kiosk runs.
+//   pin        exclusive: reading, deciding on and writing the manager's
+//              PIN file (its count of wrong tries and its lock-out).
 //
 // Rules of the writes, each under the exclusive records lock: a save reads
 // the record at its position again and writes only if the bytes are those
@@ -43,7 +45,7 @@ namespace kiosk {
 
 inline constexpr const char* kLockFileName = "ITEM.LCK";
 
-enum class ClubLock { records = 0, dialogues = 1, purge = 2, kiosks = 3 };
+enum class ClubLock { records = 0, dialogues = 1, purge = 2, kiosks = 3, pin = 4 };
 // A lock attempt's outcome. busy: another program holds a conflicting lock.
 // A lock that cannot be had at all is a failure, with the reason.
 enum class LockState { taken, busy };
@@ -69,7 +71,7 @@ class ClubLocks {
 
   platform::FileSystem& files_;
   std::unique_ptr<platform::LockFile> file_;
-  std::array<std::optional<platform::LockMode>, 4> held_{};
+  std::array<std::optional<platform::LockMode>, 5> held_{};
 };
 
 // Holds one lock until it goes out of scope.

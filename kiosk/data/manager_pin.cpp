@@ -73,6 +73,13 @@ std::int64_t lockSecondsLeft(const PinLockout& lockout, std::int64_t now) {
   return std::min(lockout.lockedUntil - now, lockSeconds(lockout.wrongInARow));
 }
 
+PinLockout settledLockout(const PinLockout& lockout, std::int64_t now) {
+  PinLockout settled = lockout;
+  const std::int64_t length = lockSeconds(lockout.wrongInARow);
+  if (lockout.lockedUntil > now && lockout.lockedUntil - now > length) settled.lockedUntil = now + length;
+  return settled;
+}
+
 PinLockout afterWrongPin(const PinLockout& lockout, std::int64_t now) {
   PinLockout next;
   next.wrongInARow = lockout.wrongInARow + 1;

@@ -7,8 +7,12 @@
 //   hash $argon2id$v=19$m=65536,t=2,p=1$...$...
 //   wrong 2
 //   locked-until 0
-// It is readable by its owner alone and always replaced whole. Without the
-// file the manager's menu opens with its key combination alone.
+// It is readable by its owner alone (by the group too where the folder is
+// shared with one) and always replaced whole, read, decided on and written
+// under the PIN lock of the folder (club_locks.h), so that kiosks sharing
+// the folder count every try. Without the file the manager's menu opens
+// with its key combination alone; a file that cannot be used (a link, a
+// damaged or unreadable one) keeps it closed.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +58,10 @@ std::int64_t lockSeconds(int wrongInARow);
 // Seconds of the lock left at now; never more than the lock's own length,
 // so a clock set back cannot stretch it.
 std::int64_t lockSecondsLeft(const PinLockout& lockout, std::int64_t now);
+// The lock-out as it stands at now: one whose end lies further ahead than
+// its length (the clock was set back since) ends its length from now, so
+// that it never lasts longer however the clock moves.
+PinLockout settledLockout(const PinLockout& lockout, std::int64_t now);
 // The state after one more wrong PIN at now.
 PinLockout afterWrongPin(const PinLockout& lockout, std::int64_t now);
 

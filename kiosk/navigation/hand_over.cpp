@@ -11,8 +11,8 @@ std::string nextProgram(const ClubSettings& settings) {
 void handOver(KioskState& state) {
   const std::string program = nextProgram(state.settings);
   state.closeAllFiles();
-  std::string reason = state.machine().programs.startInPlace(program);
-  throw HandOverFailed{program, std::move(reason)};
+  const platform::Status failed = state.machine().programs.startInPlace(program);
+  throw HandOverFailed{program, failed.why()};
 }
 
 }  // namespace kiosk

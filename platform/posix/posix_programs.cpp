@@ -21,6 +21,8 @@
 
 #include "platform/posix/posix_files.h"
 
+extern char** environ;
+
 namespace platform {
 namespace {
 
@@ -74,29 +76,195 @@ std::string userName(uid_t uid) {
   return "user " + std::to_string(uid);
 }
 
+std::string ownedBy(uid_t uid) {
+  return "owned by " + userName(uid) +
+         (::geteuid() == 0 ? ", not by root" : ", neither by root nor by " + userName(::geteuid()));
+}
+
+bool trustedOwner(uid_t uid) { return uid == 0 || uid == ::geteuid(); }
+
+// Whether the user the program runs as may run a file of this mode.
+bool mayRun(const struct stat& st) {
+  if (::geteuid() == 0) return (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
+  if (st.st_uid == ::geteuid()) return (st.st_mode & S_IXUSR) != 0;
+  return (st.st_mode & (S_IXGRP | S_IXOTH)) != 0;
+}
+
+// One name of a path opened without following it.
+int openStep(int folder, const std::string& name) {
+  return ::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+}
+
+std::string joined(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+std::string parentOf(const std::string& folder) {
+  const std::size_t slash = folder.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : folder.substr(0, slash);
+}
+
+// Walks path from the root folder one name at a time, each opened without
+// following it: every folder on the way and every link must be owned by
+// root or the program's user, no folder may be open to others' writes but
+// one with the sticky bit (as /tmp), and the file itself must be a regular
+// file of those owners that only they can change, with a run bit, in a
+// folder others cannot write, and with no second name where its folder's
+// group or others could have made one. The file is kept open: what is
+// started is the file checked, whatever is renamed meanwhile.
+class ProgramWalk {
+ public:
+  explicit ProgramWalk(std::string path) : path_(std::move(path)) {}
+  ProgramWalk(const ProgramWalk&) = delete;
+  ProgramWalk& operator=(const ProgramWalk&) = delete;
+  ~ProgramWalk() {
+    if (folder_ >= 0) ::close(folder_);
+    if (file_ >= 0) ::close(file_);
+  }
+
+  // The open file (O_PATH) of the program, or -1 with why() set.
+  int open() {
+    std::string start = path_;
+    if (start.empty() || start[0] != '/') {
+      char* here = ::getcwd(nullptr, 0);
+      if (!here) return refuse(path_ + " cannot be examined: " + std::strerror(errno));
+      start = std::string(here) + "/" + start;
+      std::free(here);
+    }
+    if (!enterRoot()) return -1;
+    std::vector<std::string> left = namesOf(start);
+    int links = 0;
+    while (!left.empty()) {
+      const std::string name = left.back();
+      left.pop_back();
+      if (name.empty() || name == ".") continue;
+      if (name == "..") {
+        if (!enterFolder(openStep(folder_, ".."), parentOf(shown_))) return -1;
+        continue;
+      }
+      const std::string here = joined(shown_, name);
+      const int step = openStep(folder_, name);
+      struct stat st {};
+      if (step < 0 || ::fstat(step, &st) != 0) {
+        const int error = errno;
+        if (step >= 0) ::close(step);
+        return refuse(path_ + " cannot be examined: " + std::strerror(error));
+      }
+      if (S_ISLNK(st.st_mode)) {
+        std::string target;
+        const bool read = readLink(step, target);
+        ::close(step);
+        if (!trustedOwner(st.st_uid)) return refuse(through(here, "a link") + " " + ownedBy(st.st_uid));
+        if (!read) return refuse(path_ + " cannot be examined: its link " + here + " cannot be read");
+        if (++links > 40) return refuse(path_ + " leads through too many links");
+        const std::vector<std::string> more = namesOf(target);
+        left.insert(left.end(), more.begin(), more.end());
+        if (target[0] == '/' && !enterRoot()) return -1;
+        continue;
+      }
+      if (S_ISDIR(st.st_mode) && !left.empty()) {
+        if (!enterFolder(step, here)) return -1;
+        continue;
+      }
+      if (!left.empty()) {
+        ::close(step);
+        return refuse(path_ + " cannot be examined: " + here + " is not a folder");
+      }
+      file_ = step;
+      return checkFile(st);
+    }
+    return refuse(path_ + " is not a regular file");
+  }
+
+  const std::string& why() const { return why_; }
+  // The open file, which the caller now closes.
+  int release() { return std::exchange(file_, -1); }
+
+ private:
+  // The names of a path, the first last, to be taken from the back.
+  static std::vector<std::string> namesOf(const std::string& path) {
+    std::vector<std::string> names;
+    std::size_t from = 0;
+    while (from <= path.size()) {
+      const std::size_t slash = std::min(path.find('/', from), path.size());
+      names.push_back(path.substr(from, slash - from));
+      from = slash + 1;
+    }
+    std::reverse(names.begin(), names.end());
+    return names;
+  }
+
+  static bool readLink(int link, std::string& target) {
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlinkat(link, "", buffer, sizeof buffer);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer) return false;
+    target.assign(buffer, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  std::string through(const std::string& here, const char* what) const {
+    return here == path_ ? path_ + " is " + what : path_ + " leads through " + what + " " + here;
+  }
+
+  bool enterRoot() { return enterFolder(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC), "/"); }
+
+  // Makes the open folder the one the walk is in, once checked.
+  bool enterFolder(int folder, const std::string& shown) {
+    if (folder_ >= 0) ::close(folder_);
+    folder_ = folder;
+    shown_ = shown;
+    struct stat st {};
+    if (folder_ < 0 || ::fstat(folder_, &st) != 0) {
+      refuse(path_ + " cannot be examined: " + std::strerror(errno));
+      return false;
+    }
+    folderMode_ = st.st_mode;
+    if (!trustedOwner(st.st_uid)) {
+      refuse(through(shown, "the folder") + " " + ownedBy(st.st_uid));
+      return false;
+    }
+    if ((st.st_mode & S_IWOTH) && !(st.st_mode & S_ISVTX)) {
+      refuse(path_ + " is in a folder other users can change (" + shown + ")");
+      return false;
+    }
+    return true;
+  }
+
+  int checkFile(const struct stat& st) {
+    if (!S_ISREG(st.st_mode)) return refuse(path_ + " is not a regular file");
+    if (!trustedOwner(st.st_uid)) return refuse(path_ + " is " + ownedBy(st.st_uid));
+    if (st.st_mode & (S_IWGRP | S_IWOTH)) {
+      return refuse(path_ + " can be changed by other users (mode " + octal(st.st_mode) + ")");
+    }
+    if (folderMode_ & S_IWOTH) return refuse(path_ + " is in a folder other users can change (" + shown_ + ")");
+    // Where others may add names, a second name of a file could be theirs.
+    if ((folderMode_ & S_IWGRP) && st.st_nlink > 1) {
+      return refuse(path_ + " has " + std::to_string(st.st_nlink) +
+                    " names (hard links) in a folder its group can change");
+    }
+    if (!mayRun(st)) return refuse(path_ + " is not an executable program");
+    return file_;
+  }
+
+  int refuse(std::string why) {
+    why_ = std::move(why);
+    if (file_ >= 0) ::close(file_);
+    file_ = -1;
+    return -1;
+  }
+
+  std::string path_;
+  std::string why_;
+  int folder_ = -1;
+  int file_ = -1;
+  std::string shown_ = "/";
+  mode_t folderMode_ = 0;
+};
+
 // Why the file at path must not be started; empty when it may.
 std::string unsafeBecause(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return path + " cannot be examined: " + std::strerror(errno);
-  if (!S_ISREG(st.st_mode)) return path + " is not a regular file";
-  if (st.st_uid != 0 && st.st_uid != ::geteuid()) {
-    return path + " is owned by " + userName(st.st_uid) +
-           (::geteuid() == 0 ? ", not by root" : ", neither by root nor by " + userName(::geteuid()));
-  }
-  if (st.st_mode & (S_IWGRP | S_IWOTH)) return path + " can be changed by other users (mode " + octal(st.st_mode) + ")";
-  // The folder of the name and, for a link, the folder of the file itself.
-  char* real = ::realpath(path.c_str(), nullptr);
-  const std::string target = real ? real : path;
-  std::free(real);
-  for (const std::string& file : {path, target}) {
-    const std::size_t slash = file.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
-    struct stat fst {};
-    if (::stat(folder.c_str(), &fst) != 0) return path + ": its folder cannot be examined: " + std::strerror(errno);
-    if (fst.st_mode & S_IWOTH) return path + " is in a folder other users can change (" + shownFolder(folder) + ")";
-  }
-  if (::access(path.c_str(), X_OK) != 0) return path + " is not an executable program";
-  return "";
+  ProgramWalk walk(path);
+  return walk.open() < 0 ? walk.why() : std::string();
 }
 
 // The files called name (with .COM or .EXE) in folder, in the order they
@@ -186,9 +354,9 @@ PosixProgramStarter::Found PosixProgramStarter::find(const std::string& name) co
   return {"", name + " was not found in " + lookup.folders};
 }
 
-std::string PosixProgramStarter::startInPlace(const std::string& name) {
+Status PosixProgramStarter::startInPlace(const std::string& name) {
   const Lookup lookup = lookUp(name);
-  if (!lookup.error.empty()) return lookup.error;
+  if (!lookup.error.empty()) return Status::failure(lookup.error);
   std::string reasons;
   auto passOver = [&](const std::string& why) {
     if (options_.journal)
@@ -202,6 +370,14 @@ std::string PosixProgramStarter::startInPlace(const std::string& name) {
       passOver(candidate.passedOver);
       continue;
     }
+    // Checked again on the file that is started: whatever was put in its
+    // place since the look-up is not what runs.
+    ProgramWalk walk(candidate.path);
+    const int program = walk.open();
+    if (program < 0) {
+      passOver(walk.why());
+      continue;
+    }
     if (!handingOver) {
       std::fflush(nullptr);
       if (options_.beforeHandOver) options_.beforeHandOver();
@@ -213,24 +389,27 @@ std::string PosixProgramStarter::startInPlace(const std::string& name) {
       ::sigprocmask(SIG_SETMASK, &none, &previous);
       handingOver = true;
     }
-    std::string path = candidate.path;
-    std::vector<std::string> words{path};
+    std::vector<std::string> words{candidate.path};
     if (candidate.ownArguments)
       words.insert(words.end(), options_.ownProgramArguments.begin(), options_.ownProgramArguments.end());
     std::vector<char*> argv;
     argv.reserve(words.size() + 1);
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
-    ::execv(path.c_str(), argv.data());
+    // A script's interpreter reads it through the descriptor, which must
+    // therefore stay open across the start.
+    ::fcntl(program, F_SETFD, 0);
+    ::fexecve(program, argv.data(), environ);
     const int error = errno;
+    ::close(walk.release());
     passOver("cannot start " + candidate.path + ": " + std::strerror(error));
   }
   if (handingOver) {
     ::sigprocmask(SIG_SETMASK, &previous, nullptr);
     if (options_.handOverFailed) options_.handOverFailed();
   }
-  if (!reasons.empty()) return reasons;
-  return name + " was not found in " + lookup.folders;
+  if (!reasons.empty()) return Status::failure(reasons);
+  return Status::failure(name + " was not found in " + lookup.folders);
 }
 
 std::string runningProgramFolder() {

@@ -13,13 +13,20 @@
 // works from any club folder; they are started there with the club folder's
 // arguments.
 //
-// Whoever can change a started file chooses what runs as the kiosk, so a
-// candidate is started only if it is a regular file with a run bit, owned by
-// root or by the user the program runs as, not writable by group or others,
-// in a folder not writable by others. Any other is passed over, and so is
-// one the system cannot run (an old DOS program, ENOEXEC): the next
-// candidate is tried. What was passed over goes to the journal and into the
-// error report when nothing could be started. The started program replaces
+// Whoever can change a started file, a link to it or a folder on its way
+// chooses what runs as the kiosk, so a candidate is walked from the root
+// folder one name at a time, no link followed unchecked: every folder on
+// the way and every link is owned by root or by the user the program runs
+// as, and no folder is open to others' writes unless it has the sticky bit
+// (as /tmp). The file itself must be a regular file with a run bit, of
+// those owners, not writable by group or others, in a folder not writable
+// by others, and with no second name (hard link) where the folder's group
+// could have made one. Any other is passed over, and so is one the system
+// cannot run (an old DOS program, ENOEXEC): the next candidate is tried.
+// What was passed over goes to the journal and into the error report when
+// nothing could be started. The file is checked open and that very file is
+// started (fexecve), so nothing swapped in after the check runs; a script
+// therefore sees its own name as /dev/fd/N. The started program replaces
 // this one (no new process) and keeps the current folder; the name never
 // passes through a shell.
 #pragma once
@@ -63,7 +70,7 @@ class PosixProgramStarter : public ProgramStarter {
  public:
   explicit PosixProgramStarter(ProgramStartOptions options = {});
 
-  std::string startInPlace(const std::string& name) override;
+  Status startInPlace(const std::string& name) override;
 
   // The first file that startInPlace would try, or the reasons there is none.
   struct Found {

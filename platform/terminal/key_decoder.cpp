@@ -4,8 +4,9 @@
 #include <cctype>
 #include <cstdint>
 
-#include "platform/pc_keys.h"
 #include "platform/cp437.h"
+#include "platform/pc_keys.h"
+#include "platform/terminal/kitty_keys.h"
 
 namespace platform {
 namespace {
@@ -20,36 +21,24 @@ constexpr std::size_t kLongestUnfinished = 4096;
 
 constexpr std::uint8_t kLocks = shift::kNumLock | shift::kCapsLock;
 
-// Functional key numbers of the kitty keyboard protocol.
-constexpr int kKittyScrollLock = 57359;
-constexpr int kKittyPause = 57362;
-constexpr int kKittyKeypad0 = 57399;
-constexpr int kKittyKeypadDecimal = 57409;
-constexpr int kKittyKeypadDivide = 57410;
-constexpr int kKittyKeypadEnter = 57414;
-constexpr int kKittyKeypadEqual = 57415;
-constexpr int kKittyKeypadSeparator = 57416;
-constexpr int kKittyKeypadLeft = 57417;
-constexpr int kKittyKeypadBegin = 57427;
-constexpr int kFirstPrivateUse = 0xE000;
-
 // Keypad keys by digit, 0 to 9.
 constexpr std::array<Nav, 10> kKeypadDigits{Nav::Ins,    Nav::End,   Nav::Down, Nav::PgDn, Nav::Left,
                                             Nav::Centre, Nav::Right, Nav::Home, Nav::Up,   Nav::PgUp};
 // kitty KP_LEFT ... KP_BEGIN.
 constexpr std::array<Nav, 11> kKittyKeypadNav{Nav::Left, Nav::Right, Nav::Up,  Nav::Down, Nav::PgUp,  Nav::PgDn,
                                               Nav::Home, Nav::End,   Nav::Ins, Nav::Del,  Nav::Centre};
+static_assert(kKittyKeypadNav.size() == kitty::kKeypadBegin - kitty::kKeypadLeft + 1);
 
-// The PC shift state of a modifier parameter (1 + bits: Shift 1, Alt 2, Ctrl 4,
-// Caps Lock 64, Num Lock 128; Super, Hyper and Meta have no PC key).
+// The PC shift state of a modifier parameter (1 + the modifier bits; Super,
+// Hyper and Meta have no PC key).
 std::uint8_t pcModifiers(int parameter) {
   const int bits = parameter > 1 ? parameter - 1 : 0;
   std::uint8_t mods = 0;
-  if (bits & 1) mods |= keys::kShift;
-  if (bits & 2) mods |= keys::kAlt;
-  if (bits & 4) mods |= keys::kCtrl;
-  if (bits & 64) mods |= shift::kCapsLock;
-  if (bits & 128) mods |= shift::kNumLock;
+  if (bits & kitty::kShiftBit) mods |= keys::kShift;
+  if (bits & kitty::kAltBit) mods |= keys::kAlt;
+  if (bits & kitty::kCtrlBit) mods |= keys::kCtrl;
+  if (bits & kitty::kCapsLockBit) mods |= shift::kCapsLock;
+  if (bits & kitty::kNumLockBit) mods |= shift::kNumLock;
   return mods;
 }
 
@@ -127,39 +116,26 @@ std::optional<KeyEvent> functionKey(int n, std::uint8_t mods) { return keys::fun
 // The keys of the VT220 and xterm "CSI n ~" sequences.
 std::optional<KeyEvent> tildeKey(int n, std::uint8_t mods) {
   switch (n) {
-    case 1:
-    case 7: return keys::navigation(Nav::Home, mods);
-    case 2: return keys::navigation(Nav::Ins, mods);
-    case 3: return keys::navigation(Nav::Del, mods);
-    case 4:
-    case 8: return keys::navigation(Nav::End, mods);
-    case 5: return keys::navigation(Nav::PgUp, mods);
-    case 6: return keys::navigation(Nav::PgDn, mods);
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15: return functionKey(n - 10, mods);
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21: return functionKey(n - 11, mods);
-    case 23:
-    case 24: return functionKey(n - 12, mods);
-    // F13 to F20 of the VT220, which the Linux console sends for Shift+F3
-    // to Shift+F10.
-    case 25:
-    case 26: return functionKey(n - 22, mods | keys::kShift);
-    case 28:
-    case 29: return functionKey(n - 23, mods | keys::kShift);
-    case 31:
-    case 32:
-    case 33:
-    case 34: return functionKey(n - 24, mods | keys::kShift);
-    case kKittyKeypadBegin: return keys::navigation(Nav::Centre, mods, false);
-    default: return std::nullopt;
+    case kitty::kTildeHome:
+    case kitty::kTildeHomeAlternative: return keys::navigation(Nav::Home, mods);
+    case kitty::kTildeInsert: return keys::navigation(Nav::Ins, mods);
+    case kitty::kTildeDelete: return keys::navigation(Nav::Del, mods);
+    case kitty::kTildeEnd:
+    case kitty::kTildeEndAlternative: return keys::navigation(Nav::End, mods);
+    case kitty::kTildePageUp: return keys::navigation(Nav::PgUp, mods);
+    case kitty::kTildePageDown: return keys::navigation(Nav::PgDn, mods);
+    case kitty::kKeypadBegin: return keys::navigation(Nav::Centre, mods, false);
+    default: break;
   }
+  for (std::size_t i = 0; i < kitty::kFunctionKeyTilde.size(); ++i) {
+    if (kitty::kFunctionKeyTilde[i] == n) return functionKey(static_cast<int>(i) + 1, mods);
+  }
+  for (std::size_t i = 0; i < kitty::kShiftedFunctionKeyTilde.size(); ++i) {
+    if (kitty::kShiftedFunctionKeyTilde[i] == n) {
+      return functionKey(kitty::kFirstShiftedFunctionKey + static_cast<int>(i), mods | keys::kShift);
+    }
+  }
+  return std::nullopt;
 }
 
 // A cursor key or function key named by the final byte of CSI or SS3.
@@ -221,42 +197,42 @@ std::optional<KeyEvent> textKey(int key, int shifted, int base, std::uint8_t mod
 std::optional<KeyEvent> kittyKey(const std::array<Parameter, 4>& p, std::uint8_t mods) {
   const int key = p[0].value[0];
   switch (key) {
-    case 27: return keys::escape(mods);
-    case 13: return keys::enter(mods);
-    case 9: return keys::tab(mods);
-    case 8:
-    case 127: return keys::backspace(mods);
+    case kitty::kEscape: return keys::escape(mods);
+    case kitty::kEnter: return keys::enter(mods);
+    case kitty::kTab: return keys::tab(mods);
+    case kitty::kBackspaceControl:
+    case kitty::kBackspace: return keys::backspace(mods);
     // The Break key: Ctrl with Scroll Lock, or with Pause on keyboards where
     // Break shares that key.
-    case kKittyScrollLock:
-    case kKittyPause:
+    case kitty::kScrollLock:
+    case kitty::kPause:
       if (!(mods & keys::kCtrl)) return std::nullopt;
       return keys::ctrlBreak(mods);
-    case kKittyKeypadDecimal: return keys::navigation(Nav::Del, mods, false);
-    case kKittyKeypadEnter: return keys::keypad(Pad::Enter, mods);
-    case kKittyKeypadEqual: return textKey('=', -1, -1, mods, -1);
-    case kKittyKeypadSeparator: return textKey(',', -1, -1, mods, -1);
+    case kitty::kKeypadDecimal: return keys::navigation(Nav::Del, mods, false);
+    case kitty::kKeypadEnter: return keys::keypad(Pad::Enter, mods);
+    case kitty::kKeypadEqual: return textKey('=', -1, -1, mods, -1);
+    case kitty::kKeypadSeparator: return textKey(',', -1, -1, mods, -1);
     default: break;
   }
-  if (key >= kKittyKeypad0 && key < kKittyKeypad0 + 10) {
-    return keys::navigation(kKeypadDigits[static_cast<std::size_t>(key - kKittyKeypad0)], mods, false);
+  if (key >= kitty::kKeypad0 && key < kitty::kKeypad0 + 10) {
+    return keys::navigation(kKeypadDigits[static_cast<std::size_t>(key - kitty::kKeypad0)], mods, false);
   }
-  if (key >= kKittyKeypadDivide && key < kKittyKeypadEnter) {
+  if (key >= kitty::kKeypadDivide && key < kitty::kKeypadEnter) {
     static constexpr std::array<Pad, 4> kOperators{Pad::Divide, Pad::Multiply, Pad::Minus, Pad::Plus};
-    return keys::keypad(kOperators[static_cast<std::size_t>(key - kKittyKeypadDivide)], mods);
+    return keys::keypad(kOperators[static_cast<std::size_t>(key - kitty::kKeypadDivide)], mods);
   }
-  if (key >= kKittyKeypadLeft && key <= kKittyKeypadBegin) {
-    return keys::navigation(kKittyKeypadNav[static_cast<std::size_t>(key - kKittyKeypadLeft)], mods, false);
+  if (key >= kitty::kKeypadLeft && key <= kitty::kKeypadBegin) {
+    return keys::navigation(kKittyKeypadNav[static_cast<std::size_t>(key - kitty::kKeypadLeft)], mods, false);
   }
   // Modifier and lock keys, and the other keys the PC does not have.
-  if (key < 0x20 || key >= kFirstPrivateUse) return std::nullopt;
+  if (key < 0x20 || key >= kitty::kFirstFunctional) return std::nullopt;
   return textKey(key, p[0].value[1], p[0].value[2], mods, p[2].value[0]);
 }
 
 // A "CSI n ; modifiers ~" key, with xterm's modifyOtherKeys form among them.
 std::optional<KeyEvent> tildeSequenceKey(const std::array<Parameter, 4>& p, std::uint8_t mods, bool kittyProtocol) {
   const int n = p[0].value[0];
-  if (n == 27) {  // xterm modifyOtherKeys: CSI 27 ; mods ; key ~
+  if (n == kitty::kModifyOtherKeys) {
     std::array<Parameter, 4> q{};
     q[0].value[0] = p[2].value[0];
     return kittyKey(q, mods);
@@ -264,8 +240,9 @@ std::optional<KeyEvent> tildeSequenceKey(const std::array<Parameter, 4>& p, std:
   // Without the kitty protocol the keypad's Ins and Del arrive as the
   // grey ones; with Ctrl and Alt held they count as the keypad's, so
   // that the combinations only the keypad has can still be pressed.
-  if (!kittyProtocol && (n == 2 || n == 3) && (mods & keys::kCtrl) && (mods & keys::kAlt)) {
-    return keys::navigation(n == 2 ? Nav::Ins : Nav::Del, mods, false);
+  if (!kittyProtocol && (n == kitty::kTildeInsert || n == kitty::kTildeDelete) && (mods & keys::kCtrl) &&
+      (mods & keys::kAlt)) {
+    return keys::navigation(n == kitty::kTildeInsert ? Nav::Ins : Nav::Del, mods, false);
   }
   return tildeKey(n, mods);
 }
@@ -452,7 +429,7 @@ void KeyDecoder::controlSequence(char prefix, std::string_view params, char fina
     return;
   }
   if (prefix != 0) return;
-  if (p[1].value[1] == 3) return;  // a key release
+  if (p[1].value[1] == kitty::kReleaseEvent) return;
   const std::uint8_t mods = static_cast<std::uint8_t>(pcModifiers(p[1].value[0]) | (altPrefix_ ? keys::kAlt : 0));
   switch (final) {
     case 'u': key = kittyKey(p, mods); return;

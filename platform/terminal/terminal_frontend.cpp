@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/terminal/key_decoder.h"
+#include "platform/terminal/kitty_keys.h"
 #include "platform/terminal/screen_renderer.h"
 
 namespace platform {
@@ -39,13 +40,9 @@ struct sigaction g_previous[kSignalCount];
 // Alternate screen, autowrap off (writing the last cell must not scroll),
 // cursor hidden.
 constexpr char kEnterModes[] = "\x1b[?1049h\x1b[?7l\x1b[?25l";
-// The kitty flags query, then primary device attributes: every terminal
-// answers the second, so a missing first answer means no kitty protocol.
-constexpr char kProbe[] = "\x1b[?u\x1b[c";
-// Disambiguate, alternate keys, all keys as escapes, associated text: only
-// with all keys as escapes do the lock states and the keypad reach us.
-constexpr char kPushKitty[] = "\x1b[>29u";
-constexpr char kPopKitty[] = "\x1b[<u";
+// Primary device attributes, asked after the kitty flags query: every
+// terminal answers it, so a missing first answer means no kitty protocol.
+constexpr char kDeviceAttributesQuery[] = "\x1b[c";
 // CAN ends any sequence a signal cut short in the middle.
 constexpr char kCancel[] = "\x18";
 constexpr char kLeaveModes[] = "\x1b[0m\x1b[2J\x1b[H\x1b[?25h\x1b[?7h\x1b[?1049l";
@@ -69,6 +66,7 @@ std::size_t writeRaw(int fd, const char* data, std::size_t size) {
   return done;
 }
 
+std::size_t writeLiteral(std::string_view text) { return writeRaw(STDOUT_FILENO, text.data(), text.size()); }
 template <std::size_t N>
 std::size_t writeLiteral(const char (&text)[N]) {
   return writeRaw(STDOUT_FILENO, text, N - 1);
@@ -79,7 +77,7 @@ std::size_t writeLiteral(const char (&text)[N]) {
 std::size_t restoreTerminal(std::string_view leaving = kLeaveModes) {
   if (!g_active.exchange(false)) return 0;
   std::size_t written = writeLiteral(kCancel);
-  if (g_kittyPushed.exchange(false)) written += writeLiteral(kPopKitty);
+  if (g_kittyPushed.exchange(false)) written += writeLiteral(kitty::kPopFlags);
   written += writeRaw(STDOUT_FILENO, leaving.data(), leaving.size());
   ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved);
   return written;
@@ -126,7 +124,7 @@ void onStopSignal(int sig) {
     ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_raw);
     writeLiteral(kEnterModes);
     if (hadKitty) {
-      writeLiteral(kPushKitty);
+      writeLiteral(kitty::kPushProgramFlags);
       g_kittyPushed.store(true);
     }
     g_active.store(true);
@@ -205,7 +203,7 @@ struct TerminalFrontend::Impl {
     decoder.expire(now());
     if (protocol == KeyProtocol::Probing) {
       if (decoder.kittyFlags()) {
-        write(kPushKitty);
+        write(kitty::kPushProgramFlags);
         g_kittyPushed.store(true);
         protocol = KeyProtocol::Kitty;
       } else if (decoder.deviceAttributesSeen()) {
@@ -306,7 +304,8 @@ Status TerminalFrontend::start() {
     return fail(std::string("cannot set the terminal to raw input: ") + std::strerror(savedErrno));
   }
   d.write(kEnterModes);
-  d.write(kProbe);
+  d.write(kitty::kQueryFlags);
+  d.write(kDeviceAttributesQuery);
   ::sigprocmask(SIG_SETMASK, &previousMask, nullptr);
 
   d.started = true;

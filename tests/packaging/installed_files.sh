@@ -25,7 +25,7 @@ expect_file "$MANDIR/man5/pardesk-club.5.gz" 644
 expect_file "$LIBEXECDIR/pardesk/pardesk-kiosk" 755
 expect_file "$SYSCONFDIR/default/pardesk" 644
 for doc in README.md installing.md changelog.gz copyright; do expect_file "$DOCDIR/$doc" 644; done
-for unit in pardesk-kiosk.service pardesk-backup.service pardesk-backup.timer; do
+for unit in pardesk-kiosk.service pardesk-backup.service pardesk-backup.timer pardesk-web.service; do
   expect_file "$UNITDIR/$unit" 644
 done
 for gz in "$root$MANDIR"/man*/*.gz "$root$DOCDIR/changelog.gz"; do

@@ -34,10 +34,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The package, built as the README says.
-# PARDESK_DEB: a package built already (to try the test again quickly).
+# The package, built as the README says (PARDESK_DEB: one built so already,
+# by scripts/build-package.sh).
 if [ -n "${PARDESK_DEB:-}" ]; then
-  deb=$PARDESK_DEB
+  deb=$(readlink -f "$PARDESK_DEB")
 else
   deb=$(sh "$source_dir/scripts/build-package.sh" "$work/build") || fail "the package could not be built"
 fi
@@ -116,6 +116,7 @@ owner() { in_root stat -c "${2:-%U}" "$1"; }
 [ "$(owner /var/lib/pardesk/club '%U:%G %a')" = "pardesk:pardesk 750" ] ||
   fail "the club folder is $(owner /var/lib/pardesk/club '%U:%G %a')"
 [ "$(owner /var/backups/pardesk)" = pardesk ] || fail "the backup folder does not belong to pardesk"
+[ "$(owner /var/spool/pardesk)" = pardesk ] || fail "the spool folder does not belong to pardesk"
 
 # The demo club, made as the installer is told to, and the kiosk on it.
 in_root runuser -u pardesk -- parsetup --demo /var/lib/pardesk/club >/dev/null || fail "parsetup --demo as pardesk"

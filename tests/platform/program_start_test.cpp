@@ -1,4 +1,6 @@
 #include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -6,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <filesystem>
@@ -155,7 +158,7 @@ TEST(ProgramStart, ReplacesTheRunningProcessKeepingFolderAndPassingNothing) {
     options.programFolder = "";
     options.beforeHandOver = [] { std::ofstream("hook") << "ran"; };
     PosixProgramStarter starter(options);
-    starter.startInPlace("PARSHOW");
+    static_cast<void>(starter.startInPlace("PARSHOW"));
     return 91;
   });
   ASSERT_EQ(status, 0);
@@ -204,20 +207,22 @@ TEST(ProgramStart, StartsOnlyFilesThatNoOtherUserCanChange) {
     }
     TempFolder club, beside, results;
     const std::string ran = results / "ran";
-    const std::string script = "#!/bin/sh\necho \"$(basename \"$0\") $*\" > " + ran + "\n";
+    // A script started from its descriptor knows its name only as
+    // /dev/fd/N: each says its own.
+    const auto script = [&](const std::string& name) { return "#!/bin/sh\necho \"" + name + " $*\" > " + ran + "\n"; };
     for (const ClubFile& f : c.files) {
-      std::ofstream(club / f.name) << (f.dos ? std::string("MZ\x90\0\x03\0\0\0\x04\0", 10) : script);
+      std::ofstream(club / f.name) << (f.dos ? std::string("MZ\x90\0\x03\0\0\0\x04\0", 10) : script(f.name));
       ASSERT_EQ(::chmod((club / f.name).c_str(), f.mode), 0);
       if (f.ownedByNobody) {
         ASSERT_EQ(::chown((club / f.name).c_str(), 65534, 65534), 0);
       }
     }
     ASSERT_EQ(::chmod(club.path().c_str(), c.folderMode), 0);
-    beside.script("parshow", script);
+    beside.script("parshow", script("parshow"));
     const int status = inChild([&] {
       ProgramStartOptions options = in(club, beside.path());
       options.ownProgramArguments = {"-C", "/the/club"};
-      PosixProgramStarter(options).startInPlace("PARSHOW");
+      static_cast<void>(PosixProgramStarter(options).startInPlace("PARSHOW"));
       return 91;
     });
     EXPECT_EQ(status, 0) << c.what;
@@ -234,7 +239,7 @@ TEST(ProgramStart, PassedOverFilesGoToTheJournalAndTheReport) {
   options.journal = &journal;
   bool handedOver = false;
   options.beforeHandOver = [&] { handedOver = true; };
-  const std::string report = PosixProgramStarter(options).startInPlace("PARNEXT1");
+  const std::string report = PosixProgramStarter(options).startInPlace("PARNEXT1").why();
   EXPECT_FALSE(handedOver);
   EXPECT_EQ(report, club / "PARNEXT1" + " can be changed by other users (mode 0720); " + club / "parnext1.com" +
                         " is not an executable program");
@@ -250,7 +255,7 @@ TEST(ProgramStart, MissingProgramGivesTheReasonWithoutHandingOver) {
   ProgramStartOptions options = in(folder);
   options.beforeHandOver = [&] { handedOver = true; };
   PosixProgramStarter starter(options);
-  EXPECT_EQ(starter.startInPlace("PARDESK"), "PARDESK was not found in " + fs::canonical(folder.path()).string());
+  EXPECT_EQ(starter.startInPlace("PARDESK").why(), "PARDESK was not found in " + fs::canonical(folder.path()).string());
   EXPECT_FALSE(handedOver);
 }
 
@@ -264,7 +269,7 @@ TEST(ProgramStart, FailedStartRunsBothHooksAndGivesTheReason) {
     ProgramStartOptions options = in(folder);
     options.beforeHandOver = [&] { log += "before;"; };
     options.handOverFailed = [&] { log += "failed;"; };
-    log += PosixProgramStarter(options).startInPlace("PARDESK");
+    log += PosixProgramStarter(options).startInPlace("PARDESK").why();
     return ::write(pipeFds[1], log.data(), log.size()) == static_cast<ssize_t>(log.size()) ? 0 : 92;
   });
   ::close(pipeFds[1]);
@@ -274,6 +279,147 @@ TEST(ProgramStart, FailedStartRunsBothHooksAndGivesTheReason) {
   ASSERT_EQ(status, 0);
   EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0),
             "before;failed;cannot start " + (folder / "pardesk") + ": No such file or directory");
+}
+
+constexpr uid_t kKioskUser = 65534;
+// Another user of the kiosk's group, who plants what he can.
+constexpr uid_t kOtherUser = 65533;
+
+// Runs body in a child as uid (unless it is the test's own), as inChild.
+int inChildAs(uid_t uid, const std::function<int()>& body) {
+  return inChild([&] {
+    if (uid != ::geteuid() && (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0)) return 93;
+    return body();
+  });
+}
+
+// What can stand where a program to hand over to is looked for, planted by
+// the folder's owner or by another user of its group.
+TEST(ProgramStart, PlantedLinksFoldersAndNamesAreCheckedAllTheWay) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to plant files of another user";
+  enum class Who { root, actor, other };
+  struct Case {
+    std::string what;
+    std::string link;  // what PARSHOW is a link to (in the folders below); empty: see planted
+    Who linkOwner = Who::actor;
+    std::string planted;  // "hard link", "fifo", "dangling"
+    mode_t clubMode = 02770;
+    mode_t wayMode = 0755;  // the folder "way" the link leads through
+    Who wayOwner = Who::root;
+    bool runs = false;  // the planted program runs, else the one beside
+  };
+  const std::vector<Case> cases = {
+      {"another user's link to a root program", "/bin/sh", Who::other, "", 02770, 0755, Who::root, false},
+      {"the kiosk's own link to a root program", "way/prog", Who::actor, "", 02770, 0755, Who::root, true},
+      {"a root link through another user's folder", "way/prog", Who::root, "", 0750, 0755, Who::other, false},
+      {"a root link through a folder anyone can write", "way/prog", Who::root, "", 0750, 0777, Who::root, false},
+      {"a program in a folder anyone can write, sticky or not", "way/prog", Who::root, "", 0750, 01777, Who::root,
+       false},
+      {"a link that leads nowhere", "way/nothing", Who::actor, "", 02770, 0755, Who::root, false},
+      {"a link to a link of another user", "way/link", Who::actor, "", 02770, 0755, Who::root, false},
+      {"a hard link to a root program in a group folder", "", Who::actor, "hard link", 02770, 0755, Who::root, false},
+      {"a hard link to a root program in the kiosk's folder", "", Who::actor, "hard link", 0750, 0755, Who::root, true},
+      {"a FIFO", "", Who::actor, "fifo", 02770, 0755, Who::root, false},
+  };
+  for (const uid_t actor : {uid_t{0}, kKioskUser}) {
+    for (const Case& c : cases) {
+      const auto uidOf = [&](Who who) { return who == Who::root ? 0 : who == Who::actor ? actor : kOtherUser; };
+      TempFolder top, beside, results;
+      for (const TempFolder* f : {&top, &beside}) ASSERT_EQ(::chmod(f->path().c_str(), 0755), 0);
+      ASSERT_EQ(::chmod(results.path().c_str(), 0777), 0);
+      const std::string ran = results / "ran";
+      const auto script = [&](const std::string& name) { return "#!/bin/sh\necho " + name + " > " + ran + "\n"; };
+      beside.script("parshow", script("beside"), fs::perms(0755));
+      const std::string club = top / "club", way = top / "way";
+      fs::create_directory(club);
+      fs::create_directory(way);
+      std::ofstream(way + "/prog") << script("planted");
+      ASSERT_EQ(::chmod((way + "/prog").c_str(), 0755), 0);
+      fs::create_symlink("/bin/sh", way + "/link");
+      ASSERT_EQ(::lchown((way + "/link").c_str(), kOtherUser, kOtherUser), 0);
+      const std::string planted = club + "/PARSHOW";
+      if (!c.link.empty()) {
+        fs::create_symlink(c.link[0] == '/' ? c.link : top / c.link, planted);
+        ASSERT_EQ(::lchown(planted.c_str(), uidOf(c.linkOwner), uidOf(c.linkOwner)), 0);
+      } else if (c.planted == "hard link") {
+        fs::create_hard_link(way + "/prog", planted);
+      } else if (c.planted == "fifo") {
+        ASSERT_EQ(::mkfifo(planted.c_str(), 0755), 0);
+      }
+      ASSERT_EQ(::chown(way.c_str(), uidOf(c.wayOwner), uidOf(c.wayOwner)), 0);
+      ASSERT_EQ(::chmod(way.c_str(), c.wayMode), 0);
+      ASSERT_EQ(::chown(club.c_str(), actor, actor), 0);
+      ASSERT_EQ(::chmod(club.c_str(), c.clubMode), 0);
+      const int status = inChildAs(actor, [&] {
+        ProgramStartOptions options;
+        options.folder = club;
+        options.programFolder = beside.path();
+        options.installedFolder = "";
+        static_cast<void>(PosixProgramStarter(options).startInPlace("PARSHOW"));
+        return 91;
+      });
+      const std::string who = (actor == 0 ? "root: " : "the kiosk's user: ") + c.what;
+      EXPECT_EQ(status, 0) << who;
+      EXPECT_EQ(slurp(ran), c.runs ? "planted\n" : "beside\n") << who;
+    }
+  }
+}
+
+// Another user of the group flips PARSHOW between a link to a program the
+// check lets through and a link to his own, hand-over after hand-over: his
+// is never started.
+TEST(ProgramStart, AProgramSwappedAfterTheCheckNeverRuns) {
+  TempFolder top, results;
+  ASSERT_EQ(::chmod(top.path().c_str(), 0755), 0);
+  const std::string log = results / "log";
+  const auto script = [&](const std::string& name) { return "#!/bin/sh\necho " + name + " >> " + log + "\n"; };
+  const std::string club = top / "club", good = top / "good", bad = top / "bad";
+  for (const std::string& f : {club, good, bad}) fs::create_directory(f);
+  std::ofstream(good + "/prog") << script("good");
+  std::ofstream(bad + "/prog") << script("planted");
+  ASSERT_EQ(::chmod((good + "/prog").c_str(), 0755), 0);
+  // Anyone may change his program: the check never lets it through.
+  ASSERT_EQ(::chmod((bad + "/prog").c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(club.c_str(), 02770), 0);
+  TempFolder beside;
+  ASSERT_EQ(::chmod(beside.path().c_str(), 0755), 0);
+  beside.script("parshow", script("beside"), fs::perms(0755));
+
+  const pid_t swapper = ::fork();
+  if (swapper == 0) {
+    const std::string next = club + "/next";
+    for (int i = 0;; ++i) {
+      ::unlink(next.c_str());
+      if (::symlink(((i % 2 ? bad : good) + "/prog").c_str(), next.c_str()) != 0) ::_exit(1);
+      if (::rename(next.c_str(), (club + "/PARSHOW").c_str()) != 0) ::_exit(1);
+    }
+  }
+  int handOvers = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (std::chrono::steady_clock::now() < until) {
+    ++handOvers;
+    inChild([&] {
+      ProgramStartOptions options;
+      options.folder = club;
+      options.programFolder = beside.path();
+      options.installedFolder = "";
+      static_cast<void>(PosixProgramStarter(options).startInPlace("PARSHOW"));
+      return 91;
+    });
+  }
+  ::kill(swapper, SIGKILL);
+  ::waitpid(swapper, nullptr, 0);
+  std::istringstream lines(slurp(log));
+  int good_ = 0, beside_ = 0, planted = 0;
+  for (std::string line; std::getline(lines, line);) {
+    good_ += line == "good";
+    beside_ += line == "beside";
+    planted += line == "planted";
+  }
+  EXPECT_EQ(planted, 0) << "of " << handOvers << " hand-overs";
+  EXPECT_GT(good_, 0) << "of " << handOvers << " hand-overs";
+  std::cout << handOvers << " hand-overs: " << good_ << " started the checked program, " << beside_
+            << " the one beside\n";
 }
 
 }  // namespace

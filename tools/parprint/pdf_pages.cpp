@@ -33,6 +33,15 @@ constexpr double subscriptBaseline = 10.5;
 constexpr double underlineBelow = 1.5;
 constexpr double underlineThickness = 0.6;
 
+// The footer: small letters in the blank foot of the sheet.
+constexpr double footerSize = 7;
+constexpr double footerBaseline = 20;  // above the foot of the sheet
+// The boxes of the cards and their cut marks.
+constexpr double boxLine = 0.5;
+constexpr double cutMarkLine = 0.3;
+constexpr double cutMarkGap = 3;
+constexpr double cutMarkLength = 6;
+
 // Monospaced families tried in turn; the first two come from Debian's
 // fonts-dejavu-core and fonts-liberation.
 constexpr std::array<const char*, 3> families{"DejaVu Sans Mono", "Liberation Mono", "monospace"};
@@ -40,6 +49,19 @@ constexpr std::array<const char*, 3> families{"DejaVu Sans Mono", "Liberation Mo
 std::string lower(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// The text without what cairo would refuse to draw: bytes that are not
+// UTF-8, surrogate halves and control characters.
+std::string drawable(std::string_view text) {
+  std::string out;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::optional<char32_t> ch = platform::cp437::nextUtf8(text, pos);
+    if (!ch || *ch < 32 || *ch == 127 || (*ch >= 0xD800 && *ch <= 0xDFFF)) continue;
+    platform::cp437::appendUtf8(out, *ch);
+  }
   return out;
 }
 
@@ -131,17 +153,30 @@ cairo_status_t writeToFile(void* closure, const unsigned char* data, unsigned in
 
 std::optional<Paper> paperNamed(std::string_view name) {
   const std::string key = lower(name);
-  if (key == "a4") return Paper::a4;
-  if (key == "letter") return Paper::letter;
+  if (key == "a4" || key == "iso_a4_210x297mm") return Paper::a4;
+  if (key == "letter" || key == "us-letter" || key == "na_letter_8.5x11in") return Paper::letter;
+  if (key == "legal" || key == "us-legal" || key == "na_legal_8.5x14in") return Paper::legal;
   return std::nullopt;
 }
 
-std::string_view paperName(Paper paper) { return paper == Paper::a4 ? "a4" : "letter"; }
+std::string_view paperName(Paper paper) {
+  switch (paper) {
+    case Paper::a4: return "a4";
+    case Paper::letter: return "letter";
+    case Paper::legal: return "legal";
+  }
+  return "a4";
+}
+
+platform::Result<std::optional<Paper>> paperSetting() {
+  const char* named = std::getenv("PAPERSIZE");
+  if (named == nullptr || *named == '\0') return std::optional<Paper>();
+  if (auto paper = paperNamed(named)) return std::optional<Paper>(*paper);
+  return platform::Status::failure(std::string("PAPERSIZE names the paper '") + named +
+                                   "', which is not known (a4, letter or legal)");
+}
 
 Paper systemPaper() {
-  if (const char* named = std::getenv("PAPERSIZE"); named != nullptr && *named != '\0') {
-    if (auto paper = paperNamed(named)) return *paper;
-  }
   if (const char* file = std::getenv("PAPERCONF"); file != nullptr && *file != '\0') {
     if (auto paper = paperFromFile(file)) return *paper;
   }
@@ -151,22 +186,29 @@ Paper systemPaper() {
 
 SheetSize sheetSize(Paper paper) {
   if (paper == Paper::letter) return {8.5 * pointsPerInch, 11 * pointsPerInch};
+  if (paper == Paper::legal) return {8.5 * pointsPerInch, 14 * pointsPerInch};
   return {210 / 25.4 * pointsPerInch, 297 / 25.4 * pointsPerInch};
 }
 
-printout::PaperGeometry paperGeometry(Paper paper) {
+printout::SheetGeometry sheetGeometry(Paper paper) {
   const SheetSize sheet = sheetSize(paper);
-  printout::PaperGeometry geometry;
-  geometry.lineWidth = 8 * printout::horizontalUnitsPerInch;
-  geometry.pageLength = static_cast<int>((sheet.height - topMargin - bottomMargin) / verticalPoint);
+  printout::SheetGeometry geometry;
+  geometry.width = sheet.width;
+  geometry.height = sheet.height;
+  geometry.left = leftMargin;
+  geometry.top = topMargin;
+  geometry.bottom = bottomMargin;
   return geometry;
 }
+
+printout::PaperGeometry paperGeometry(Paper paper) { return sheetGeometry(paper).printArea(); }
 
 struct PdfPages::Impl {
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
   std::array<Face, 4> faces{};  // regular, bold, italic, bold italic
   std::string family;
+  SheetSize sheet;
   std::vector<cairo_glyph_t> glyphs;
   std::vector<cairo_text_cluster_t> clusters;
   std::string utf8;
@@ -177,23 +219,28 @@ struct PdfPages::Impl {
     for (Face& face : faces) destroy(face);
   }
 
-  void draw(const printout::TextRun& run);
+  void draw(const printout::TextRun& run, const printout::PlacedRuns& part);
+  void drawBox(const printout::Box& box);
+  void drawFooter(const Footer& footer, int number, int total);
+  // The width of UTF-8 text in the footer's font at a size.
+  double footerWidth(const std::string& text, double size);
 };
 
-void PdfPages::Impl::draw(const printout::TextRun& run) {
+void PdfPages::Impl::draw(const printout::TextRun& run, const printout::PlacedRuns& part) {
   const printout::TextStyle& style = run.style;
   const Face& face = faces[(style.bold ? 1 : 0) + (style.italic ? 2 : 0)];
-  const double cell = style.charWidth * horizontalPoint;
-  const double left = leftMargin + run.x * horizontalPoint;
-  const double top = topMargin + run.line * verticalPoint;
-  double height = glyphHeight;
-  double line = top + baseline;
+  const double scale = part.scale;
+  const double cell = style.charWidth * horizontalPoint * scale;
+  const double left = part.x + run.x * horizontalPoint * scale;
+  const double top = part.y + run.line * verticalPoint * scale;
+  double height = glyphHeight * scale;
+  double line = top + baseline * scale;
   if (style.script == printout::Script::superscript) {
-    height = scriptHeight;
-    line = top + superscriptBaseline;
+    height = scriptHeight * scale;
+    line = top + superscriptBaseline * scale;
   } else if (style.script == printout::Script::subscript) {
-    height = scriptHeight;
-    line = top + subscriptBaseline;
+    height = scriptHeight * scale;
+    line = top + subscriptBaseline * scale;
   }
 
   glyphs.clear();
@@ -217,9 +264,66 @@ void PdfPages::Impl::draw(const printout::TextRun& run) {
                            cairo_text_cluster_flags_t{});
   }
   if (style.underline) {
-    cairo_rectangle(cr, left, line + underlineBelow, cell * static_cast<double>(run.text.size()), underlineThickness);
+    cairo_rectangle(cr, left, line + underlineBelow * scale, cell * static_cast<double>(run.text.size()),
+                    underlineThickness * scale);
     cairo_fill(cr);
   }
+}
+
+void PdfPages::Impl::drawBox(const printout::Box& box) {
+  cairo_set_line_width(cr, boxLine);
+  cairo_rectangle(cr, box.x, box.y, box.width, box.height);
+  cairo_stroke(cr);
+  // Cut marks: short lines in the margin round the box that carry on its
+  // edges from each corner.
+  cairo_set_line_width(cr, cutMarkLine);
+  for (const double x : {box.x, box.x + box.width}) {
+    for (const double y : {box.y, box.y + box.height}) {
+      const double outX = x == box.x ? -1 : 1;
+      const double outY = y == box.y ? -1 : 1;
+      cairo_move_to(cr, x, y + outY * cutMarkGap);
+      cairo_line_to(cr, x, y + outY * (cutMarkGap + cutMarkLength));
+      cairo_move_to(cr, x + outX * cutMarkGap, y);
+      cairo_line_to(cr, x + outX * (cutMarkGap + cutMarkLength), y);
+    }
+  }
+  cairo_stroke(cr);
+}
+
+double PdfPages::Impl::footerWidth(const std::string& text, double size) {
+  cairo_set_font_face(cr, faces[0].face);
+  cairo_set_font_size(cr, size);
+  cairo_text_extents_t extents;
+  cairo_text_extents(cr, text.c_str(), &extents);
+  return extents.x_advance;
+}
+
+void PdfPages::Impl::drawFooter(const Footer& footer, int number, int total) {
+  // The club and the title from the left, the date and the page number at
+  // the right; smaller letters when a long club's name would meet them.
+  std::string club;
+  for (const char c : footer.club) {
+    const auto b = static_cast<std::uint8_t>(c);
+    if (b >= 32) platform::cp437::appendGlyph(club, b);
+  }
+  while (!club.empty() && club.back() == ' ') club.pop_back();
+  const std::string title = drawable(footer.title);
+  const std::string left = club.empty() ? title : title.empty() ? club : club + "   " + title;
+  const std::string page = "page " + std::to_string(number) + " of " + std::to_string(total);
+  const std::string right = footer.date.empty() ? page : footer.date + "   " + page;
+  const double room = sheet.width - 2 * leftMargin;
+  double size = footerSize;
+  const double wanted = footerWidth(left, size) + footerWidth(right, size) + 2 * size;
+  if (wanted > room) size *= room / wanted;
+  const double y = sheet.height - footerBaseline;
+  cairo_set_font_face(cr, faces[0].face);
+  cairo_set_font_size(cr, size);
+  if (!left.empty()) {
+    cairo_move_to(cr, leftMargin, y);
+    cairo_show_text(cr, left.c_str());
+  }
+  cairo_move_to(cr, sheet.width - leftMargin - footerWidth(right, size), y);
+  cairo_show_text(cr, right.c_str());
 }
 
 FontCaches::~FontCaches() {
@@ -239,6 +343,7 @@ platform::Status PdfPages::open(std::FILE* file, Paper paper) {
     }
   }
   const SheetSize sheet = sheetSize(paper);
+  impl_->sheet = sheet;
   impl_->surface = cairo_pdf_surface_create_for_stream(writeToFile, file, sheet.width, sheet.height);
   cairo_pdf_surface_set_metadata(impl_->surface, CAIRO_PDF_METADATA_CREATOR, "parprint " PARDESK_VERSION);
   impl_->cr = cairo_create(impl_->surface);
@@ -257,7 +362,18 @@ platform::Status PdfPages::open(std::FILE* file, Paper paper) {
 
 void PdfPages::add(const printout::Page& page) {
   if (impl_->cr == nullptr) return;
-  for (const printout::TextRun& run : page.runs) impl_->draw(run);
+  const printout::PlacedRuns area{leftMargin, topMargin, 1, {}};
+  for (const printout::TextRun& run : page.runs) impl_->draw(run, area);
+  cairo_show_page(impl_->cr);
+}
+
+void PdfPages::add(const printout::Sheet& sheet, const Footer* footer, int number, int total) {
+  if (impl_->cr == nullptr) return;
+  for (const printout::PlacedRuns& part : sheet.parts) {
+    for (const printout::TextRun& run : part.runs) impl_->draw(run, part);
+  }
+  for (const printout::Box& box : sheet.boxes) impl_->drawBox(box);
+  if (footer != nullptr) impl_->drawFooter(*footer, number, total);
   cairo_show_page(impl_->cr);
 }
 

@@ -26,6 +26,38 @@ PrintKind printKind(const printout::Page& firstPage) {
   return PrintKind::other;
 }
 
+std::optional<PrintKind> kindNamed(std::string_view name) {
+  for (const PrintKind kind : {PrintKind::golferList, PrintKind::handicapCards, PrintKind::golferRecord}) {
+    if (name == fileStem(kind)) return kind;
+  }
+  return std::nullopt;
+}
+
+std::string clubNameIn(PrintKind kind, const printout::Page& firstPage) {
+  const auto trimmed = [](std::string_view text) {
+    const auto end = text.find_last_not_of(' ');
+    return std::string(end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1));
+  };
+  if (kind == PrintKind::golferList && !firstPage.runs.empty()) {
+    // The list's first line is the club's name.
+    const int first = firstPage.runs.front().line;
+    std::string name;
+    for (const printout::TextRun& run : firstPage.runs) {
+      if (run.line == first) name += (name.empty() ? "" : " ") + run.text;
+    }
+    return trimmed(name);
+  }
+  if (kind == PrintKind::handicapCards) {
+    // The foot of a card: the club's name and " GOLF HANDICAPS ".
+    constexpr std::string_view foot = " GOLF HANDICAPS";
+    for (const printout::TextRun& run : firstPage.runs) {
+      const auto at = run.text.rfind(foot);
+      if (at != std::string::npos && at > 0) return trimmed(std::string_view(run.text).substr(0, at));
+    }
+  }
+  return {};
+}
+
 std::string printTitle(PrintKind kind) {
   switch (kind) {
     case PrintKind::golferList: return "PARDESK golfer list";

@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -44,74 +43,102 @@ Status reachService() {
   return {};
 }
 
-// What the queue's keeper said when stopping it or refusing jobs.
-std::string stateMessage(http_t* http, const std::string& uri) {
-  if (uri.empty()) return {};
-  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-state-message");
-  ipp_t* response = cupsDoRequest(http, request, "/");
-  std::string message;
-  if (response != nullptr) {
-    if (ipp_attribute_t* found = ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT)) {
-      const char* text = ippGetString(found, 0, nullptr);
-      if (text != nullptr) message = text;
-    }
-    ippDelete(response);
+std::string text(ipp_t* response, const char* name) {
+  ipp_attribute_t* found = ippFindAttribute(response, name, IPP_TAG_ZERO);
+  const char* value = found != nullptr ? ippGetString(found, 0, nullptr) : nullptr;
+  return value != nullptr ? value : "";
+}
+
+// The state's reasons worth telling, "paused" or "media-jam-error": those
+// other than "none" and the queue's own reports on itself.
+std::string stateReasons(ipp_t* response) {
+  ipp_attribute_t* found = ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD);
+  std::string reasons;
+  for (int i = 0; found != nullptr && i < ippGetCount(found); ++i) {
+    const char* reason = ippGetString(found, i, nullptr);
+    if (reason == nullptr || std::strcmp(reason, "none") == 0) continue;
+    if (!reasons.empty()) reasons += ", ";
+    reasons += reason;
   }
-  return message;
+  return reasons;
 }
 
 }  // namespace
 
-platform::Result<int> sendToQueue(const std::string& queue, const std::string& title, std::FILE* pdf) {
-  if (std::fseek(pdf, 0, SEEK_SET) != 0) return Status::failure("the PDF could not be read back");
-  if (const Status reached = reachService(); !reached) return reached;
-  http_t* http =
-      httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, connectMilliseconds, nullptr);
-  if (http == nullptr) return Status::failure("CUPS is not running or cannot be reached");
-  struct Closer {
-    http_t* http;
-    ~Closer() { httpClose(http); }
-  } closer{http};
+PrintQueue::PrintQueue(std::string name) : name_(std::move(name)) {}
 
-  cups_dest_t* dest = cupsGetNamedDest(http, queue.c_str(), nullptr);
+PrintQueue::~PrintQueue() {
+  if (http_ != nullptr) httpClose(http_);
+}
+
+Status PrintQueue::connect() {
+  if (http_ != nullptr) return {};
+  if (const Status reached = reachService(); !reached) return reached;
+  http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, connectMilliseconds, nullptr);
+  if (http_ == nullptr) return Status::failure("CUPS is not running or cannot be reached");
+  return {};
+}
+
+platform::Result<QueueState> PrintQueue::lookUp() {
+  if (const Status connected = connect(); !connected) return connected;
+  cups_dest_t* dest = cupsGetNamedDest(http_, name_.c_str(), nullptr);
   if (dest == nullptr) return Status::failure("there is no such print queue");
   const auto option = [&](const char* name) {
     const char* value = cupsGetOption(name, dest->num_options, dest->options);
     return std::string(value != nullptr ? value : "");
   };
-  const bool accepting = option("printer-is-accepting-jobs") != "false";
-  const bool stopped = option("printer-state") == "5";
-  const std::string uri = option("printer-uri-supported");
+  QueueState state;
+  state.accepting = option("printer-is-accepting-jobs") != "false";
+  state.stopped = option("printer-state") == "5";
+  uri_ = option("printer-uri-supported");
   cupsFreeDests(1, dest);
-  if (!accepting) {
-    const std::string why = stateMessage(http, uri);
-    return Status::failure("the queue takes no jobs" + (why.empty() ? std::string() : ": " + why));
-  }
-  if (stopped) {
-    const std::string why = stateMessage(http, uri);
-    std::fprintf(stderr, "parprint: queue %s is stopped%s; the job waits until it is started again\n", queue.c_str(),
-                 why.empty() ? "" : (" (" + why + ")").c_str());
-  }
 
-  const int job = cupsCreateJob(http, queue.c_str(), title.c_str(), 0, nullptr);
+  if (uri_.empty()) return state;
+  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri_.c_str());
+  static const char* const wanted[] = {"printer-state-message", "printer-state-reasons", "media-default",
+                                       "printer-state", "printer-is-accepting-jobs"};
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                static_cast<int>(std::size(wanted)), nullptr, wanted);
+  if (ipp_t* response = cupsDoRequest(http_, request, "/")) {
+    state.reason = text(response, "printer-state-message");
+    if (state.reason.empty()) state.reason = stateReasons(response);
+    state.media = text(response, "media-default");
+    if (ipp_attribute_t* found = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM)) {
+      state.stopped = ippGetInteger(found, 0) == IPP_PSTATE_STOPPED;
+    }
+    if (ipp_attribute_t* found = ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN)) {
+      state.accepting = ippGetBoolean(found, 0) != 0;
+    }
+    ippDelete(response);
+  }
+  return state;
+}
+
+platform::Result<int> PrintQueue::send(const std::string& title, int copies, std::FILE* pdf) {
+  if (std::fseek(pdf, 0, SEEK_SET) != 0) return Status::failure("the PDF could not be read back");
+  if (const Status connected = connect(); !connected) return connected;
+  cups_option_t* options = nullptr;
+  int count = 0;
+  if (copies > 1) count = cupsAddOption("copies", std::to_string(copies).c_str(), count, &options);
+  const int job = cupsCreateJob(http_, name_.c_str(), title.c_str(), count, options);
+  cupsFreeOptions(count, options);
   if (job == 0) return Status::failure(lastCupsError());
   const auto cancel = [&](std::string why) {
-    cupsCancelJob2(http, queue.c_str(), job, 0);
+    cupsCancelJob2(http_, name_.c_str(), job, 0);
     return Status::failure(std::move(why));
   };
-  if (cupsStartDocument(http, queue.c_str(), job, title.c_str(), CUPS_FORMAT_PDF, 1) != HTTP_STATUS_CONTINUE) {
+  if (cupsStartDocument(http_, name_.c_str(), job, title.c_str(), CUPS_FORMAT_PDF, 1) != HTTP_STATUS_CONTINUE) {
     return cancel(lastCupsError());
   }
   std::array<char, 65536> buffer;
   bool written = true;
   std::size_t n = 0;
   while (written && (n = std::fread(buffer.data(), 1, buffer.size(), pdf)) > 0) {
-    written = cupsWriteRequestData(http, buffer.data(), n) == HTTP_STATUS_CONTINUE;
+    written = cupsWriteRequestData(http_, buffer.data(), n) == HTTP_STATUS_CONTINUE;
   }
   const bool readAll = std::ferror(pdf) == 0;
-  const ipp_status_t finished = cupsFinishDocument(http, queue.c_str());
+  const ipp_status_t finished = cupsFinishDocument(http_, name_.c_str());
   if (!written || finished > IPP_STATUS_OK_EVENTS_COMPLETE) return cancel(lastCupsError());
   if (!readAll) return cancel("the PDF could not be read back");
   return job;

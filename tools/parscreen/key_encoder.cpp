@@ -15,22 +15,7 @@ struct Key : KeyPress {
   std::string text;
 };
 
-// Kitty functional key numbers.
-constexpr int kCapsLock = 57358;
-constexpr int kScrollLock = 57359;
-constexpr int kNumLock = 57360;
-constexpr int kPrintScreen = 57361;
-constexpr int kPause = 57362;
-constexpr int kMenu = 57363;
-constexpr int kKeypad0 = 57399;
-constexpr int kKeypadDecimal = 57409;
-constexpr int kKeypadDivide = 57410;
-constexpr int kKeypadMultiply = 57411;
-constexpr int kKeypadSubtract = 57412;
-constexpr int kKeypadAdd = 57413;
-constexpr int kKeypadEnter = 57414;
-constexpr int kLeftShift = 57441;
-constexpr int kRightShift = 57447;
+using namespace platform::kitty;  // the protocol's numbers
 
 // How a key is sent: a character of the main block, a key with a legacy
 // CSI-letter or CSI-tilde form, a keypad key, or one sent only as a kitty
@@ -70,12 +55,11 @@ KeyForm formOf(SDL_Scancode sc) {
     return text(kDigits[i], kShifted[i]);
   }
   if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) {
-    static constexpr std::array<int, 12> kTilde{11, 12, 13, 14, 15, 17, 18, 19, 20, 21, 23, 24};
     const int n = sc - SDL_SCANCODE_F1;
     if (n == 0) return letter('P');
     if (n == 1) return letter('Q');
     if (n == 3) return letter('S');
-    return tilde(kTilde[static_cast<std::size_t>(n)]);
+    return tilde(kFunctionKeyTilde[static_cast<std::size_t>(n)]);
   }
   switch (sc) {
     case SDL_SCANCODE_SPACE: return text(' ', ' ');
@@ -92,20 +76,20 @@ KeyForm formOf(SDL_Scancode sc) {
     case SDL_SCANCODE_COMMA: return text(',', '<');
     case SDL_SCANCODE_PERIOD: return text('.', '>');
     case SDL_SCANCODE_SLASH: return text('/', '?');
-    case SDL_SCANCODE_ESCAPE: return kittyOnly(27, 0x1B);
-    case SDL_SCANCODE_RETURN: return kittyOnly(13, 0x0D);
-    case SDL_SCANCODE_TAB: return kittyOnly(9, 0x09);
-    case SDL_SCANCODE_BACKSPACE: return kittyOnly(127, 0x7F);
+    case SDL_SCANCODE_ESCAPE: return kittyOnly(kEscape, 0x1B);
+    case SDL_SCANCODE_RETURN: return kittyOnly(kEnter, 0x0D);
+    case SDL_SCANCODE_TAB: return kittyOnly(kTab, 0x09);
+    case SDL_SCANCODE_BACKSPACE: return kittyOnly(kBackspace, 0x7F);
     case SDL_SCANCODE_UP: return letter('A');
     case SDL_SCANCODE_DOWN: return letter('B');
     case SDL_SCANCODE_RIGHT: return letter('C');
     case SDL_SCANCODE_LEFT: return letter('D');
     case SDL_SCANCODE_HOME: return letter('H');
     case SDL_SCANCODE_END: return letter('F');
-    case SDL_SCANCODE_INSERT: return tilde(2);
-    case SDL_SCANCODE_DELETE: return tilde(3);
-    case SDL_SCANCODE_PAGEUP: return tilde(5);
-    case SDL_SCANCODE_PAGEDOWN: return tilde(6);
+    case SDL_SCANCODE_INSERT: return tilde(kTildeInsert);
+    case SDL_SCANCODE_DELETE: return tilde(kTildeDelete);
+    case SDL_SCANCODE_PAGEUP: return tilde(kTildePageUp);
+    case SDL_SCANCODE_PAGEDOWN: return tilde(kTildePageDown);
     case SDL_SCANCODE_CAPSLOCK: return kittyOnly(kCapsLock);
     case SDL_SCANCODE_SCROLLLOCK: return kittyOnly(kScrollLock);
     case SDL_SCANCODE_NUMLOCKCLEAR: return kittyOnly(kNumLock);
@@ -113,13 +97,13 @@ KeyForm formOf(SDL_Scancode sc) {
     case SDL_SCANCODE_PAUSE: return kittyOnly(kPause);
     case SDL_SCANCODE_APPLICATION: return kittyOnly(kMenu);
     case SDL_SCANCODE_LSHIFT: return kittyOnly(kLeftShift);
-    case SDL_SCANCODE_LCTRL: return kittyOnly(kLeftShift + 1);
-    case SDL_SCANCODE_LALT: return kittyOnly(kLeftShift + 2);
-    case SDL_SCANCODE_LGUI: return kittyOnly(kLeftShift + 3);
+    case SDL_SCANCODE_LCTRL: return kittyOnly(kLeftControl);
+    case SDL_SCANCODE_LALT: return kittyOnly(kLeftAlt);
+    case SDL_SCANCODE_LGUI: return kittyOnly(kLeftSuper);
     case SDL_SCANCODE_RSHIFT: return kittyOnly(kRightShift);
-    case SDL_SCANCODE_RCTRL: return kittyOnly(kRightShift + 1);
-    case SDL_SCANCODE_RALT: return kittyOnly(kRightShift + 2);
-    case SDL_SCANCODE_RGUI: return kittyOnly(kRightShift + 3);
+    case SDL_SCANCODE_RCTRL: return kittyOnly(kRightControl);
+    case SDL_SCANCODE_RALT: return kittyOnly(kRightAlt);
+    case SDL_SCANCODE_RGUI: return kittyOnly(kRightSuper);
     case SDL_SCANCODE_KP_DIVIDE: return {Kind::Keypad, 0, 0, kKeypadDivide, '/'};
     case SDL_SCANCODE_KP_MULTIPLY: return {Kind::Keypad, 0, 0, kKeypadMultiply, '*'};
     case SDL_SCANCODE_KP_MINUS: return {Kind::Keypad, 0, 0, kKeypadSubtract, '-'};
@@ -132,17 +116,17 @@ KeyForm formOf(SDL_Scancode sc) {
 // The keypad's keys with two meanings, in SDL's order 1 ... 9, 0, '.'.
 std::optional<KeypadKey> keypadKey(SDL_Scancode sc) {
   static constexpr std::array<KeypadKey, 11> kKeys{{
-      {kKeypad0 + 1, 57424, '1', Kind::Letter, 'F'},  // End
-      {kKeypad0 + 2, 57420, '2', Kind::Letter, 'B'},  // Down
-      {kKeypad0 + 3, 57422, '3', Kind::Tilde, 6},     // PgDn
-      {kKeypad0 + 4, 57417, '4', Kind::Letter, 'D'},  // Left
-      {kKeypad0 + 5, 57427, '5', Kind::Letter, 'E'},  // Begin
-      {kKeypad0 + 6, 57418, '6', Kind::Letter, 'C'},  // Right
-      {kKeypad0 + 7, 57423, '7', Kind::Letter, 'H'},  // Home
-      {kKeypad0 + 8, 57419, '8', Kind::Letter, 'A'},  // Up
-      {kKeypad0 + 9, 57421, '9', Kind::Tilde, 5},     // PgUp
-      {kKeypad0, 57425, '0', Kind::Tilde, 2},         // Ins
-      {kKeypadDecimal, 57426, '.', Kind::Tilde, 3},   // Del
+      {kKeypad0 + 1, kKeypadEnd, '1', Kind::Letter, 'F'},
+      {kKeypad0 + 2, kKeypadDown, '2', Kind::Letter, 'B'},
+      {kKeypad0 + 3, kKeypadPageDown, '3', Kind::Tilde, kTildePageDown},
+      {kKeypad0 + 4, kKeypadLeft, '4', Kind::Letter, 'D'},
+      {kKeypad0 + 5, kKeypadBegin, '5', Kind::Letter, 'E'},
+      {kKeypad0 + 6, kKeypadRight, '6', Kind::Letter, 'C'},
+      {kKeypad0 + 7, kKeypadHome, '7', Kind::Letter, 'H'},
+      {kKeypad0 + 8, kKeypadUp, '8', Kind::Letter, 'A'},
+      {kKeypad0 + 9, kKeypadPageUp, '9', Kind::Tilde, kTildePageUp},
+      {kKeypad0, kKeypadInsert, '0', Kind::Tilde, kTildeInsert},
+      {kKeypadDecimal, kKeypadDelete, '.', Kind::Tilde, kTildeDelete},
   }};
   if (sc < SDL_SCANCODE_KP_1 || sc > SDL_SCANCODE_KP_PERIOD) return std::nullopt;
   return kKeys[static_cast<std::size_t>(sc - SDL_SCANCODE_KP_1)];
@@ -150,11 +134,10 @@ std::optional<KeypadKey> keypadKey(SDL_Scancode sc) {
 
 struct Modifiers {
   bool shift, alt, ctrl, super, caps, num;
-  // The protocol's modifier parameter: 1 + Shift 1, Alt 2, Ctrl 4, Super 8,
-  // Caps Lock 64, Num Lock 128.
+  // The protocol's modifier parameter: 1 + the modifier bits.
   int parameter(bool withLocks) const {
-    int bits = (shift ? 1 : 0) | (alt ? 2 : 0) | (ctrl ? 4 : 0) | (super ? 8 : 0);
-    if (withLocks) bits |= (caps ? 64 : 0) | (num ? 128 : 0);
+    int bits = (shift ? kShiftBit : 0) | (alt ? kAltBit : 0) | (ctrl ? kCtrlBit : 0) | (super ? kSuperBit : 0);
+    if (withLocks) bits |= (caps ? kCapsLockBit : 0) | (num ? kNumLockBit : 0);
     return bits + 1;
   }
 };
@@ -268,8 +251,8 @@ std::optional<std::string> disambiguatedOnly(const Key& key, const KeyForm& form
   if (plainText && !key.release) {
     return std::string(1, form.kind == Kind::Text ? typed(form, m) : form.legacy);
   }
-  if (form.kind == Kind::KittyOnly && (form.number == 13 || form.number == 9 || form.number == 127) && !m.ctrl &&
-      !m.alt && !key.release) {
+  if (form.kind == Kind::KittyOnly && (form.number == kEnter || form.number == kTab || form.number == kBackspace) &&
+      !m.ctrl && !m.alt && !key.release) {
     return legacy(key, form, m, false);
   }
   if (reportedOnlyAsEscape(form)) return std::string();
@@ -323,7 +306,7 @@ std::string kittyLayoutText(const Key& key, const KeyForm& form, const Modifiers
   const auto base = static_cast<char32_t>(static_cast<unsigned char>(form.plain));
   const char32_t number = layoutKnown ? static_cast<char32_t>(key.layoutKey) : base;
   std::string out = "\x1b[" + std::to_string(number);
-  if (flags & kitty::kAlternateKeys) {
+  if (flags & kAlternateKeys) {
     const bool shiftedOther = m.shift && typedText.size() == 1 && typedText[0] != number;
     const std::string shifted = shiftedOther ? std::to_string(typedText[0]) : "";
     if (base != number) {
@@ -332,7 +315,7 @@ std::string kittyLayoutText(const Key& key, const KeyForm& form, const Modifiers
       out += ':' + shifted;
     }
   }
-  const bool withText = (flags & kitty::kAssociatedText) && !key.release;
+  const bool withText = (flags & kAssociatedText) && !key.release;
   // AltGr, which typed the text with the key, is no Alt combination.
   Modifiers typing = m;
   typing.alt = false;
@@ -349,8 +332,8 @@ std::string kittyLayoutText(const Key& key, const KeyForm& form, const Modifiers
 
 std::string kittyForm(const Key& key, const KeyForm& form, const Modifiers& m, int flags,
                       const std::string& eventSuffix) {
-  const bool allAsEscapes = (flags & kitty::kAllKeysAsEscapes) != 0;
-  const bool withText = (flags & kitty::kAssociatedText) && !m.ctrl && !m.alt && !key.release;
+  const bool allAsEscapes = (flags & kAllKeysAsEscapes) != 0;
+  const bool withText = (flags & kAssociatedText) && !m.ctrl && !m.alt && !key.release;
   const int modifierParameter = m.parameter(true);
   switch (form.kind) {
     case Kind::Letter: return csi(1, modifierParameter, eventSuffix, form.plain);
@@ -364,7 +347,7 @@ std::string kittyForm(const Key& key, const KeyForm& form, const Modifiers& m, i
     case Kind::Text: {
       if (!key.text.empty()) return kittyLayoutText(key, form, m, flags, eventSuffix);
       std::string out = "\x1b[" + kittyText(form.plain);
-      if ((flags & kitty::kAlternateKeys) && m.shift && form.shifted != form.plain) {
+      if ((flags & kAlternateKeys) && m.shift && form.shifted != form.plain) {
         out += ':' + kittyText(form.shifted);
       }
       return out +
@@ -388,17 +371,17 @@ std::string encodeKey(const KeyPress& press, int flags, bool applicationCursor, 
   const KeyForm form = resolvedForm(key, m, flags);
   if (form.kind == Kind::None) return {};
 
-  const bool allAsEscapes = (flags & kitty::kAllKeysAsEscapes) != 0;
-  if (flags == 0 || (!allAsEscapes && !(flags & kitty::kDisambiguate))) {
+  const bool allAsEscapes = (flags & kAllKeysAsEscapes) != 0;
+  if (flags == 0 || (!allAsEscapes && !(flags & kDisambiguate))) {
     return legacy(key, form, m, applicationCursor);
   }
 
   // The kitty protocol.
-  const bool withEvents = (flags & kitty::kEventTypes) != 0;
+  const bool withEvents = (flags & kEventTypes) != 0;
   if (key.release && !withEvents) return {};
   std::string eventSuffix;
-  if (withEvents && key.release) eventSuffix = ":3";
-  else if (withEvents && key.repeat) eventSuffix = ":2";
+  if (withEvents && key.release) eventSuffix = ':' + std::to_string(kReleaseEvent);
+  else if (withEvents && key.repeat) eventSuffix = ':' + std::to_string(kRepeatEvent);
 
   if (!allAsEscapes) {
     if (auto sent = disambiguatedOnly(key, form, m)) return *sent;

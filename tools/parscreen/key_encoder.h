@@ -12,6 +12,8 @@
 
 #include <string>
 
+#include "platform/terminal/kitty_keys.h"
+
 namespace parscreen {
 
 struct KeyPress {
@@ -33,14 +35,8 @@ struct LayoutText {
 // punctuation, the space bar), whose text the layout gives.
 bool typesText(SDL_Scancode scancode);
 
-// The kitty keyboard protocol's flag bits.
-namespace kitty {
-inline constexpr int kDisambiguate = 1;
-inline constexpr int kEventTypes = 2;
-inline constexpr int kAlternateKeys = 4;
-inline constexpr int kAllKeysAsEscapes = 8;
-inline constexpr int kAssociatedText = 16;
-}  // namespace kitty
+// The kitty keyboard protocol's numbers, its flag bits among them.
+namespace kitty = platform::kitty;
 
 // The bytes for one key event under the given kitty flags; empty when the
 // event sends nothing. applicationCursor selects SS3 for the cursor keys

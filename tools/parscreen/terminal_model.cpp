@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/cp437.h"
+#include "platform/terminal/kitty_keys.h"
 
 namespace parscreen {
 namespace {
@@ -325,7 +326,7 @@ void TerminalModel::kittyKeyboard(char prefix) {
     case '?': reply("\x1b[?" + std::to_string(stack.back()) + 'u'); break;
     case '>':
       if (stack.size() >= kDeepestKeyboardStack) stack.erase(stack.begin());
-      stack.push_back(std::max(param(0, 0), 0) & 31);
+      stack.push_back(std::max(param(0, 0), 0) & platform::kitty::kAllFlags);
       break;
     case '<': {
       const int count = param(0, 1);
@@ -334,7 +335,7 @@ void TerminalModel::kittyKeyboard(char prefix) {
       break;
     }
     case '=': {
-      const int flags = std::max(param(0, 0), 0) & 31;
+      const int flags = std::max(param(0, 0), 0) & platform::kitty::kAllFlags;
       const int mode = param(1, 1);
       if (mode == 1) stack.back() = flags;
       else if (mode == 2) stack.back() |= flags;

@@ -22,8 +22,10 @@
 #include "platform/cp437.h"
 #include "platform/posix/posix_files.h"
 #include "tools/backup/backup_command.h"
+#include "tools/parsetup/handicap_commands.h"
 #include "tools/parsetup/setup_check.h"
 #include "tools/parsetup/setting_options.h"
+#include "tools/parsetup/web_command.h"
 
 namespace {
 
@@ -46,6 +48,11 @@ const char* const kUsageTail =
     "                                          check's lock N seconds for another computer)\n"
     "       parsetup --check [DIR]             check everything a kiosk on DIR needs, one line\n"
     "                                          a point (exit status 0: all that is needed holds)\n"
+    "       parsetup --unlist CARD [DIR]       leave the golfer of CARD off parweb's board\n"
+    "       parsetup --list CARD [DIR]         put the golfer back on it\n"
+    "       parsetup --web-certificate FOLDER [--web-name NAME]...\n"
+    "                                          make a self-signed certificate and key for\n"
+    "                                          parweb's HTTPS (parweb.crt, parweb.key)\n"
     "       parsetup -h | --help | --version\n"
     "\n"
     "Setting options (a new file needs those without a default, and its club\n"
@@ -104,6 +111,7 @@ struct Refusal {
 std::string usage() {
   std::string text = kUsageHead;
   for (const Command& command : kCommands) text += command.usage;
+  text += kiosk::kHandicapUsage;
   return text + kUsageTail + parsetup::settingsUsage() + kUsageNotes;
 }
 
@@ -334,6 +342,7 @@ int runShow(const std::string& folder, const std::string& /*argument*/) {
   std::printf("Settings in %s:\n", filePath(files).c_str());
   parsetup::showSettings(*loaded);
   showPin(files);
+  kiosk::showHandicapSettings(files);
   return 0;
 }
 
@@ -410,6 +419,8 @@ int runWrite(const Options& o) {
 int main(int argc, char** argv) {
   if (const auto code = kiosk::runFolderCommand(argc, argv)) return *code;
   if (const auto code = parsetup::runSetupCheck(argc, argv)) return *code;
+  if (const auto code = kiosk::runHandicapCommand(argc, argv)) return *code;
+  if (const auto code = kiosk::runWebCommand(argc, argv)) return *code;
   // "--manager-pin off" is read as "--manager-pin=off".
   std::vector<std::string> words;
   for (int i = 0; i < argc; ++i) {

@@ -14,7 +14,7 @@ std::string head(std::string_view title, std::string_view bodyClass, std::string
   std::string html =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-      "<meta name=\"referrer\" content=\"no-referrer\">\n<title>";
+      "<meta name=\"referrer\" content=\"same-origin\">\n<title>";
   html += htmlEscape(title);
   html += "</title>\n<link rel=\"stylesheet\" href=\"/style.css\">\n";
   html += extraHead;
@@ -25,8 +25,7 @@ std::string head(std::string_view title, std::string_view bodyClass, std::string
 }
 
 std::string clubHeader(const ClubView& club) {
-  std::string html =
-      "<header>\n<h1>" + htmlEscape(club.clubName.empty() ? "Handicap board" : club.clubName) + "</h1>\n";
+  std::string html = "<header>\n<h1>" + htmlEscape(club.clubName.empty() ? "Handicap board" : club.clubName) + "</h1>\n";
   if (!club.clubLine2.empty()) html += "<p class=\"line2\">" + htmlEscape(club.clubLine2) + "</p>\n";
   html += "</header>\n";
   return html;
@@ -84,10 +83,9 @@ std::string boardRows(const BoardPage& page) {
 std::string boardHtml(const ClubView& club, const BoardPage& page, std::string_view search) {
   std::string html = head("Handicap board \u2013 " + club.clubName, "board");
   html += clubHeader(club);
-  html +=
-      "<main>\n<form class=\"search\" method=\"get\" action=\"/\" role=\"search\">\n"
-      "<label for=\"q\">Find a golfer</label>\n"
-      "<input id=\"q\" name=\"q\" type=\"search\" maxlength=\"40\" autocomplete=\"off\" value=\"";
+  html += "<main>\n<form class=\"search\" method=\"get\" action=\"/\" role=\"search\">\n"
+          "<label for=\"q\">Find a golfer</label>\n"
+          "<input id=\"q\" name=\"q\" type=\"search\" maxlength=\"40\" autocomplete=\"off\" value=\"";
   html += htmlEscape(search);
   html += "\">\n<button type=\"submit\">Search</button>\n</form>\n";
   if (!club.problem.empty()) html += "<p class=\"problem\">The board cannot be read just now.</p>\n";
@@ -98,39 +96,33 @@ std::string boardHtml(const ClubView& club, const BoardPage& page, std::string_v
   if (page.pages > 1) html += " \u00b7 page " + std::to_string(page.page) + " of " + std::to_string(page.pages);
   html += "</p>\n";
   if (!page.golfers.empty()) {
-    html +=
-        "<table class=\"golfers\">\n<thead><tr><th scope=\"col\">Name</th><th scope=\"col\" class=\"num\">Handicap"
-        "</th><th scope=\"col\" class=\"num\">Scores</th></tr></thead>\n<tbody>\n";
+    html += "<table class=\"golfers\">\n<thead><tr><th scope=\"col\">Name</th><th scope=\"col\" class=\"num\">Handicap"
+            "</th><th scope=\"col\" class=\"num\">Scores</th></tr></thead>\n<tbody>\n";
     html += boardRows(page);
     html += "</tbody>\n</table>\n";
   }
   if (page.pages > 1) {
     html += "<nav class=\"pages\">";
-    if (page.page > 1)
-      html += "<a rel=\"prev\" href=\"" + htmlEscape(boardLink("/", search, page.page - 1)) + "\">\u2190 Previous</a>";
-    if (page.page < page.pages)
-      html += "<a rel=\"next\" href=\"" + htmlEscape(boardLink("/", search, page.page + 1)) + "\">Next \u2192</a>";
+    if (page.page > 1) html += "<a rel=\"prev\" href=\"" + htmlEscape(boardLink("/", search, page.page - 1)) + "\">\u2190 Previous</a>";
+    if (page.page < page.pages) html += "<a rel=\"next\" href=\"" + htmlEscape(boardLink("/", search, page.page + 1)) + "\">Next \u2192</a>";
     html += "</nav>\n";
   }
-  html +=
-      "</main>\n<footer><a href=\"/signin\">Sign in to see your own record</a> \u00b7 "
-      "<a href=\"/screen\">Clubhouse screen</a></footer>\n</body>\n</html>\n";
+  html += "</main>\n<footer><a href=\"/signin\">Sign in to see your own record</a> \u00b7 "
+          "<a href=\"/screen\">Clubhouse screen</a></footer>\n</body>\n</html>\n";
   return html;
 }
 
 std::string screenHtml(const ClubView& club, const BoardPage& page, int seconds) {
   const int next = page.page < page.pages ? page.page + 1 : 1;
-  std::string refresh = "<meta http-equiv=\"refresh\" content=\"" + std::to_string(seconds) +
-                        "; url=/screen?page=" + std::to_string(next) + "\">\n";
+  std::string refresh = "<meta http-equiv=\"refresh\" content=\"" + std::to_string(seconds) + "; url=/screen?page=" +
+                        std::to_string(next) + "\">\n";
   std::string html = head("Handicap board \u2013 " + club.clubName, "screen", refresh);
   html += clubHeader(club);
-  html +=
-      "<main>\n<table class=\"golfers\">\n<thead><tr><th scope=\"col\">Name</th><th scope=\"col\" class=\"num\">"
-      "Handicap</th><th scope=\"col\" class=\"num\">Scores</th></tr></thead>\n<tbody>\n";
+  html += "<main>\n<table class=\"golfers\">\n<thead><tr><th scope=\"col\">Name</th><th scope=\"col\" class=\"num\">"
+          "Handicap</th><th scope=\"col\" class=\"num\">Scores</th></tr></thead>\n<tbody>\n";
   html += boardRows(page);
-  html += "</tbody>\n</table>\n</main>\n<footer>Page " + std::to_string(page.page) + " of " +
-          std::to_string(page.pages) + " \u00b7 " + std::to_string(page.matches) +
-          " golfers</footer>\n</body>\n</html>\n";
+  html += "</tbody>\n</table>\n</main>\n<footer>Page " + std::to_string(page.page) + " of " + std::to_string(page.pages) +
+          " \u00b7 " + std::to_string(page.matches) + " golfers</footer>\n</body>\n</html>\n";
   return html;
 }
 
@@ -139,16 +131,15 @@ std::string signInHtml(const ClubView& club, std::string_view message, bool boar
   html += clubHeader(club);
   html += "<main>\n<h2>Your own record</h2>\n";
   if (!message.empty()) html += "<p class=\"problem\" role=\"alert\">" + htmlEscape(message) + "</p>\n";
-  html +=
-      "<form method=\"post\" action=\"/signin\">\n"
-      "<label for=\"card\">Card number</label>\n"
-      "<input id=\"card\" name=\"card\" inputmode=\"numeric\" pattern=\"[0-9]*\" maxlength=\"5\" "
-      "autocomplete=\"username\" required>\n"
-      "<label for=\"password\">Password</label>\n"
-      "<input id=\"password\" name=\"password\" type=\"password\" maxlength=\"8\" "
-      "autocomplete=\"current-password\" required>\n"
-      "<button type=\"submit\">Sign in</button>\n</form>\n"
-      "<p class=\"hint\">The password is the one you use at the kiosk.</p>\n</main>\n";
+  html += "<form method=\"post\" action=\"/signin\">\n"
+          "<label for=\"card\">Card number</label>\n"
+          "<input id=\"card\" name=\"card\" inputmode=\"numeric\" pattern=\"[0-9]*\" maxlength=\"5\" "
+          "autocomplete=\"username\" required>\n"
+          "<label for=\"password\">Password</label>\n"
+          "<input id=\"password\" name=\"password\" type=\"password\" maxlength=\"8\" "
+          "autocomplete=\"current-password\" required>\n"
+          "<button type=\"submit\">Sign in</button>\n</form>\n"
+          "<p class=\"hint\">The password is the one you use at the kiosk.</p>\n</main>\n";
   if (boardShown) html += "<footer><a href=\"/\">The handicap board</a></footer>\n";
   html += "</body>\n</html>\n";
   return html;
@@ -169,10 +160,9 @@ std::string historyChartSvg(const Standing& standing) {
   const double spanX = static_cast<double>(points.size() - 1);
   auto x = [&](std::size_t i) { return left + (width - left - right) * static_cast<double>(i) / spanX; };
   auto y = [&](double v) { return top + (height - top - bottom) * (high - v) / (high - low); };
-  std::string svg =
-      "<svg class=\"chart\" viewBox=\"0 0 600 220\" role=\"img\" aria-labelledby=\"chart-title\" "
-      "xmlns=\"http://www.w3.org/2000/svg\">\n<title id=\"chart-title\">Handicap after each of the last " +
-      std::to_string(points.size()) + " scores, oldest on the left</title>\n";
+  std::string svg = "<svg class=\"chart\" viewBox=\"0 0 600 220\" role=\"img\" aria-labelledby=\"chart-title\" "
+                    "xmlns=\"http://www.w3.org/2000/svg\">\n<title id=\"chart-title\">Handicap after each of the last " +
+                    std::to_string(points.size()) + " scores, oldest on the left</title>\n";
   // Grid lines with their values, about four of them.
   const double step = std::max(1.0, std::ceil((high - low) / 4));
   for (double v = std::ceil(low); v <= high; v += step) {
@@ -213,20 +203,20 @@ std::string ownPageHtml(const ClubView& club, const Golfer& golfer, bool print) 
   if (standing.lines.empty()) {
     html += "<p class=\"hint\">No scores yet.</p>\n";
   } else {
-    html +=
-        "<table class=\"scores\">\n<thead><tr><th scope=\"col\" class=\"num\">#</th><th scope=\"col\" "
-        "class=\"num\">Score</th><th scope=\"col\" class=\"num\">Course rating</th><th scope=\"col\" "
-        "class=\"num\">Differential</th><th scope=\"col\">Counts</th></tr></thead>\n<tbody>\n";
+    html += "<table class=\"scores\">\n<thead><tr><th scope=\"col\" class=\"num\">#</th><th scope=\"col\" "
+            "class=\"num\">Score</th><th scope=\"col\" class=\"num\">Rating</th><th scope=\"col\" "
+            "class=\"num\"><abbr title=\"Differential\">Diff.</abbr></th><th scope=\"col\"><abbr title=\"Counts for "
+            "the handicap\">\u2713</abbr></th></tr></thead>\n<tbody>\n";
     for (const ScoreLine& line : standing.lines) {
       html += line.counting ? "<tr class=\"counting\">" : "<tr>";
-      html += "<td class=\"num\">" + std::to_string(line.slot) + "</td><td class=\"num\">" +
-              std::to_string(line.score) + "</td><td class=\"num\">" + ratingText(line.rating) +
-              "</td><td class=\"num\">" + std::to_string(line.differential) + "</td><td>" +
-              (line.counting ? "\u2713 counts" : "") + "</td></tr>\n";
+      html += "<td class=\"num\">" + std::to_string(line.slot) + "</td><td class=\"num\">" + std::to_string(line.score) +
+              "</td><td class=\"num\">" + ratingText(line.rating) + "</td><td class=\"num\">" +
+              std::to_string(line.differential) + "</td><td>" + (line.counting ? "\u2713" : "") + "</td></tr>\n";
     }
-    html +=
-        "</tbody>\n</table>\n<p class=\"hint\">#1 is the most recent score. The handicap is 96% of the average of "
-        "the lowest ten differentials (of all of them while there are fewer than ten), at most 40.</p>\n";
+    html += "</tbody>\n</table>\n<p class=\"hint\">#1 is the most recent score; the rating is the course rating "
+            "it was played to, the differential the score less the rating. \u2713 marks the differentials that count: "
+            "the handicap is 96% of the average of the lowest ten (of all of them while there are fewer than ten), "
+            "at most 40.</p>\n";
   }
   html += "</section>\n</main>\n<script src=\"/print.js\"></script>\n</body>\n</html>\n";
   return html;
@@ -234,8 +224,7 @@ std::string ownPageHtml(const ClubView& club, const Golfer& golfer, bool print) 
 
 std::string messageHtml(std::string_view title, std::string_view text) {
   std::string html = head(title, "message");
-  html += "<main>\n<h1>" + htmlEscape(title) + "</h1>\n<p>" + htmlEscape(text) +
-          "</p>\n<p><a href=\"/\">Home</a></p>\n"
+  html += "<main>\n<h1>" + htmlEscape(title) + "</h1>\n<p>" + htmlEscape(text) + "</p>\n<p><a href=\"/\">Home</a></p>\n"
           "</main>\n</body>\n</html>\n";
   return html;
 }
@@ -259,11 +248,11 @@ std::string boardJson(const ClubView& club, const BoardPage& page) {
 
 std::string ownJson(const Golfer& golfer) {
   const Standing standing = standingOf(golfer);
-  std::string json =
-      "{\"card\":" + std::to_string(golfer.card) + ",\"lastName\":" + jsonString(golfer.lastName) +
-      ",\"firstName\":" + jsonString(golfer.firstName) + ",\"registered\":" + jsonString(golfer.startDate) +
-      ",\"rules\":\"classic\",\"handicap\":" + (golfer.totalScores > 0 ? number(golfer.handicap, 2) : "null") +
-      ",\"totalScores\":" + std::to_string(golfer.totalScores) + ",\"scores\":[";
+  std::string json = "{\"card\":" + std::to_string(golfer.card) + ",\"lastName\":" + jsonString(golfer.lastName) +
+                     ",\"firstName\":" + jsonString(golfer.firstName) + ",\"registered\":" + jsonString(golfer.startDate) +
+                     ",\"rules\":\"classic\",\"handicap\":" +
+                     (golfer.totalScores > 0 ? number(golfer.handicap, 2) : "null") +
+                     ",\"totalScores\":" + std::to_string(golfer.totalScores) + ",\"scores\":[";
   for (std::size_t i = 0; i < standing.lines.size(); ++i) {
     const ScoreLine& line = standing.lines[i];
     if (i > 0) json += ",";
@@ -286,6 +275,7 @@ std::string_view styleSheet() {
 html { font-size: 112.5%; }
 body { margin: 0; font-family: "DejaVu Sans", system-ui, sans-serif; color: var(--ink); background: #fff; line-height: 1.45; }
 header { background: var(--green); color: #fff; padding: 0.8rem 1rem; }
+header > * { max-width: 44rem; margin-left: auto; margin-right: auto; }
 header h1 { margin: 0; font-size: 1.5rem; }
 header .line2 { margin: 0.2rem 0 0; opacity: 0.9; }
 main { max-width: 46rem; margin: 0 auto; padding: 0.8rem 1rem 1.5rem; }
@@ -307,7 +297,7 @@ button, .button { font: inherit; padding: 0.5rem 1rem; border: 0; border-radius:
 nav.pages { display: flex; justify-content: space-between; margin-top: 1rem; }
 .signin form { display: grid; gap: 0.4rem; max-width: 22rem; }
 .signin form button { margin-top: 0.6rem; }
-dl.facts { display: grid; grid-template-columns: repeat(auto-fit, minmax(9rem, 1fr)); gap: 0.6rem; margin: 0 0 1rem; }
+dl.facts { display: grid; grid-template-columns: repeat(auto-fit, minmax(7.5rem, 1fr)); gap: 0.6rem; margin: 0 0 1rem; }
 dl.facts div { background: var(--pale); border-radius: 0.4rem; padding: 0.5rem 0.7rem; }
 dt { font-size: 0.85rem; color: #4a5d4f; }
 dd { margin: 0; font-size: 1.2rem; font-weight: bold; }
@@ -315,6 +305,7 @@ dd.big { font-size: 2rem; }
 nav.actions { display: flex; gap: 0.6rem; flex-wrap: wrap; align-items: center; }
 nav.actions form { margin: 0; }
 tr.counting td { font-weight: bold; }
+abbr { text-decoration: none; }
 svg.chart { width: 100%; height: auto; max-width: 600px; }
 svg .grid { stroke: var(--line); stroke-width: 1; }
 svg .line { fill: none; stroke: var(--green); stroke-width: 2.5; }
@@ -322,15 +313,19 @@ svg .dot { fill: var(--green); }
 svg .axis { font-size: 12px; fill: #4a5d4f; text-anchor: end; }
 svg .axis.start { text-anchor: start; }
 .screen { background: #0f2a18; color: #fff; min-height: 100vh; }
-.screen header { background: transparent; text-align: center; }
-.screen header h1 { font-size: 3vw; }
+.screen header { background: transparent; text-align: center; padding: 1.5vh 1rem; }
+.screen header > * { max-width: none; }
+.screen header h1 { font-size: min(3vw, 5vh); }
+.screen header .line2 { font-size: min(1.6vw, 2.6vh); }
 .screen main { max-width: none; padding: 0 3vw; }
-.screen table { font-size: 2.2vw; }
-.screen th { color: #b9d6c0; font-size: 1.3vw; }
-.screen th, .screen td { border-color: #2c5638; padding: 0.25vw 0.8vw; }
+.screen table { font-size: min(2.2vw, 2.6vh); line-height: 1.3; }
+.screen th { color: #b9d6c0; font-size: min(1.3vw, 2vh); }
+.screen th, .screen td { border-color: #2c5638; padding: 0.35vh 0.8vw; }
 .screen tbody tr:nth-child(even) { background: #163a22; }
-.screen footer { max-width: none; text-align: center; color: #b9d6c0; font-size: 1.4vw; }
-@media (max-width: 30rem) { html { font-size: 125%; } main { padding: 0.6rem 0.7rem; } th, td { padding: 0.4rem 0.25rem; } }
+.screen footer { max-width: none; text-align: center; color: #b9d6c0; font-size: min(1.4vw, 2.2vh); padding-top: 1vh; }
+@media (max-width: 30rem) { html { font-size: 125%; } main { padding: 0.6rem 0.7rem; } th, td { padding: 0.4rem 0.25rem; }
+  .board th, .board td, .scores th, .scores td { font-size: 0.9rem; } header h1 { font-size: 1.3rem; }
+  dl.facts { grid-template-columns: 1fr 1fr; } }
 @media print {
   header { background: none; color: #000; border-bottom: 2px solid #000; }
   nav.actions, footer, form, script { display: none; }

@@ -59,8 +59,10 @@ bool isFormBody(const std::string& contentType) {
   return type == "APPLICATION/X-WWW-FORM-URLENCODED";
 }
 
-// The Origin header of a form sent from another site; none (older
-// browsers, other clients) passes, as the cookie is SameSite=Strict anyway.
+// The Origin header of a form sent from another site, or from an opaque
+// origin ("null": a sandboxed frame, a data: page); none (older browsers,
+// other clients) passes, as the cookie is SameSite=Strict anyway. Pages
+// send the referrer to their own origin only, so that browsers send it.
 bool foreignOrigin(const Request& request) {
   if (request.origin.empty()) return false;
   const std::size_t scheme = request.origin.find("://");
@@ -93,7 +95,7 @@ Response WebApp::handle(const Request& request, std::int64_t now) {
   response.headers.emplace_back("Content-Security-Policy", kSecurityPolicy);
   response.headers.emplace_back("X-Content-Type-Options", "nosniff");
   response.headers.emplace_back("X-Frame-Options", "DENY");
-  response.headers.emplace_back("Referrer-Policy", "no-referrer");
+  response.headers.emplace_back("Referrer-Policy", "same-origin");
   response.headers.emplace_back("Cross-Origin-Opener-Policy", "same-origin");
   response.headers.emplace_back("Cross-Origin-Resource-Policy", "same-origin");
   // Only the style sheet and the script may be kept; a golfer's pages are

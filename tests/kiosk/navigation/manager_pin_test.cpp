@@ -1,6 +1,10 @@
 // The manager's PIN asked for before the manager's menu, and its lock-out.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <vector>
+
 #include "kiosk/data/manager_pin.h"
 #include "tests/support/kiosk/kiosk_fixture.h"
 
@@ -157,6 +161,27 @@ TEST(ManagerPin, TheLockOutOutlastsARestart) {
   EXPECT_FALSE(second.screenShows("M A N A G E R"));
 }
 
+// The clock set back a day after a lock-out: the lock ends its length from
+// when the kiosk sees it, not a day later.
+TEST(ManagerPin, AClockSetBackNeverStretchesTheLockOut) {
+  KioskFixture k;
+  const std::int64_t now = secondsOf(k.pc.clock.now());
+  setPin(k, "2468", {3, now + 24 * 3600 + 60});
+  k.pc.press(kManager);
+  k.run();
+  EXPECT_TRUE(k.screenShows(" PIN entry is LOCKED !  Try again in 1 min 00 sec. "));
+  EXPECT_EQ(storedLockout(k), (PinLockout{3, now + 60}));
+
+  k.pc.type("x");
+  k.pc.tick(61);
+  k.pc.press(kManager);
+  k.pc.type("2468");
+  k.pc.enter();
+  k.run();
+  EXPECT_EQ(k.columnOf(2, kManagerTitle), 23);
+  EXPECT_EQ(storedLockout(k), PinLockout{});
+}
+
 TEST(ManagerPin, SpecialKeysAndEscLeaveWithoutCountingATry) {
   struct Case {
     const char* what;
@@ -172,8 +197,8 @@ TEST(ManagerPin, SpecialKeysAndEscLeaveWithoutCountingATry) {
     k.pc.press(c.key);
     k.pc.type("68");  // not taken as the PIN's rest
     k.pc.enter();
-    const RunEnd end = k.run();
-    EXPECT_EQ(end.shutdown, c.shutdown) << c.what;
+    const std::optional<platform::Status> end = k.run();
+    EXPECT_EQ(end && end->ok(), c.shutdown) << c.what;
     if (!c.shutdown) {
       EXPECT_EQ(k.columnOf(2, kWelcomeTitle), 30) << c.what;
     }
@@ -200,12 +225,39 @@ TEST(ManagerPin, AskedOnceUntilTheWelcomeScreen) {
 }
 
 TEST(ManagerPin, AnUnusablePinFileKeepsTheMenuClosed) {
-  KioskFixture k;
-  k.writeFile(kManagerPinFileName, "hash 2468\nwrong 0\nlocked-until 0\n");
-  k.pc.press(kManager);
-  k.run();
-  EXPECT_TRUE(k.screenShows("The manager's menu stays closed: MANAGER.PIN is damaged"));
-  EXPECT_FALSE(k.screenShows("M A N A G E R"));
+  struct Case {
+    const char* what;
+    std::function<void(const KioskFixture&)> plant;
+    std::string told;
+  };
+  const std::vector<Case> cases = {
+      {"a damaged file",
+       [](const KioskFixture& k) { k.writeFile(kManagerPinFileName, "hash 2468\nwrong 0\nlocked-until 0\n"); },
+       "MANAGER.PIN is damaged"},
+      {"a link that leads nowhere",
+       [](const KioskFixture& k) {
+         std::filesystem::create_symlink(k.folder / "gone", k.folder / kManagerPinFileName);
+       },
+       "is a symbolic link, not a plain file"},
+      {"a link to a good PIN file",
+       [](const KioskFixture& k) {
+         setPin(k, "2468");
+         std::filesystem::rename(k.folder / kManagerPinFileName, k.folder / "elsewhere");
+         std::filesystem::create_symlink(k.folder / "elsewhere", k.folder / kManagerPinFileName);
+       },
+       "MANAGER.PIN is a symbolic link, not a plain file"},
+      {"a folder", [](const KioskFixture& k) { std::filesystem::create_directory(k.folder / kManagerPinFileName); },
+       "MANAGER.PIN is a folder, not a plain file"},
+  };
+  for (const Case& c : cases) {
+    KioskFixture k;
+    c.plant(k);
+    k.pc.press(kManager);
+    k.run();
+    EXPECT_TRUE(k.screenShows("The manager's menu stays closed: MANAGER.PIN")) << c.what;
+    EXPECT_TRUE(k.screenShows(c.told)) << c.what;
+    EXPECT_FALSE(k.screenShows("M A N A G E R")) << c.what;
+  }
 
   // A try that cannot be counted is not checked either.
   KioskFixture full;

@@ -6,12 +6,14 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "tests/support/kiosk/kiosk_fixture.h"
 #include "tests/support/kiosk/records/faulty_files.h"
+#include "kiosk/data/handicap_file.h"
 #include "kiosk/data/removed_records.h"
 
 namespace kiosk {
@@ -41,7 +43,7 @@ struct FolderKiosk {
     pc.type("8");
     pc.enter();
     try {
-      runKiosk(state);
+      static_cast<void>(runKiosk(state));
     } catch (const platform::ScriptExhausted&) {
     }
   }
@@ -250,6 +252,34 @@ TEST_F(PurgeFaults, ARefusedFileOperationStopsThePurgeAndIsTold) {
   }
 }
 
+// The disk fills while the removed golfers' lines go to ITEM.099: what got
+// there is cut off again, as a failed append to ITEM.001 is, and no golfer
+// is removed.
+TEST_F(PurgeFaults, ADiskThatFillsDuringTheRemovedLinesLeavesNoTornLine) {
+  int append = 0;
+  {
+    const auto folder = freshClub("count");
+    FaultyFiles files(folder.string());
+    FolderKiosk k(folder, files);
+    k.purge();
+    for (std::size_t i = 0; i < files.log.size(); ++i) {
+      if (files.log[i] == "write ITEM.099") append = static_cast<int>(i + 1);
+    }
+  }
+  ASSERT_GT(append, 0);
+  const auto folder = freshClub("fill");
+  FaultyFiles files(folder.string());
+  files.failAt = append;
+  files.fault = FaultyFiles::Fault::fill;
+  FolderKiosk k(folder, files);
+  k.purge();
+  EXPECT_NE((k.pc.row(21) + k.pc.row(22)).find("The purge was stopped and no golfer was removed"), std::string::npos);
+  EXPECT_EQ(readFile(folder / "ITEM.099"), kEarlierPurge);
+  EXPECT_EQ(readFile(folder / "ITEM.001"), original_);
+  expectRestartFinishes(folder);
+  EXPECT_EQ(linesOf(readFile(folder / "ITEM.099")).size(), 1 + removed_.size());
+}
+
 // The kept golfers go to ITEM.002 a block at a time: a crash at any of
 // those writes, with half of its block on the disk, or a refused one loses
 // nobody, and the next purge ends as an uninterrupted one would.
@@ -289,6 +319,79 @@ TEST_F(PurgeFaults, AStopAtAnyBlockWriteLosesNoGolfer) {
       EXPECT_EQ(readFile(folder / "ITEM.001"), original_);
       expectNoGolferLost(folder);
       expectRestartFinishes(folder);
+    }
+  }
+}
+
+// With today's rules the golfers' HANDICAP.001 goes through the purge
+// beside ITEM.001: whatever the stop, each kept golfer's stored state still
+// counts beside its record, and a removed golfer's entry counts for nobody,
+// not even for a golfer registered later with its password and card.
+TEST_F(PurgeFaults, TheHandicapFileStaysWithItsGolfersAtAnyStop) {
+  HandicapEntries entries;
+  std::map<std::string, world::Golfer> states;
+  for (const GolferRecord& g : golfers_) {
+    world::Golfer state;
+    world::Round r;
+    r.date = *world::parseDay("2026-06-01");
+    r.score = g.score(1);
+    r.ratingTenths = 703;
+    r.slope = 120 + g.cardNumber;
+    r.tee = "WHITE";
+    world::post(state, r);
+    putGolfer(entries, nullptr, g, state);
+    states[g.password.trimmed()] = state;
+  }
+  const std::string handicapFile = encodeHandicapFile(entries);
+  const auto expectStatesKept = [&](const std::filesystem::path& folder) {
+    platform::PosixFileSystem files(folder.string());
+    const auto loaded = loadHandicapFile(files);
+    ASSERT_TRUE(loaded) << loaded.why();
+    const std::string data = readFile(folder / "ITEM.001");
+    for (std::size_t at = 0; at + kRecordSize <= data.size(); at += kRecordSize) {
+      const GolferRecord g = decodeRecord(std::span<const char, kRecordSize>(data.data() + at, kRecordSize));
+      const world::Golfer* stored = storedGolfer(*loaded, g);
+      ASSERT_NE(stored, nullptr) << g.password.trimmed();
+      EXPECT_EQ(*stored, states[g.password.trimmed()]);
+    }
+    // A golfer registered after the purge with a removed one's password and
+    // card number starts with nothing.
+    GolferRecord newcomer = golfer("B2", "NEWCOMER");
+    newcomer.cardNumber = golfers_[4].cardNumber;
+    EXPECT_EQ(storedGolfer(*loaded, newcomer), nullptr);
+  };
+  const int total = [&] {
+    const auto folder = freshClub("count");
+    writeFile(folder / "HANDICAP.001", handicapFile);
+    FaultyFiles files(folder.string());
+    FolderKiosk k(folder, files);
+    k.purge();
+    EXPECT_EQ(readFile(folder / "ITEM.001"), kept_);
+    platform::PosixFileSystem posix(folder.string());
+    const auto after = loadHandicapFile(posix);
+    EXPECT_TRUE(after && after->size() == 3u) << "the removed golfers' entries are gone";
+    return files.operations;
+  }();
+  for (const auto fault : {FaultyFiles::Fault::crash, FaultyFiles::Fault::refuse}) {
+    for (int n = 1; n <= total; ++n) {
+      const auto folder =
+          freshClub(std::string(fault == FaultyFiles::Fault::crash ? "hcrash" : "hrefuse") + std::to_string(n));
+      writeFile(folder / "HANDICAP.001", handicapFile);
+      FaultyFiles files(folder.string());
+      files.failAt = n;
+      files.fault = fault;
+      {
+        FolderKiosk k(folder, files);
+        try {
+          k.purge();
+        } catch (const SimulatedCrash&) {
+        }
+      }
+      SCOPED_TRACE("stopped at " + files.log[static_cast<std::size_t>(n - 1)]);
+      expectNoGolferLost(folder);
+      expectStatesKept(folder);
+      expectRestartFinishes(folder);
+      expectStatesKept(folder);
     }
   }
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/terminal/kitty_keys.h"
+
 namespace platform {
 namespace {
 
@@ -26,6 +28,10 @@ struct Case {
   std::string bytes;
   Expect key;
 };
+
+// The bytes of a functional key of the kitty protocol: its number, then the
+// rest of the sequence.
+std::string functionalKey(int number, const char* rest) { return "\x1b[" + std::to_string(number) + rest; }
 
 // With `kitty`, the terminal has first answered the kitty flags query.
 std::vector<KeyEvent> decodeAll(std::string_view bytes, bool kitty = false) {
@@ -214,47 +220,47 @@ TEST(KeyDecoder, KittyProtocolKeysWithModifiersAndLocks) {
       {"F3 in the kitty form", "\x1b[13~", {0x3D, 0x00, 0, 0x3D}},
       {"grey Up with Num Lock", "\x1b[1;129A", {0x48, 0xA0, 0, 72}},
       {"Ctrl+Alt+grey Del", "\x1b[3;7~", {0x53, 0x8C, 0, 0, false}},
-      {"Ctrl+Scroll Lock", "\x1b[57359;5u", {0x46, 0x04, 0, 0}},
-      {"Ctrl+Pause is Break too", "\x1b[57362;5u", {0x46, 0x04, 0, 0}},
-      {"Ctrl+Scroll Lock with Num Lock", "\x1b[57359;133u", {0x46, 0x24, 0, 0}},
+      {"Ctrl+Scroll Lock", functionalKey(kitty::kScrollLock, ";5u"), {0x46, 0x04, 0, 0}},
+      {"Ctrl+Pause is Break too", functionalKey(kitty::kPause, ";5u"), {0x46, 0x04, 0, 0}},
+      {"Ctrl+Scroll Lock with Num Lock", functionalKey(kitty::kScrollLock, ";133u"), {0x46, 0x24, 0, 0}},
   };
   for (const Case& c : cases) expectOneKey(c, true);
 }
 
 TEST(KeyDecoder, KittyKeypadKeysAreNotGrey) {
   const Case cases[] = {
-      {"Ctrl+Alt+keypad Del", "\x1b[57426;7u", {0x53, 0x0C, 0, 0, false}},
-      {"Ctrl+Alt+keypad Ins", "\x1b[57425;7u", {0x52, 0x0C, 0, 0, false}},
-      {"Ctrl+Alt+keypad point with Num Lock", "\x1b[57409;135u", {0x53, 0x2C, 0, 0, false}},
-      {"keypad 7 with Num Lock", "\x1b[57406;129;55u", {0x47, 0x20, '7', 0x47}},
-      {"keypad Home", "\x1b[57423u", {0x47, 0x00, 0, 0x47}},
-      {"keypad PgDn", "\x1b[57422u", {0x51, 0x00, 0, 0x51}},
-      {"keypad Begin", "\x1b[57427u", {0x4C, 0x00, 0, 0, false}},
-      {"Ctrl+keypad Home", "\x1b[57423;5u", {0x47, 0x04, 0, 0x77}},
-      {"keypad star", "\x1b[57411u", {0x37, 0x00, '*', 0x37}},
-      {"keypad minus", "\x1b[57412u", {0x4A, 0x00, '-', 0x4A}},
-      {"keypad plus", "\x1b[57413u", {0x4E, 0x00, '+', 0x4E}},
-      {"keypad slash is grey", "\x1b[57410u", {0x35, 0x80, '/', 0x35}},
-      {"keypad Enter is grey", "\x1b[57414u", {0x1C, 0x80, 13, 0x1C}},
+      {"Ctrl+Alt+keypad Del", functionalKey(kitty::kKeypadDelete, ";7u"), {0x53, 0x0C, 0, 0, false}},
+      {"Ctrl+Alt+keypad Ins", functionalKey(kitty::kKeypadInsert, ";7u"), {0x52, 0x0C, 0, 0, false}},
+      {"Ctrl+Alt+keypad point with Num Lock", functionalKey(kitty::kKeypadDecimal, ";135u"), {0x53, 0x2C, 0, 0, false}},
+      {"keypad 7 with Num Lock", functionalKey(kitty::kKeypad0 + 7, ";129;55u"), {0x47, 0x20, '7', 0x47}},
+      {"keypad Home", functionalKey(kitty::kKeypadHome, "u"), {0x47, 0x00, 0, 0x47}},
+      {"keypad PgDn", functionalKey(kitty::kKeypadPageDown, "u"), {0x51, 0x00, 0, 0x51}},
+      {"keypad Begin", functionalKey(kitty::kKeypadBegin, "u"), {0x4C, 0x00, 0, 0, false}},
+      {"Ctrl+keypad Home", functionalKey(kitty::kKeypadHome, ";5u"), {0x47, 0x04, 0, 0x77}},
+      {"keypad star", functionalKey(kitty::kKeypadMultiply, "u"), {0x37, 0x00, '*', 0x37}},
+      {"keypad minus", functionalKey(kitty::kKeypadSubtract, "u"), {0x4A, 0x00, '-', 0x4A}},
+      {"keypad plus", functionalKey(kitty::kKeypadAdd, "u"), {0x4E, 0x00, '+', 0x4E}},
+      {"keypad slash is grey", functionalKey(kitty::kKeypadDivide, "u"), {0x35, 0x80, '/', 0x35}},
+      {"keypad Enter is grey", functionalKey(kitty::kKeypadEnter, "u"), {0x1C, 0x80, 13, 0x1C}},
   };
   for (const Case& c : cases) expectOneKey(c, true);
 }
 
 TEST(KeyDecoder, InputWithoutAPcKeyIsDropped) {
-  for (const char* bytes : {
-           "\x1b[57441;2u",      // Left Shift pressed
-           "\x1b[57358;65u",     // Caps Lock pressed
-           "\x1b[57359u",        // Scroll Lock without Ctrl
-           "\x1b[97;1:3u",       // a released
-           "\x1b[8364;1;8364u",  // euro sign
-           "\xe2\x82\xac",       // euro sign in UTF-8
-           "\xff",               // no UTF-8
-           "\xc3",               // UTF-8 cut short
-           "\x1b[200~",          // paste start
-           "\x1b[>1;10;0c",      // secondary device attributes
-           "\x1b[12;40R",        // cursor position report
+  for (const std::string& bytes : std::vector<std::string>{
+           functionalKey(kitty::kLeftShift, ";2u"),  // Left Shift pressed
+           functionalKey(kitty::kCapsLock, ";65u"),  // Caps Lock pressed
+           functionalKey(kitty::kScrollLock, "u"),   // Scroll Lock without Ctrl
+           "\x1b[97;1:3u",                           // a released
+           "\x1b[8364;1;8364u",                      // euro sign
+           "\xe2\x82\xac",                           // euro sign in UTF-8
+           "\xff",                                   // no UTF-8
+           "\xc3",                                   // UTF-8 cut short
+           "\x1b[200~",                              // paste start
+           "\x1b[>1;10;0c",                          // secondary device attributes
+           "\x1b[12;40R",                            // cursor position report
        }) {
-    SCOPED_TRACE(testing::PrintToString(std::string(bytes)));
+    SCOPED_TRACE(testing::PrintToString(bytes));
     EXPECT_TRUE(decodeAll(bytes).empty());
   }
 }

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/terminal/kitty_keys.h"
+
 namespace platform {
 namespace {
 
@@ -166,8 +168,8 @@ TEST(TerminalFrontend, KittyAnswerSwitchesTheProtocolOnAndStopSwitchesItOff) {
   ASSERT_TRUE(WIFEXITED(run.status));
   EXPECT_EQ(WEXITSTATUS(run.status), 0);
   EXPECT_EQ(run.output.rfind("\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[?u\x1b[c", 0), 0u);
-  const std::size_t push = run.output.find("\x1b[>29u");
-  const std::size_t pop = run.output.find("\x1b[<u");
+  const std::size_t push = run.output.find(kitty::kPushProgramFlags);
+  const std::size_t pop = run.output.find(kitty::kPopFlags);
   ASSERT_NE(push, std::string::npos);
   ASSERT_NE(pop, std::string::npos);
   EXPECT_LT(push, pop);
@@ -185,7 +187,7 @@ TEST(TerminalFrontend, TerminalWithoutTheKittyProtocolIsLegacy) {
   ASSERT_TRUE(WIFEXITED(run.status));
   EXPECT_EQ(WEXITSTATUS(run.status), 0);
   EXPECT_EQ(run.output.find("\x1b[>"), std::string::npos);
-  EXPECT_EQ(run.output.find("\x1b[<u"), std::string::npos);
+  EXPECT_EQ(run.output.find(kitty::kPopFlags), std::string::npos);
   expectRestored(run);
 }
 
@@ -197,7 +199,7 @@ TEST(TerminalFrontend, SignalsRestoreTheTerminalAndThenTakeTheirDefaultAction) {
                       {answerProbe(kKittyAnswer), {kFirstFrame, [sig](Pty& pty) { ::kill(pty.child, sig); }}});
     ASSERT_TRUE(WIFSIGNALED(run.status));
     EXPECT_EQ(WTERMSIG(run.status), sig);
-    EXPECT_NE(run.output.find("\x1b[<u"), std::string::npos);
+    EXPECT_NE(run.output.find(kitty::kPopFlags), std::string::npos);
     expectRestored(run);
   }
 }

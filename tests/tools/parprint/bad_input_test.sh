@@ -63,8 +63,18 @@ import random, sys
 random.seed(20261224)
 sys.stdout.buffer.write(bytes(random.getrandbits(8) for _ in range(2 << 20)))
 ' >"$WORK/noise.prn"
+# Two megabytes of it would make a hundred thousand pages: refused before
+# anything is drawn or sent.
 run --pdf "$WORK/noise.pdf" "$WORK/noise.prn"
-expect_status 0 "on binary noise"
+expect_status 1 "on binary noise"
+grep -qxF "parprint: the print-out would take more than 10000 pages (--max-pages); nothing was printed" "$WORK/err" ||
+  fail "on noise: $(cat "$WORK/err")"
+[ ! -e "$WORK/noise.pdf" ] || fail "a PDF was written for noise of too many pages"
+head -c 16384 "$WORK/noise.prn" >"$WORK/some-noise.prn"
+run --max-pages 5 --pdf "$WORK/noise.pdf" "$WORK/some-noise.prn"
+expect_status 1 "on some noise with --max-pages 5"
+run --pdf "$WORK/noise.pdf" "$WORK/some-noise.prn"
+expect_status 0 "on some noise"
 valid_pdf "$WORK/noise.pdf"
 grep -qE "^parprint: [0-9]+ printer codes \(the first: .*\) skipped$" "$WORK/err" ||
   fail "on noise: $(cat "$WORK/err")"
@@ -91,7 +101,8 @@ sys.stdout.buffer.write(b"\x1b@\x1bM\r\n" + line * 20000)
 ' >"$WORK/big-list.prn"
   run_full "$WORK/small" "$WORK/full.pdf"
   expect_status 1 "with a full temporary folder"
-  grep -qxF "parprint: the PDF could not be made: the temporary folder is full or cannot be written" "$WORK/err" ||
+  # The print-out is kept there before its pages are counted and drawn.
+  grep -qxF "parprint: no room for the print-out in the temporary folder: No space left on device" "$WORK/err" ||
     fail "a full temporary folder: $(cat "$WORK/err")"
   run_full "$WORK" "$WORK/small/full.pdf"
   expect_status 1 "into a full folder"
@@ -111,13 +122,25 @@ while IFS='|' read -r want message args; do
   grep -qF -- "$message" "$WORK/err" || fail "parprint $args says: $(cat "$WORK/err")"
 done <<CASES
 2|say where the print-out goes: --pdf or --queue|$list
-2|unknown paper 'b5' (a4 or letter)|--paper b5 --pdf $WORK/x.pdf $list
+2|unknown paper 'b5' (a4, letter or legal)|--paper b5 --pdf $WORK/x.pdf $list
+2|--copies takes 1 to 99, not '0'|--copies 0 --queue office $list
+2|--copies takes 1 to 99, not '100'|--copies 100 --queue office $list
+2|--copies takes 1 to 99, not '2x'|--copies 2x --queue office $list
+2|--copies is for a print queue: give --queue|--copies 2 --pdf $WORK/x.pdf $list
+2|--max-pages takes 1 to 1000000, not '0'|--max-pages 0 --pdf $WORK/x.pdf $list
+2|--resend sends to a queue; --pdf does not go with it|--resend --pdf $WORK/x.pdf
 2|unknown option '--colour'|--colour --pdf $WORK/x.pdf $list
 2|--pdf needs a value|--pdf
 2|only one print-out file can be given|--pdf $WORK/x.pdf $list $list
 1|parprint: $WORK/none.prn: No such file or directory|--pdf $WORK/x.pdf $WORK/none.prn
 1|parprint: PDF file $WORK/no/x.pdf: No such file or directory|--pdf $WORK/no/x.pdf $list
 CASES
+# PAPERSIZE naming a paper that is not known is refused, not taken for A4.
+PAPERSIZE=b5 run --pdf "$WORK/x.pdf" "$list"
+expect_status 2 "with PAPERSIZE=b5"
+grep -qxF "parprint: PAPERSIZE names the paper 'b5', which is not known (a4, letter or legal)" "$WORK/err" ||
+  fail "PAPERSIZE=b5: $(cat "$WORK/err")"
+[ ! -e "$WORK/x.pdf" ] || fail "a PDF was written on an unknown paper"
 run --help
 expect_status 0 --help
 grep -q "^Usage: parprint" "$WORK/out" || fail "--help shows no usage"

@@ -1,8 +1,10 @@
 # Print jobs through a real CUPS server started for this test alone: a
-# queue whose printer keeps each job in a file with its title beside it.
-# The job arrives, its title names the print-out; a missing queue, a queue
-# that refuses jobs and a stopped server are failures that say so. A queue
-# with parprint as its filter takes the kiosk's bytes from lp.
+# queue whose printer keeps each job in a file with its title and copies
+# beside it. The job arrives, its title names the print-out; a missing
+# queue, a queue that refuses jobs and a stopped server keep the print-out
+# in the spool folder and say so, and --resend sends it later; a stopped
+# queue is told apart; the paper follows the queue's own. A queue with
+# parprint as its filter takes the kiosk's bytes from lp.
 source "$(dirname "$0")/../../support/parprint_lib.sh" "$@"
 need pdfinfo pdftotext
 for tool in cupsd lpadmin lp cupsreject cupsdisable cupsenable; do
@@ -34,6 +36,7 @@ if [ $# -eq 0 ]; then echo 'direct keep "Unknown" "Keeps each job in a file"'; e
 out=${DEVICE_URI#keep:}
 if [ -n "${6:-}" ]; then cat "$6" >"$out.part"; else cat >"$out.part"; fi
 printf '%s\n' "$3" >"$out.title"
+printf '%s\n' "$4" >"$out.copies"
 mv "$out.part" "$out"
 SH
 chmod 755 "$CUPS/bin/backend/keep"
@@ -67,17 +70,22 @@ PageLog $CUPS/log/page_log
 Printcap $CUPS/printcap
 CONF
 
-cupsd -f -c "$CUPS/root/cupsd.conf" -s "$CUPS/root/cups-files.conf" >"$CUPS/log/output" 2>&1 &
-CUPSD=$!
-trap 'kill "$CUPSD" 2>/dev/null || true; wait "$CUPSD" 2>/dev/null || true; rm -rf "$WORK"' EXIT
 export CUPS_SERVER="$CUPS/socket"
+CUPSD=
+trap 'kill "$CUPSD" 2>/dev/null || true; wait "$CUPSD" 2>/dev/null || true; rm -rf "$WORK"' EXIT
 running() { lpstat -r 2>/dev/null | grep -q "is running"; }
-for _ in $(seq 1 100); do
-  running && break
-  kill -0 "$CUPSD" 2>/dev/null || break
-  sleep 0.1
-done
-running ||
+# Starts the server (again); false when it does not come up.
+start_cups() {
+  cupsd -f -c "$CUPS/root/cupsd.conf" -s "$CUPS/root/cups-files.conf" >>"$CUPS/log/output" 2>&1 &
+  CUPSD=$!
+  for _ in $(seq 1 100); do
+    running && return 0
+    kill -0 "$CUPSD" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+start_cups ||
   skip "cupsd could not run here: $(tail -3 "$CUPS/log/error_log" "$CUPS/log/output" 2>/dev/null | tr '\n' ' ')"
 echo "a CUPS server of this test's own runs at $CUPS_SERVER"
 lpadmin -p office -E -v "keep:$OUT/job.pdf" 2>"$WORK/lpadmin" || fail "no queue: $(cat "$WORK/lpadmin")"
@@ -92,8 +100,12 @@ arrives() {
   [ -s "$OUT/job.pdf" ] || fail "no job reached the printer: $(tail -5 "$CUPS/log/error_log")"
   valid_pdf "$OUT/job.pdf"
   [ "$(cat "$OUT/job.pdf.title")" = "$title" ] || fail "the job's title is '$(cat "$OUT/job.pdf.title")', not '$title'"
-  rm -f "$OUT/job.pdf" "$OUT/job.pdf.title"
+  copies=$(cat "$OUT/job.pdf.copies")
+  rm -f "$OUT/job.pdf" "$OUT/job.pdf.title" "$OUT/job.pdf.copies"
 }
+SPOOL="$WORK/spool"
+mkdir "$SPOOL"
+export PARDESK_SPOOL="$SPOOL"
 
 run --queue office "$GOLDEN/list_passwords_elite.prn"
 expect_status 0 "to the queue"
@@ -158,31 +170,92 @@ pdftotext -layout "$OUT/job.pdf" - | grep -q "Score 20: 0 *Course Rating: *0.0" 
   fail "the filtered record lost its text: $(pdftotext -layout "$OUT/job.pdf" - | head)"
 rm -f "$OUT/job.pdf" "$OUT/job.pdf.title"
 
-# Failures name the queue and the reason; the other destination still works.
-run --queue nowhere "$GOLDEN/list_elite.prn"
-expect_status 1 "to a missing queue"
-grep -qxF "parprint: queue nowhere: there is no such print queue" "$WORK/err" || fail "a missing queue: $(cat "$WORK/err")"
+# Copies, as the job's own.
+run --queue office --copies 3 "$GOLDEN/list_elite.prn"
+expect_status 0 "with 3 copies"
+arrives "PARDESK golfer list"
+[ "$copies" = 3 ] || fail "3 copies reached the printer as $copies"
 
-# A stopped queue keeps the job until it is started again, and says so.
+# The paper follows the queue's own when neither --paper nor PAPERSIZE
+# says otherwise.
+sed 's/^\*DefaultPageSize: A4/*DefaultPageSize: Letter/' "$WORK/office.ppd" >"$WORK/letter.ppd"
+lpadmin -p office-letter -E -v "keep:$OUT/job.pdf" -P "$WORK/letter.ppd" 2>"$WORK/lpadmin" ||
+  fail "no Letter queue: $(cat "$WORK/lpadmin")"
+PAPERSIZE= run --queue office-letter --pdf "$WORK/queue-paper.pdf" "$GOLDEN/list_elite.prn"
+expect_status 0 "to a Letter queue"
+arrives "PARDESK golfer list"
+pdfinfo "$WORK/queue-paper.pdf" | grep -q "^Page size: *612 x 792" || fail "the Letter queue got a sheet of $(pdfinfo "$WORK/queue-paper.pdf" | grep "Page size")"
+PAPERSIZE=a4 run --queue office-letter --pdf "$WORK/queue-paper.pdf" "$GOLDEN/list_elite.prn"
+arrives "PARDESK golfer list"
+pdfinfo "$WORK/queue-paper.pdf" | grep -q "^Page size: *595" || fail "PAPERSIZE=a4 did not go before the queue's Letter"
+
+# A queue that cannot take the job: the print-out is kept in the spool
+# folder, the first line says why and the second where; exit status 11.
+kept_as() {
+  sed -n 2p "$WORK/err" >"$WORK/second"
+  grep -qE "^parprint: kept as $SPOOL/[0-9_-]+_$1\.pdf$" "$WORK/second" || fail "not kept as a $1: $(cat "$WORK/err")"
+  kept=$(sed 's/^parprint: kept as //' "$WORK/second")
+  valid_pdf "$kept"
+}
+run --queue nowhere "$GOLDEN/list_elite.prn"
+expect_status 11 "to a missing queue"
+[ "$(head -1 "$WORK/err")" = "parprint: queue nowhere: there is no such print queue" ] || fail "a missing queue: $(cat "$WORK/err")"
+kept_as golfer-list
+# Sent to another queue by name.
+run --resend --queue office "$(basename "$kept")"
+expect_status 0 "--resend to another queue"
+arrives "PARDESK golfer list"
+[ -z "$(ls -A "$SPOOL")" ] || fail "the spool keeps after --resend: $(ls -A "$SPOOL")"
+
+# A stopped queue keeps the job until it is started again: exit status 10,
+# the queue's reason first.
 cupsdisable -r "paper jam" office
 run --queue office "$GOLDEN/list_elite.prn"
-expect_status 0 "to a stopped queue"
-grep -qxF "parprint: queue office is stopped (paper jam); the job waits until it is started again" "$WORK/err" ||
-  fail "a stopped queue: $(cat "$WORK/err")"
+expect_status 10 "to a stopped queue"
+grep -qE "^parprint: paper jam \(queue office is stopped; job office-[0-9]+ waits until it is started again\)$" \
+  <(head -1 "$WORK/err") || fail "a stopped queue: $(cat "$WORK/err")"
 [ ! -e "$OUT/job.pdf" ] || fail "a stopped queue printed"
 cupsenable office
 arrives "PARDESK golfer list"
 
+# A queue that refuses jobs: the other destination still works, and the
+# job, with its copies and title, waits for --resend.
 cupsreject -r "toner low" office
-run --queue office --pdf "$WORK/kept.pdf" "$GOLDEN/list_elite.prn"
-expect_status 1 "to a queue that refuses jobs"
-grep -qxF 'parprint: queue office: the queue takes no jobs: toner low' "$WORK/err" ||
+run --queue office --copies 2 --title "Cards for Friday" --pdf "$WORK/kept.pdf" "$GOLDEN/cards_two_golfers.prn"
+expect_status 11 "to a queue that refuses jobs"
+[ "$(head -1 "$WORK/err")" = 'parprint: queue office: the queue takes no jobs: toner low' ] ||
   fail "a refusing queue: $(cat "$WORK/err")"
 valid_pdf "$WORK/kept.pdf"
+kept_as handicap-cards
+run --resend
+expect_status 1 "--resend while the queue still refuses"
+grep -qF "parprint: queue office: the queue takes no jobs: toner low; $kept still waits" "$WORK/err" ||
+  fail "--resend to a refusing queue: $(cat "$WORK/err")"
+[ -e "$kept" ] || fail "a print-out that could not be sent left the spool"
+cupsaccept office
+run --resend
+expect_status 0 "--resend once the queue takes jobs"
+arrives "Cards for Friday"
+[ "$copies" = 2 ] || fail "the resent job had $copies copies, not 2"
+[ -z "$(ls -A "$SPOOL")" ] || fail "the spool keeps after --resend: $(ls -A "$SPOOL")"
+run --resend
+expect_status 0 "--resend with nothing waiting"
+grep -qxF "parprint: nothing waits in $SPOOL" "$WORK/out" || fail "an empty spool: $(cat "$WORK/out")"
 
+# The server down: kept, and sent once it runs again.
 kill "$CUPSD"
 wait "$CUPSD" 2>/dev/null || true
 run --queue office "$GOLDEN/list_elite.prn"
-expect_status 1 "with the server stopped"
-grep -qxF "parprint: queue office: CUPS is not running or cannot be reached" "$WORK/err" ||
+expect_status 11 "with the server stopped"
+[ "$(head -1 "$WORK/err")" = "parprint: queue office: CUPS is not running or cannot be reached" ] ||
   fail "a stopped server: $(cat "$WORK/err")"
+kept_as golfer-list
+# With no folder to keep it in, the print-out is lost and that is said.
+run --queue office --spool "$WORK/no-spool" "$GOLDEN/list_elite.prn"
+expect_status 1 "with the server stopped and no spool folder"
+sed -n 2p "$WORK/err" | grep -qF "parprint: the print-out could not be kept in the spool folder either: $WORK/no-spool: " ||
+  fail "no spool folder: $(cat "$WORK/err")"
+start_cups
+run --resend
+expect_status 0 "--resend once the server runs again"
+arrives "PARDESK golfer list"

@@ -25,7 +25,8 @@ for line in raw.split("\r\n"):
         if text:
             want.append(text)
 got = [" ".join(l.split()) for l in open(sys.argv[2], encoding="utf-8").read().split("\n")]
-got = [l for l in got if l and l != "\f"]
+# The footer of each sheet is the layout's, not the print-out's.
+got = [l for l in got if l and l != "\f" and not re.search(r"page \d+ of \d+$", l)]
 got = [l.replace("\f", "") for l in got]
 if want != got:
     print("want:", *want, "got:", *got, sep="\n  ", file=sys.stderr)
@@ -101,7 +102,8 @@ done
 
 # The paper: the option, else PAPERSIZE, else the file of PAPERCONF.
 printf '# the paper\nletter\n' >"$WORK/papersize"
-for setting in "--paper letter|612 x 792" "--paper A4|595.276 x 841.89" "PAPERSIZE=letter|612 x 792" \
+for setting in "--paper letter|612 x 792" "--paper A4|595.276 x 841.89" "--paper us-letter|612 x 792" \
+  "--paper legal|612 x 1008" "PAPERSIZE=Legal|612 x 1008" "PAPERSIZE=letter|612 x 792" \
   "PAPERCONF=$WORK/papersize|612 x 792" "PAPERCONF=/nonexistent|"; do
   how=${setting%%|*}
   size=${setting##*|}

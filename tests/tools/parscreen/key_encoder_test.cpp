@@ -17,7 +17,11 @@ namespace keys = platform::keys;
 namespace shift = platform::shift;
 
 // The flags the programs' terminal frontend pushes.
-constexpr int kProgramsFlags = 29;
+constexpr int kProgramsFlags = kitty::kProgramFlags;
+
+// The bytes of a functional key of the kitty protocol: its number, then the
+// rest of the sequence.
+std::string functionalKey(int number, const char* rest) { return "\x1b[" + std::to_string(number) + rest; }
 
 // What the programs read from the bytes sent for a key, once the window has
 // answered their kitty keyboard query.
@@ -125,7 +129,7 @@ TEST(KeyEncoder, KittyBytes) {
   struct Case {
     SDL_Scancode scancode;
     Uint16 mods;
-    const char* bytes;
+    std::string bytes;
   };
   const Case cases[] = {
       {SDL_SCANCODE_A, KMOD_NONE, "\x1b[97;1;97u"},
@@ -133,14 +137,14 @@ TEST(KeyEncoder, KittyBytes) {
       {SDL_SCANCODE_G, KMOD_LCTRL | KMOD_LALT | KMOD_CAPS, "\x1b[103;71u"},
       {SDL_SCANCODE_F10, KMOD_NONE, "\x1b[21~"},
       {SDL_SCANCODE_F1, KMOD_LSHIFT, "\x1b[1;2P"},
-      {SDL_SCANCODE_KP_PERIOD, KMOD_LCTRL | KMOD_LALT, "\x1b[57426;7u"},
-      {SDL_SCANCODE_KP_7, KMOD_NUM, "\x1b[57406;129;55u"},
+      {SDL_SCANCODE_KP_PERIOD, KMOD_LCTRL | KMOD_LALT, functionalKey(kitty::kKeypadDelete, ";7u")},
+      {SDL_SCANCODE_KP_7, KMOD_NUM, functionalKey(kitty::kKeypad0 + 7, ";129;55u")},
       {SDL_SCANCODE_DELETE, KMOD_LCTRL | KMOD_LALT, "\x1b[3;7~"},
       {SDL_SCANCODE_UP, KMOD_NONE, "\x1b[A"},
       {SDL_SCANCODE_ESCAPE, KMOD_NONE, "\x1b[27u"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(encodeKey({c.scancode, c.mods, false, false}, kProgramsFlags), c.bytes) << c.bytes + 1;
+    EXPECT_EQ(encodeKey({c.scancode, c.mods, false, false}, kProgramsFlags), c.bytes) << c.bytes.substr(1);
   }
   // Releases are sent only to a program that asked for event types.
   EXPECT_EQ(encodeKey({SDL_SCANCODE_A, KMOD_NONE, false, true}, kProgramsFlags), "");

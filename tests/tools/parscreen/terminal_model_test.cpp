@@ -6,10 +6,13 @@
 #include <string>
 
 #include "platform/screen.h"
+#include "platform/terminal/kitty_keys.h"
 #include "platform/terminal/screen_renderer.h"
 
 namespace parscreen {
 namespace {
+
+namespace kitty = platform::kitty;
 
 // What the programs draw, through their own renderer, arrives cell for cell.
 TEST(TerminalModel, ShowsWhatTheProgramsRendererDraws) {
@@ -65,10 +68,10 @@ TEST(TerminalModel, AnswersTheQueriesOfTheProgramsFrontend) {
   TerminalModel model;
   model.feed("\x1b[?1049h\x1b[?u\x1b[c");
   EXPECT_EQ(model.takeReplies(), "\x1b[?0u\x1b[?62;22c");
-  model.feed("\x1b[>29u");
-  EXPECT_EQ(model.keyboardFlags(), 29);
+  model.feed(kitty::kPushProgramFlags);
+  EXPECT_EQ(model.keyboardFlags(), kitty::kProgramFlags);
   model.feed("\x1b[?u\x1b[6n");
-  EXPECT_EQ(model.takeReplies(), "\x1b[?29u\x1b[1;1R");
+  EXPECT_EQ(model.takeReplies(), "\x1b[?" + std::to_string(kitty::kProgramFlags) + "u\x1b[1;1R");
   EXPECT_EQ(model.takeReplies(), "");
   // The main screen has its own stack: leaving the alternate one drops the flags.
   model.feed("\x1b[?1049l");

@@ -130,7 +130,9 @@ TEST_F(Parsetup, WritesThenShowsTheSettings) {
                        "next2: yes\n"
                        "holes: \"9\" (nine-hole score and rating ranges)\n"
                        "Leaving the welcome screen starts PARNEXT2.\n"
-                       "manager-pin: none (the key combination alone opens the manager's menu)\n");
+                       "manager-pin: none (the key combination alone opens the manager's menu)\n"
+                       "handicap-rules: classic\n"
+                       "tees: none\n");
 
   // A change keeps every setting not given.
   r = run({"--printer", "N", club});

@@ -62,6 +62,8 @@ PrintStream::PrintStream(PaperGeometry paper, PageSink sink) : paper_(paper), si
   paper_.pageLength = std::max(paper_.pageLength, 1);
 }
 
+PrintStream::PrintStream(LineSink& lines) : lines_(&lines) {}
+
 void PrintStream::feed(std::string_view bytes) {
   for (const char c : bytes) {
     byte(static_cast<unsigned char>(c));
@@ -309,6 +311,10 @@ void PrintStream::control(unsigned char b) {
     case 12:  // FF
       carriageReturn();
       handOnPage();
+      if (lines_ != nullptr) {
+        lines_->formFeed();
+        y_ = 0;
+      }
       break;
     case 13: carriageReturn(); break;
     case 14: oneLineDoubleWidth_ = true; break;   // SO
@@ -354,6 +360,11 @@ void PrintStream::carriageReturn() {
 
 void PrintStream::advancePaper(int distance) {
   flushRun();
+  if (lines_ != nullptr) {
+    handOnLine();
+    y_ += distance;
+    return;
+  }
   y_ += distance;
   int form = formLength_ > 0 ? std::min(formLength_, paper_.pageLength) : paper_.pageLength;
   form -= std::min(skipPerforation_, form - 1);
@@ -362,6 +373,11 @@ void PrintStream::advancePaper(int distance) {
 
 void PrintStream::reset() {
   flushRun();
+  if (lines_ != nullptr) {
+    handOnLine();
+    lines_->reset(y_);
+    y_ = 0;
+  }
   pitch_ = Pitch::pica;
   condensed_ = false;
   doubleWidth_ = false;
@@ -425,8 +441,22 @@ void PrintStream::flushRun() {
   page_.runs.push_back(std::move(run));
 }
 
+void PrintStream::handOnLine() {
+  pageText_ = 0;
+  if (page_.runs.empty()) return;
+  std::vector<TextRun> runs = std::move(page_.runs);
+  page_.runs.clear();
+  for (TextRun& run : runs) run.line = 0;
+  lines_->line(y_, std::move(runs));
+  y_ = 0;
+}
+
 void PrintStream::handOnPage() {
   flushRun();
+  if (lines_ != nullptr) {
+    handOnLine();
+    return;
+  }
   y_ = 0;
   pageText_ = 0;
   // Sheets left blank are not handed on.

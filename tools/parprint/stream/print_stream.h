@@ -59,13 +59,34 @@ struct SkippedCode {
   bool cutShort = false;
 };
 
-// Reads the stream in pieces of any size; each page is handed on as soon as
-// it is complete, so a long print-out needs the memory of one page.
+// The stream printed on endless paper, for a layout that makes sheets of
+// its own: each printed line as soon as the paper has moved on from it, and
+// the places where the print-out itself marks a new part. Every event's
+// gap is the paper fed since the place of the event before it (the top of
+// the line printed before, the reset, the start), in vertical units.
+class LineSink {
+ public:
+  virtual ~LineSink() = default;
+  // The runs of one printed line, all with line 0.
+  virtual void line(int gap, std::vector<TextRun>&& runs) = 0;
+  // A printer reset (ESC @): a part of the print-out begins here, such as
+  // one handicap card.
+  virtual void reset(int gap) = 0;
+  // A form feed: what follows starts on a new sheet.
+  virtual void formFeed() = 0;
+};
+
+// Reads the stream in pieces of any size; each page (or line) is handed on
+// as soon as it is complete, so a long print-out needs the memory of one
+// page.
 class PrintStream {
  public:
   using PageSink = std::function<void(Page&&)>;
 
   PrintStream(PaperGeometry paper, PageSink sink);
+  // On endless paper: form lengths and the skip over the perforation have
+  // no sheets to act on, and are left to the layout.
+  explicit PrintStream(LineSink& lines);
 
   void feed(std::string_view bytes);
   // Ends the stream: a sequence still open is skipped as cut short, and the
@@ -108,9 +129,12 @@ class PrintStream {
   TextStyle currentStyle() const;
   void flushRun();
   void handOnPage();
+  // On endless paper: the line printed so far to the line sink.
+  void handOnLine();
 
   PaperGeometry paper_;
   PageSink sink_;
+  LineSink* lines_ = nullptr;  // set on endless paper
 
   // Printer settings.
   Pitch pitch_ = Pitch::pica;

@@ -117,11 +117,13 @@ MHD_Result handleRequest(void* server, MHD_Connection* connection, const char*, 
   if (*uploadSize > 0) {
     const std::size_t room = kMaxBody - std::min(kMaxBody, request.body.size());
     request.body.append(upload, std::min(room, *uploadSize));
-    if (*uploadSize > room) {
-      request.bodyTooLarge = true;
-      answer(shell, connection, exchange, result);
+    *uploadSize = std::max(*uploadSize, room) - room;
+    if (*uploadSize > 0) {
+      // A body sent without its length, grown too large: the library
+      // cannot answer in the middle of it, so the connection is closed.
+      shell.log("413 " + request.method + " from " + request.peer + ": body too large, sent without a length");
+      return MHD_NO;
     }
-    *uploadSize = 0;
     return result;
   }
   answer(shell, connection, exchange, result);

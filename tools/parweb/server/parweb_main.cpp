@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/command_line.h"
+#include "platform/result.h"
 #include "tools/parweb/server/club_source.h"
 #include "tools/parweb/server/http_server.h"
 #include "tools/parweb/web_app.h"
@@ -32,6 +34,7 @@ const char* const kUsage =
     "  --server-name NAME   a name the clients use for this server (the Host header\n"
     "                       must be an IP address, localhost or such a name)\n"
     "  --per-address N      connections at once from one address (default 64)\n"
+    "  --idle-seconds N     an idle connection is closed after N seconds (default 10)\n"
     "  -h, --help           this text\n"
     "  --version            the version\n";
 
@@ -87,21 +90,16 @@ std::string randomToken() {
   return token;
 }
 
-bool readPem(const std::string& path, std::string& out, std::string& why) {
+platform::Result<std::string> readPem(const std::string& path) {
   FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) {
-    why = "cannot read " + path;
-    return false;
-  }
+  if (!file) return platform::Status::failure("cannot read " + path);
+  std::string out;
   char buffer[4096];
   std::size_t n = 0;
   while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0 && out.size() < 1 << 20) out.append(buffer, n);
   std::fclose(file);
-  if (out.find("-----BEGIN") == std::string::npos) {
-    why = path + " holds no PEM text";
-    return false;
-  }
-  return true;
+  if (out.find("-----BEGIN") == std::string::npos) return platform::Status::failure(path + " holds no PEM text");
+  return out;
 }
 
 struct Options {
@@ -110,6 +108,7 @@ struct Options {
   bool board = true;
   std::vector<std::string> names;
   int perAddress = 64;
+  int idleSeconds = 10;
 };
 
 int usageError(const std::string& message) {
@@ -120,16 +119,13 @@ int usageError(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  enum { kListen = 1000, kCert, kKey, kNoBoard, kName, kPerAddress, kVersion };
+  enum { kListen = 1000, kCert, kKey, kNoBoard, kName, kPerAddress, kIdle, kVersion };
   static const option longOptions[] = {
-      {"listen", required_argument, nullptr, kListen},
-      {"cert", required_argument, nullptr, kCert},
-      {"key", required_argument, nullptr, kKey},
-      {"no-board", no_argument, nullptr, kNoBoard},
-      {"server-name", required_argument, nullptr, kName},
-      {"per-address", required_argument, nullptr, kPerAddress},
-      {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, kVersion},
+      {"listen", required_argument, nullptr, kListen}, {"cert", required_argument, nullptr, kCert},
+      {"key", required_argument, nullptr, kKey},       {"no-board", no_argument, nullptr, kNoBoard},
+      {"server-name", required_argument, nullptr, kName}, {"per-address", required_argument, nullptr, kPerAddress},
+      {"idle-seconds", required_argument, nullptr, kIdle},
+      {"help", no_argument, nullptr, 'h'},             {"version", no_argument, nullptr, kVersion},
       {nullptr, 0, nullptr, 0},
   };
   Options o;
@@ -144,12 +140,15 @@ int main(int argc, char** argv) {
       case kNoBoard: o.board = false; break;
       case kName: o.names.push_back(arg); break;
       case kPerAddress:
+      case kIdle: {
         if (arg.empty() || arg.size() > 5 || arg.find_first_not_of("0123456789") != std::string::npos ||
             std::stoi(arg) < 1) {
-          return usageError("--per-address takes a number from 1 up");
+          return usageError(std::string(c == kIdle ? "--idle-seconds" : "--per-address") +
+                            " takes a number from 1 up");
         }
-        o.perAddress = std::stoi(arg);
+        (c == kIdle ? o.idleSeconds : o.perAddress) = std::stoi(arg);
         break;
+      }
       case 'C':
         o.folder = arg;
         folderGiven = true;
@@ -170,10 +169,16 @@ int main(int argc, char** argv) {
 
   Log log;
   auto logLine = [&log](const std::string& text) { log.line(text); };
-  std::string certificate, key, why;
-  if (!o.cert.empty() && (!readPem(o.cert, certificate, why) || !readPem(o.key, key, why))) {
-    std::fprintf(stderr, "parweb: %s\n", why.c_str());
-    return 1;
+  std::string certificate, key;
+  if (!o.cert.empty()) {
+    for (const auto& [path, pem] : {std::pair{&o.cert, &certificate}, std::pair{&o.key, &key}}) {
+      platform::Result<std::string> read = readPem(*path);
+      if (!read) {
+        std::fprintf(stderr, "parweb: %s\n", read.why().c_str());
+        return 1;
+      }
+      *pem = std::move(*read);
+    }
   }
   if (::access(o.folder.c_str(), R_OK | X_OK) != 0) {
     std::fprintf(stderr, "parweb: cannot read the club folder %s\n", o.folder.c_str());
@@ -202,8 +207,7 @@ int main(int argc, char** argv) {
   web.board = o.board;
   web.tls = !certificate.empty();
   web.hostNames = o.names;
-  parweb::WebApp app(
-      web, [&club] { return club.current(); }, randomToken);
+  parweb::WebApp app(web, [&club] { return club.current(); }, randomToken);
 
   std::vector<std::unique_ptr<parweb::HttpServer>> servers;
   for (const std::string& listen : o.listen) {
@@ -214,6 +218,7 @@ int main(int argc, char** argv) {
     l.certificatePem = certificate;
     l.keyPem = key;
     l.perAddress = o.perAddress;
+    l.idleSeconds = o.idleSeconds;
     auto server = std::make_unique<parweb::HttpServer>(app, logLine);
     if (const platform::Status started = server->start(l); !started) {
       std::fprintf(stderr, "parweb: %s\n", started.why().c_str());

@@ -1,0 +1,359 @@
+#include "kiosk/data/handicap_file.h"
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <algorithm>
+#include <cmath>
+
+namespace kiosk {
+namespace {
+
+constexpr std::string_view kHeader = "PARDESK-HANDICAP 1";
+
+void appendText(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '\'') {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[u >> 4];
+      out += kHex[u & 15];
+    }
+  }
+}
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+std::optional<std::string> readText(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size()) return std::nullopt;
+    const int hi = hexDigit(text[i + 1]);
+    const int lo = hexDigit(text[i + 2]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    out += static_cast<char>(hi * 16 + lo);
+    i += 2;
+  }
+  return out;
+}
+
+template <typename T>
+std::optional<T> number(std::string_view text, int base = 10) {
+  T value{};
+  const char* end = text.data() + text.size();
+  if (text.empty()) return std::nullopt;
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value, base);
+  if (ec != std::errc() || ptr != end) return std::nullopt;
+  return value;
+}
+
+std::string_view nextWord(std::string_view& rest) {
+  const std::size_t end = rest.find(' ');
+  const std::string_view word = rest.substr(0, end);
+  rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+  return word;
+}
+
+char holesLetter(world::Holes h) {
+  switch (h) {
+    case world::Holes::front: return 'f';
+    case world::Holes::back: return 'b';
+    case world::Holes::nine: return 'n';
+    case world::Holes::eighteen: break;
+  }
+  return 'e';
+}
+
+std::optional<world::Holes> holesOf(std::string_view letter) {
+  if (letter == "e") return world::Holes::eighteen;
+  if (letter == "f") return world::Holes::front;
+  if (letter == "b") return world::Holes::back;
+  if (letter == "n") return world::Holes::nine;
+  return std::nullopt;
+}
+
+void appendHex(std::string& out, std::uint64_t value, int digits) {
+  char text[20];
+  std::snprintf(text, sizeof text, "%0*llX", digits, static_cast<unsigned long long>(value));
+  out += text;
+}
+
+void appendState(std::string& out, const HandicapState& state) {
+  out += "S ";
+  appendHex(out, state.stamp, 16);
+  out += '\n';
+  for (const world::Round& r : state.golfer.rounds) {
+    out += "R ";
+    out += world::formatDay(r.date);
+    out += ' ';
+    out += holesLetter(r.holes);
+    for (const int v : {r.score, r.ratingTenths, r.slope, r.pcc, r.reduction}) {
+      out += ' ';
+      out += std::to_string(v);
+    }
+    out += ' ';
+    if (r.tee.empty()) {
+      out += '*';
+    } else {
+      appendText(out, r.tee);
+    }
+    out += '\n';
+  }
+  for (const world::Revision& v : state.golfer.history) {
+    out += "I ";
+    out += world::formatDay(v.date);
+    out += ' ';
+    out += std::to_string(v.index);
+    out += '\n';
+  }
+}
+
+bool matches(const HandicapState& state, std::uint64_t stamp) { return state.stamp == stamp; }
+
+}  // namespace
+
+HandicapKey handicapKey(const GolferRecord& record) { return {record.password.trimmed(), record.cardNumber}; }
+
+std::uint64_t scoreStamp(const GolferRecord& record) {
+  const RecordBytes bytes = encodeRecord(record);
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (std::size_t i = 51; i < kRecordSize; ++i) {
+    hash ^= static_cast<unsigned char>(bytes[i]);
+    hash *= 1099511628211ULL;
+  }
+  return hash;
+}
+
+std::string encodeHandicapFile(const HandicapEntries& entries) {
+  std::string out(kHeader);
+  out += '\n';
+  for (const auto& [key, entry] : entries) {
+    out += "G ";
+    appendText(out, key.password);
+    out += ' ';
+    out += std::to_string(key.card);
+    out += '\n';
+    if (entry.classicHandicap) {
+      out += "K ";
+      appendHex(out, *entry.classicHandicap, 8);
+      out += '\n';
+    }
+    appendState(out, entry.current);
+    if (entry.previous) appendState(out, *entry.previous);
+  }
+  return out;
+}
+
+platform::Result<HandicapEntries> decodeHandicapFile(std::string_view text) {
+  HandicapEntries entries;
+  int lineNumber = 0;
+  HandicapEntry* entry = nullptr;
+  HandicapState* state = nullptr;
+  while (!text.empty()) {
+    ++lineNumber;
+    const std::size_t end = text.find('\n');
+    std::string_view rest = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    const auto damaged = [&] {
+      return platform::Status::failure(std::string(kHandicapFileName) + " is damaged in line " +
+                                       std::to_string(lineNumber));
+    };
+    if (lineNumber == 1) {
+      if (rest != kHeader) return damaged();
+      continue;
+    }
+    const std::string_view kind = nextWord(rest);
+    if (kind == "G") {
+      const auto password = readText(nextWord(rest));
+      const auto card = number<std::int16_t>(rest);
+      if (!password || !card) return damaged();
+      const auto [at, added] = entries.try_emplace(HandicapKey{*password, *card});
+      if (!added) return damaged();
+      entry = &at->second;
+      state = nullptr;
+    } else if (kind == "K") {
+      const auto bits = number<std::uint32_t>(rest, 16);
+      if (!entry || state || !bits) return damaged();
+      entry->classicHandicap = *bits;
+    } else if (kind == "S") {
+      const auto stamp = number<std::uint64_t>(rest, 16);
+      if (!entry || !stamp || entry->previous) return damaged();
+      if (!state) {
+        state = &entry->current;
+      } else {
+        entry->previous.emplace();
+        state = &*entry->previous;
+      }
+      state->stamp = *stamp;
+    } else if (kind == "R") {
+      if (!state) return damaged();
+      world::Round r;
+      const auto date = world::parseDay(nextWord(rest));
+      const auto holes = holesOf(nextWord(rest));
+      if (!date || !holes) return damaged();
+      r.date = *date;
+      r.holes = *holes;
+      for (int* field : {&r.score, &r.ratingTenths, &r.slope, &r.pcc, &r.reduction}) {
+        const auto v = number<int>(nextWord(rest));
+        if (!v) return damaged();
+        *field = *v;
+      }
+      if (r.slope < world::kLowestSlope || r.slope > world::kHighestSlope) return damaged();
+      if (rest != "*") {
+        const auto tee = readText(rest);
+        if (!tee || tee->empty()) return damaged();
+        r.tee = *tee;
+      }
+      if (!state->golfer.rounds.empty() && state->golfer.rounds.back().date > r.date) return damaged();
+      state->golfer.rounds.push_back(std::move(r));
+    } else if (kind == "I") {
+      const auto date = world::parseDay(nextWord(rest));
+      const auto index = number<int>(rest);
+      if (!state || !date || !index) return damaged();
+      state->golfer.history.push_back({*date, *index});
+    } else if (!kind.empty()) {
+      return damaged();
+    }
+  }
+  if (lineNumber == 0) return platform::Status::failure(std::string(kHandicapFileName) + " is empty");
+  return entries;
+}
+
+platform::Result<HandicapEntries> loadHandicapFile(platform::FileSystem& files) {
+  if (!files.exists(kHandicapFileName)) return HandicapEntries{};
+  const platform::Result<std::string> text = files.readAll(kHandicapFileName);
+  if (!text)
+    return platform::Status::failure("cannot read " + std::string(kHandicapFileName) + " (" + text.why() + ")");
+  return decodeHandicapFile(*text);
+}
+
+platform::Status saveHandicapFile(platform::FileSystem& files, const HandicapEntries& entries) {
+  const platform::Status saved =
+      files.replace(kHandicapFileName, encodeHandicapFile(entries), platform::FileAccess::ownerAndGroup);
+  if (saved) return saved;
+  return platform::Status::failure("cannot write " + std::string(kHandicapFileName) + " (" + saved.why() + ")");
+}
+
+const world::Golfer* storedGolfer(const HandicapEntries& entries, const GolferRecord& record) {
+  const auto it = entries.find(handicapKey(record));
+  if (it == entries.end()) return nullptr;
+  const std::uint64_t stamp = scoreStamp(record);
+  if (matches(it->second.current, stamp)) return &it->second.current.golfer;
+  if (it->second.previous && matches(*it->second.previous, stamp)) return &it->second.previous->golfer;
+  return nullptr;
+}
+
+void putGolfer(HandicapEntries& entries, const GolferRecord* before, const GolferRecord& after,
+               const world::Golfer& golfer) {
+  HandicapEntry entry;
+  if (before) {
+    const auto it = entries.find(handicapKey(*before));
+    if (it != entries.end()) {
+      const std::uint64_t stamp = scoreStamp(*before);
+      if (matches(it->second.current, stamp)) {
+        entry.previous = std::move(it->second.current);
+      } else if (it->second.previous && matches(*it->second.previous, stamp)) {
+        entry.previous = std::move(it->second.previous);
+      }
+      entries.erase(it);
+    }
+  }
+  entry.current = HandicapState{scoreStamp(after), golfer};
+  // A record that goes back to bytes it had keeps one state only.
+  if (entry.previous && entry.previous->stamp == entry.current.stamp) entry.previous.reset();
+  entries[handicapKey(after)] = std::move(entry);
+}
+
+void keepMatching(HandicapEntries& entries, const std::vector<GolferRecord>& records) {
+  HandicapEntries kept;
+  for (const GolferRecord& record : records) {
+    const auto it = entries.find(handicapKey(record));
+    if (it == entries.end()) continue;
+    const std::uint64_t stamp = scoreStamp(record);
+    HandicapEntry& e = it->second;
+    if (!matches(e.current, stamp)) {
+      if (!e.previous || !matches(*e.previous, stamp)) continue;
+      e.current = std::move(*e.previous);
+    }
+    e.previous.reset();
+    kept.insert(entries.extract(it));
+  }
+  entries = std::move(kept);
+}
+
+world::Golfer classicRounds(const GolferRecord& record, const ClubHandicap& club, world::Day day) {
+  world::Golfer golfer;
+  const int held = std::clamp<int>(record.totalScores, 0, kScoreSlots);
+  for (int k = held; k >= 1; --k) {
+    world::Round r;
+    r.date = day;
+    r.score = record.score(k);
+    const float rating = record.rating(k).value();
+    r.ratingTenths = std::isfinite(rating) ? static_cast<int>(std::lround(rating * 10.0f)) : 0;
+    r.slope = club.switchSlope();
+    world::post(golfer, r);
+  }
+  return golfer;
+}
+
+world::Golfer golferOf(const HandicapEntries& entries, const GolferRecord& record, const ClubHandicap& club) {
+  if (const world::Golfer* stored = storedGolfer(entries, record)) return *stored;
+  return classicRounds(record, club, club.switched.value_or(today()));
+}
+
+Float32 indexField(const std::optional<int>& indexTenths) {
+  return Float32::of(indexTenths ? static_cast<float>(*indexTenths) / 10.0f : 0.0f);
+}
+
+std::vector<CourseHandicap> courseHandicaps(const ClubHandicap& club, int indexTenths) {
+  std::vector<CourseHandicap> out;
+  for (const Tee& t : club.tees) {
+    out.push_back({t.name, world::Holes::eighteen, world::courseHandicap(indexTenths, t.slope, t.ratingTenths, t.par)});
+  }
+  return out;
+}
+
+WorldView worldView(const HandicapEntries& entries, const GolferRecord& record, const ClubHandicap& club,
+                    world::Day day) {
+  WorldView view;
+  const world::Golfer* stored = storedGolfer(entries, record);
+  view.fromClassic = stored == nullptr;
+  view.golfer = stored ? *stored : classicRounds(record, club, club.switched.value_or(day));
+  view.standing = world::standingOf(view.golfer);
+  view.indexToday = world::indexInEffect(view.golfer, day);
+  if (view.standing.index) view.courseHandicaps = courseHandicaps(club, *view.standing.index);
+  return view;
+}
+
+platform::Result<WorldView> loadWorldView(platform::FileSystem& files, const GolferRecord& record, world::Day day) {
+  const platform::Result<ClubHandicap> club = loadClubHandicap(files);
+  if (!club) return club.status();
+  const platform::Result<HandicapEntries> entries = loadHandicapFile(files);
+  if (!entries) return entries.status();
+  return worldView(*entries, record, *club, day);
+}
+
+world::Day today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  const std::chrono::year_month_day ymd{std::chrono::year{local.tm_year + 1900},
+                                        std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)},
+                                        std::chrono::day{static_cast<unsigned>(local.tm_mday)}};
+  return static_cast<world::Day>(std::chrono::sys_days{ymd}.time_since_epoch().count());
+}
+
+}  // namespace kiosk

@@ -1,0 +1,414 @@
+#include "kiosk/data/score_csv.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <unordered_map>
+
+#include "kiosk/data/handicap.h"
+
+namespace kiosk {
+namespace {
+
+constexpr int kLastCardNumber = 32767;
+
+std::string where(std::string_view fileName, int line) {
+  return std::string(fileName) + ":" + std::to_string(line) + ": ";
+}
+
+std::optional<int> wholeNumber(std::string_view text) {
+  int value = 0;
+  if (text.empty()) return std::nullopt;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end) return std::nullopt;
+  return value;
+}
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+std::string upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+// The reason a text cannot be a name of at most width letters; empty when
+// it can.
+std::string nameProblem(std::string_view name, std::size_t width) {
+  if (name.empty()) return "is empty";
+  if (name.size() > width) return "is longer than " + std::to_string(width) + " characters";
+  for (const char c : name) {
+    if (!((c >= 'A' && c <= 'Z') || c == '\'')) return "holds a character other than the letters A to Z and '";
+  }
+  return "";
+}
+
+std::string passwordProblem(std::string_view password) {
+  if (password.empty()) return "is empty";
+  if (password.size() > 8) return "is longer than 8 characters";
+  for (const char c : password) {
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return "holds a character other than A to Z and 0 to 9";
+  }
+  return "";
+}
+
+std::string twoDecimals(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(value));
+  return text;
+}
+
+void appendRow(std::string& out, const std::vector<std::string>& fields) {
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) out += ',';
+    out += csvField(fields[i]);
+  }
+  out += "\r\n";
+}
+
+// Score entry's steps for one score: the slots shifted, the score and
+// rating in slot 1, the count raised and the classic handicap computed.
+void enterClassicScore(GolferRecord& record, int score, float rating) {
+  ScoreTable table;
+  loadScoreTable(record, table);
+  for (int k = kScoreSlots - 1; k >= 1; --k) {
+    table.score(k + 1) = table.score(k);
+    table.rating(k + 1) = table.rating(k);
+  }
+  table.score(1) = static_cast<std::int16_t>(score);
+  table.rating(1) = Float32::of(rating);
+  record.newScore = static_cast<std::int16_t>(score);
+  record.newRating = Float32::of(rating);
+  const auto count = static_cast<std::int16_t>(std::min<int>(record.totalScores + 1, 32767));
+  record.handicap = Float32::of(computeHandicap(table, count));
+  record.totalScores = count;
+  storeScoreTable(table, record);
+}
+
+int heldRounds(const world::Standing& s) {
+  int n = s.waitingNine ? 1 : 0;
+  for (const world::Differential& d : s.differentials) n += d.secondRound >= 0 ? 2 : 1;
+  return n;
+}
+
+}  // namespace
+
+platform::Result<std::vector<CsvRow>> parseCsv(std::string_view text, std::string_view fileName) {
+  std::vector<CsvRow> rows;
+  std::size_t i = 0;
+  int line = 1;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
+  while (i < text.size()) {
+    CsvRow row;
+    row.line = line;
+    std::string field;
+    bool rowDone = false;
+    while (!rowDone) {
+      field.clear();
+      if (i < text.size() && text[i] == '"') {
+        ++i;
+        for (;;) {
+          if (i >= text.size()) {
+            return platform::Status::failure(where(fileName, row.line) + "a quoted field is not closed");
+          }
+          if (text[i] == '"') {
+            if (i + 1 < text.size() && text[i + 1] == '"') {
+              field += '"';
+              i += 2;
+              continue;
+            }
+            ++i;
+            break;
+          }
+          if (text[i] == '\n') ++line;
+          field += text[i++];
+        }
+        if (i < text.size() && text[i] != ',' && text[i] != '\r' && text[i] != '\n') {
+          return platform::Status::failure(where(fileName, line) + "text after a closing quote");
+        }
+      } else {
+        while (i < text.size() && text[i] != ',' && text[i] != '\r' && text[i] != '\n') {
+          if (text[i] == '"')
+            return platform::Status::failure(where(fileName, line) + "a quote inside an unquoted field");
+          field += text[i++];
+        }
+      }
+      row.fields.push_back(field);
+      if (i >= text.size()) {
+        rowDone = true;
+      } else if (text[i] == ',') {
+        ++i;
+      } else {
+        if (text[i] == '\r') ++i;
+        if (i < text.size() && text[i] == '\n') ++i;
+        ++line;
+        rowDone = true;
+      }
+    }
+    // A line with nothing on it is no row.
+    if (!(row.fields.size() == 1 && row.fields[0].empty())) rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::string csvField(std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+platform::Result<std::vector<ScoreRow>> readScoreRows(std::string_view text, std::string_view fileName, bool worldRules,
+                                                      bool nineHoleCourse) {
+  const platform::Result<std::vector<CsvRow>> csv = parseCsv(text, fileName);
+  if (!csv) return csv.status();
+  if (csv->empty()) return platform::Status::failure(std::string(fileName) + ": no header row");
+  const CsvRow& header = csv->front();
+  static const char* const kColumns[] = {"password", "last_name",     "first_name",   "date", "holes",
+                                         "score",    "course_rating", "slope_rating", "pcc"};
+  constexpr int kColumnCount = 9;
+  int at[kColumnCount];
+  for (int c = 0; c < kColumnCount; ++c) {
+    at[c] = -1;
+    for (std::size_t f = 0; f < header.fields.size(); ++f) {
+      if (trimmed(header.fields[f]) == kColumns[c]) {
+        if (at[c] >= 0) {
+          return platform::Status::failure(where(fileName, header.line) + kColumns[c] + ": the column is named twice");
+        }
+        at[c] = static_cast<int>(f);
+      }
+    }
+    if (at[c] < 0 && c != 8) {
+      return platform::Status::failure(where(fileName, header.line) + kColumns[c] + ": the column is missing");
+    }
+  }
+  std::vector<ScoreRow> rows;
+  rows.reserve(csv->size() - 1);
+  for (std::size_t r = 1; r < csv->size(); ++r) {
+    const CsvRow& row = (*csv)[r];
+    const auto bad = [&](int column, const std::string& why) {
+      return platform::Status::failure(where(fileName, row.line) + kColumns[column] + ": " + why);
+    };
+    if (row.fields.size() != header.fields.size()) {
+      return platform::Status::failure(where(fileName, row.line) + "the row has " + std::to_string(row.fields.size()) +
+                                       " fields, the header " + std::to_string(header.fields.size()));
+    }
+    const auto field = [&](int column) -> std::string_view {
+      return at[column] < 0 ? std::string_view() : trimmed(row.fields[static_cast<std::size_t>(at[column])]);
+    };
+    ScoreRow s;
+    s.line = row.line;
+    s.password = upper(field(0));
+    if (const std::string why = passwordProblem(s.password); !why.empty()) return bad(0, why);
+    s.lastName = upper(field(1));
+    if (const std::string why = nameProblem(s.lastName, 18); !why.empty()) return bad(1, why);
+    s.firstName = upper(field(2));
+    if (const std::string why = nameProblem(s.firstName, 12); !why.empty()) return bad(2, why);
+    const auto date = world::parseDay(field(3));
+    if (!date) return bad(3, "\"" + std::string(field(3)) + "\" is no date of the form YYYY-MM-DD");
+    s.date = *date;
+    const auto holes = wholeNumber(field(4));
+    if (!holes || (*holes != 9 && *holes != 18)) return bad(4, "must be 9 or 18");
+    s.holes = *holes;
+    if (!worldRules && (s.holes == 9) != nineHoleCourse) {
+      return bad(4, std::string("the club's classic scores are ") + (nineHoleCourse ? "nine" : "18") + "-hole scores");
+    }
+    const bool nine = s.holes == 9;
+    const auto score = wholeNumber(field(5));
+    const int lowScore = nine ? 28 : 54;
+    const int highScore = nine ? 68 : 134;
+    if (!score || *score < lowScore || *score > highScore) {
+      return bad(5, "must be a whole number from " + std::to_string(lowScore) + " to " + std::to_string(highScore));
+    }
+    s.score = *score;
+    const auto rating = parseTenths(field(6));
+    const int lowRating = nine ? world::kLowestRating9 : world::kLowestRating18;
+    const int highRating = nine ? world::kHighestRating9 : world::kHighestRating18;
+    if (!rating || *rating < lowRating || *rating > highRating) {
+      return bad(6, "must be " + tenthsText(lowRating) + " to " + tenthsText(highRating) + " with at most one decimal");
+    }
+    s.ratingTenths = *rating;
+    if (worldRules) {
+      const auto slope = wholeNumber(field(7));
+      if (!slope || *slope < world::kLowestSlope || *slope > world::kHighestSlope) {
+        return bad(7, "must be a whole number from " + std::to_string(world::kLowestSlope) + " to " +
+                          std::to_string(world::kHighestSlope));
+      }
+      s.slope = *slope;
+    }
+    if (!field(8).empty()) {
+      const auto pcc = wholeNumber(field(8));
+      if (!pcc || *pcc < world::kLowestPcc || *pcc > world::kHighestPcc) return bad(8, "must be -1 to 3");
+      s.pcc = *pcc;
+    }
+    rows.push_back(std::move(s));
+  }
+  return rows;
+}
+
+platform::Result<ImportCount> importScores(std::vector<GolferRecord>& records, HandicapEntries& entries,
+                                           const ClubHandicap& club, const std::vector<ScoreRow>& rows,
+                                           std::string_view registrationDate, std::string_view fileName) {
+  ImportCount count;
+  std::unordered_map<std::string, std::size_t> byPassword;
+  byPassword.reserve(records.size() + rows.size());
+  for (std::size_t i = 0; i < records.size(); ++i) byPassword.emplace(records[i].password.trimmed(), i);
+  // Each golfer's rows, in the file's order.
+  std::vector<std::vector<const ScoreRow*>> rowsOf(records.size());
+  for (const ScoreRow& row : rows) {
+    auto it = byPassword.find(row.password);
+    if (it == byPassword.end()) {
+      const std::size_t recordNumber = records.size() + 1;
+      if (recordNumber + 1 > static_cast<std::size_t>(kLastCardNumber)) {
+        return platform::Status::failure(where(fileName, row.line) +
+                                         "password: the golfer file is full; no more golfers can be registered");
+      }
+      GolferRecord golfer;
+      golfer.password.set(row.password);
+      golfer.startDate.set(registrationDate);
+      golfer.lastName.set(row.lastName);
+      golfer.firstName.set(row.firstName);
+      golfer.cardNumber = static_cast<std::int16_t>(recordNumber + 1);
+      records.push_back(golfer);
+      rowsOf.emplace_back();
+      it = byPassword.emplace(row.password, records.size() - 1).first;
+      ++count.registered;
+    }
+    const GolferRecord& golfer = records[it->second];
+    if (golfer.lastName.trimmed() != row.lastName) {
+      return platform::Status::failure(where(fileName, row.line) + "last_name: password " + row.password +
+                                       " belongs to " + golfer.lastName.trimmed());
+    }
+    if (golfer.firstName.trimmed() != row.firstName) {
+      return platform::Status::failure(where(fileName, row.line) + "first_name: password " + row.password +
+                                       " belongs to " + golfer.firstName.trimmed());
+    }
+    rowsOf[it->second].push_back(&row);
+  }
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    auto& mine = rowsOf[i];
+    if (mine.empty()) continue;
+    ++count.golfers;
+    std::stable_sort(mine.begin(), mine.end(), [](const ScoreRow* a, const ScoreRow* b) { return a->date < b->date; });
+    GolferRecord& record = records[i];
+    const GolferRecord before = record;
+    world::Golfer golfer;
+    if (club.world()) golfer = golferOf(entries, record, club);
+    for (const ScoreRow* row : mine) {
+      enterClassicScore(record, row->score, static_cast<float>(row->ratingTenths / 10.0));
+      if (club.world()) {
+        world::Round r;
+        r.date = row->date;
+        r.holes = row->holes == 9 ? world::Holes::nine : world::Holes::eighteen;
+        r.score = row->score;
+        r.ratingTenths = row->ratingTenths;
+        r.slope = row->slope;
+        r.pcc = row->pcc;
+        world::post(golfer, r);
+      }
+      ++count.scores;
+    }
+    if (club.world()) {
+      record.handicap = indexField(world::standingOf(golfer).index);
+      putGolfer(entries, &before, record, golfer);
+    }
+  }
+  return count;
+}
+
+std::string exportGolfers(const std::vector<GolferRecord>& records, const HandicapEntries& entries,
+                          const ClubHandicap& club) {
+  std::string out;
+  out.reserve(records.size() * 64 + 80);
+  appendRow(out, {"password", "last_name", "first_name", "card", "handicap_index", "low_index", "scores"});
+  for (const GolferRecord& record : records) {
+    std::string index;
+    std::string low;
+    int scores = std::clamp<int>(record.totalScores, 0, kScoreSlots);
+    if (club.world()) {
+      const world::Golfer golfer = golferOf(entries, record, club);
+      const world::Standing s = world::standingOf(golfer);
+      if (s.index) index = tenthsText(*s.index);
+      if (s.low) low = tenthsText(*s.low);
+      scores = heldRounds(s);
+    } else if (record.totalScores > 0) {
+      index = twoDecimals(record.handicap.value());
+    }
+    appendRow(out, {record.password.trimmed(), record.lastName.trimmed(), record.firstName.trimmed(),
+                    std::to_string(record.cardNumber), index, low, std::to_string(scores)});
+  }
+  return out;
+}
+
+std::string exportScores(const std::vector<GolferRecord>& records, const HandicapEntries& entries,
+                         const ClubHandicap& club, bool nineHoleCourse) {
+  std::string out;
+  out.reserve(records.size() * 20 * 64 + 160);
+  appendRow(out, {"password", "last_name", "first_name", "date", "holes", "score", "course_rating", "slope_rating",
+                  "pcc", "differential", "counting", "reduction", "tee"});
+  for (const GolferRecord& record : records) {
+    const std::string password = record.password.trimmed();
+    const std::string last = record.lastName.trimmed();
+    const std::string first = record.firstName.trimmed();
+    if (!club.world()) {
+      // The classic differentials: score - rating, rounded half to even,
+      // the lowest 10 (of the newest 20) counting.
+      const int held = std::clamp<int>(record.totalScores, 0, kScoreSlots);
+      std::vector<std::pair<int, int>> diffs;  // value, slot
+      for (int k = held; k >= 1; --k) {
+        const double d = static_cast<double>(static_cast<float>(record.score(k)) - record.rating(k).value());
+        diffs.emplace_back(std::isfinite(d) ? static_cast<int>(std::nearbyint(d)) : 32767, k);
+      }
+      std::vector<std::pair<int, int>> sorted = diffs;
+      std::stable_sort(sorted.begin(), sorted.end(), [](auto a, auto b) { return a.first < b.first; });
+      std::vector<bool> counting(kScoreSlots + 1, false);
+      for (std::size_t i = 0; i < sorted.size() && i < 10; ++i)
+        counting[static_cast<std::size_t>(sorted[i].second)] = true;
+      for (const auto& [value, k] : diffs) {
+        char rating[32];
+        std::snprintf(rating, sizeof rating, "%.1f", static_cast<double>(record.rating(k).value()));
+        appendRow(out, {password, last, first, "", nineHoleCourse ? "9" : "18", std::to_string(record.score(k)), rating,
+                        "", "0", std::to_string(value), counting[static_cast<std::size_t>(k)] ? "Y" : "N", "", ""});
+      }
+      continue;
+    }
+    const world::Golfer golfer = golferOf(entries, record, club);
+    const world::Standing s = world::standingOf(golfer);
+    for (const world::Differential& d : s.differentials) {
+      const world::Round& a = golfer.rounds[static_cast<std::size_t>(d.firstRound)];
+      int score = a.score;
+      int rating = a.ratingTenths;
+      int slope = a.slope;
+      int pcc = a.pcc;
+      std::string tee = a.tee;
+      if (d.secondRound >= 0) {
+        const world::Round& b = golfer.rounds[static_cast<std::size_t>(d.secondRound)];
+        score += b.score;
+        rating += b.ratingTenths;
+        slope = (a.slope + b.slope + 1) / 2;
+        pcc = std::max(a.pcc, b.pcc);
+        if (b.tee != tee) tee.clear();
+      }
+      appendRow(out, {password, last, first, world::formatDay(d.date), "18", std::to_string(score), tenthsText(rating),
+                      std::to_string(slope), std::to_string(pcc), tenthsText(d.rounded), d.counting ? "Y" : "N",
+                      tenthsText(d.reduction), tee});
+    }
+  }
+  return out;
+}
+
+}  // namespace kiosk

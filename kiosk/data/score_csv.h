@@ -1,0 +1,79 @@
+// Score histories in and out as CSV (RFC 4180: fields separated by commas,
+// records by CR LF or LF, a field in double quotes may hold commas, line
+// ends and doubled quotes), in both handicap rules.
+//
+// Import: a header row names the columns, in any order:
+//   password,last_name,first_name,date,holes,score,course_rating,slope_rating
+// and optionally pcc (0 when left out or empty); other columns are
+// ignored. Any bad row refuses the whole file, with "FILE:N: column:
+// reason", N the line the row starts on.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kiosk/data/club_handicap.h"
+#include "kiosk/data/golfer_record.h"
+#include "kiosk/data/handicap_file.h"
+#include "kiosk/data/world_handicap.h"
+#include "platform/result.h"
+
+namespace kiosk {
+
+struct CsvRow {
+  int line = 0;  // the line the row starts on, from 1
+  std::vector<std::string> fields;
+};
+// The rows of a CSV text; a quote left open or a stray quote is refused
+// with its line.
+platform::Result<std::vector<CsvRow>> parseCsv(std::string_view text, std::string_view fileName);
+// A field as written: in quotes when it holds a comma, quote or line end.
+std::string csvField(std::string_view text);
+
+struct ScoreRow {
+  int line = 0;
+  std::string password;
+  std::string lastName;
+  std::string firstName;
+  world::Day date = 0;
+  int holes = 18;
+  int score = 0;
+  int ratingTenths = 0;
+  int slope = world::kNeutralSlope;
+  int pcc = 0;
+};
+
+// The rows of an import file, each checked; in classic rules the slope is
+// not read and a row's holes must be the course's (nine on a nine-hole
+// course).
+platform::Result<std::vector<ScoreRow>> readScoreRows(std::string_view text, std::string_view fileName, bool worldRules,
+                                                      bool nineHoleCourse);
+
+struct ImportCount {
+  int registered = 0;
+  int golfers = 0;
+  int scores = 0;
+};
+
+// Posts the rows to the golfers of records (registering those not yet
+// there, with the card numbers the kiosk gives and registrationDate as
+// their date) and, in today's rules, to their entries. One golfer's rows
+// are taken in date order, rows of one date in the file's order. A row
+// whose names differ from its password's golfer, or a club too full to
+// register, refuses the whole import with the row's line.
+platform::Result<ImportCount> importScores(std::vector<GolferRecord>& records, HandicapEntries& entries,
+                                           const ClubHandicap& club, const std::vector<ScoreRow>& rows,
+                                           std::string_view registrationDate, std::string_view fileName);
+
+// The golfers, one row each:
+// password,last_name,first_name,card,handicap_index,low_index,scores.
+std::string exportGolfers(const std::vector<GolferRecord>& records, const HandicapEntries& entries,
+                          const ClubHandicap& club);
+// One row per 18-hole differential held, the newest 20 per golfer:
+// password,last_name,first_name,date,holes,score,course_rating,
+// slope_rating,pcc,differential,counting,reduction,tee.
+std::string exportScores(const std::vector<GolferRecord>& records, const HandicapEntries& entries,
+                         const ClubHandicap& club, bool nineHoleCourse);
+
+}  // namespace kiosk

@@ -1,0 +1,18 @@
+# A real browser (headless Chromium) on the real server: the board, the
+# clubhouse screen and a golfer's own page after signing in through the
+# form, at a phone's and a desktop's size. The screenshots are kept in the
+# build folder (parweb-shots/) to be looked at.
+source "$(dirname "$0")/parweb_lib.sh"
+need python3
+command -v chromium >/dev/null || skip "chromium is not installed (Debian package chromium)"
+make_club 120
+start_server
+shots="$BUILD/parweb-shots"
+rm -rf "$shots"
+timeout 120 python3 "$(dirname "$0")/browser_shots.py" "$(command -v chromium)" "$BASE" "$shots" ||
+  fail "the browser run failed (see $shots/chromium.log)"
+if command -v pdftotext >/dev/null; then
+  pdftotext "$shots/own-print.pdf" - | grep -q "O'NEIL, PAT" || fail "the printed page lacks the golfer's name"
+  pdftotext "$shots/own-print.pdf" - | grep -q "Sign out" && fail "the printed page shows the buttons"
+fi
+echo "PASS"
