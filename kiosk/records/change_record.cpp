@@ -3,7 +3,6 @@
 // scores; the changes reach the data file only when saved with "S".
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "kiosk/records/record_screens.h"
 #include "kiosk/scoring/enter_scores.h"
@@ -37,7 +36,7 @@ std::optional<IndexedGolfer> login(KioskState& state, Role role) {
     if (found.result == LoginResult::noPassword) return std::nullopt;
     if (found.result != LoginResult::found) continue;
     showRecordSheet(state, found.golfer.record, role);
-    return std::move(found.golfer);
+    return found.golfer;
   }
 }
 
@@ -116,7 +115,7 @@ std::optional<After> changePassword(KioskState& state, Changing& changing) {
     return std::nullopt;
   }
   changing.golfer.record.password.set(password);
-  showRecordSheet(state, changing.golfer.record, changing.role);
+  showRecordSheet(state, changing.golfer, changing.role);
   return std::nullopt;
 }
 
@@ -137,7 +136,7 @@ std::optional<After> changeName(KioskState& state, Changing& changing, bool last
   } else {
     record.firstName.set(name);
   }
-  showRecordSheet(state, record, changing.role);
+  showRecordSheet(state, changing.golfer, changing.role);
   return std::nullopt;
 }
 
@@ -156,7 +155,7 @@ std::optional<After> changeDate(KioskState& state, Changing& changing) {
     if (con.checkLength(22, 7, date, 10)) break;
   }
   changing.golfer.record.startDate.set(date);
-  showRecordSheet(state, changing.golfer.record, changing.role);
+  showRecordSheet(state, changing.golfer, changing.role);
   return std::nullopt;
 }
 
@@ -170,7 +169,12 @@ std::optional<After> fieldChoice(KioskState& state, Changing& changing, const st
     return After::login;
   }
   if (choice == "7") {
-    enterScores(state, changing.golfer.record, changing.role);
+    const platform::Result<ClubHandicap> club = state.handicap.club();
+    if (club && club->world()) {
+      enterWorldScores(state, changing.golfer, changing.role, *club);
+    } else {
+      enterScores(state, changing.golfer.record, changing.role);
+    }
     return std::nullopt;
   }
   if (savePrompt(state, changing.golfer)) return After::leave;
@@ -188,7 +192,7 @@ After fieldMenu(KioskState& state, Changing& changing) {
 void changeRecord(KioskState& state, Role role) {
   const WritingDialogue dialogue(state, role);
   while (std::optional<IndexedGolfer> golfer = login(state, role)) {
-    Changing changing{std::move(*golfer), role};
+    Changing changing{*golfer, role};
     if (fieldMenu(state, changing) == After::leave) return;
   }
 }
