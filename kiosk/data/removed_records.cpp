@@ -1,8 +1,10 @@
 #include "kiosk/data/removed_records.h"
 
-#include "kiosk/data/numbers.h"
+#include "platform/numbers.h"
 
 namespace kiosk {
+
+using platform::writtenNumber;
 namespace {
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }

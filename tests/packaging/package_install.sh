@@ -33,8 +33,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The package, built as the README says.
-deb=$(sh "$source_dir/scripts/build-package.sh" "$work/build") || fail "the package could not be built"
+# The package, built as the README says (PARDESK_DEB: one built so already,
+# by scripts/build-package.sh).
+if [ -n "${PARDESK_DEB:-}" ]; then
+  deb=$(readlink -f "$PARDESK_DEB")
+else
+  deb=$(sh "$source_dir/scripts/build-package.sh" "$work/build") || fail "the package could not be built"
+fi
 lintian_out=$(lintian --fail-on error "$deb" 2>&1) || fail "lintian finds errors: $lintian_out"
 echo "package: $deb built; lintian: no errors ($(echo "$lintian_out" | grep -c '^W:' || true) warnings) ($((SECONDS - started)) s)"
 
@@ -110,6 +115,7 @@ owner() { in_root stat -c "${2:-%U}" "$1"; }
 [ "$(owner /var/lib/pardesk/club '%U:%G %a')" = "pardesk:pardesk 750" ] ||
   fail "the club folder is $(owner /var/lib/pardesk/club '%U:%G %a')"
 [ "$(owner /var/backups/pardesk)" = pardesk ] || fail "the backup folder does not belong to pardesk"
+[ "$(owner /var/spool/pardesk)" = pardesk ] || fail "the spool folder does not belong to pardesk"
 
 # The demo club, made as the installer is told to, and the kiosk on it.
 in_root runuser -u pardesk -- parsetup --demo /var/lib/pardesk/club >/dev/null || fail "parsetup --demo as pardesk"

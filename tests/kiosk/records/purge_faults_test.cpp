@@ -43,7 +43,7 @@ struct FolderKiosk {
     pc.type("8");
     pc.enter();
     try {
-      runKiosk(state);
+      static_cast<void>(runKiosk(state));
     } catch (const platform::ScriptExhausted&) {
     }
   }
