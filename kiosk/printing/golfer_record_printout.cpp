@@ -124,7 +124,7 @@ void printGolferRecord(KioskState& state, const GolferRecord& golfer) {
   if (!choice) return;
 
   PrinterChannel out(state.machine().printer);
-  if (out.begin()) {
+  if (out.begin({platform::PrintOutKind::golferRecord, state.settings.clubName})) {
     selectPitch(out, choice->pitch);
     con.clearScreen();
     printIdentity(out, golfer, con.dateText());

@@ -101,7 +101,7 @@ void printHandicapCards(KioskState& state) {
   const GolferWalk walk = printEachGolfer(state, out, [&](const GolferRecord& golfer, std::string_view) {
     if (!started) {
       started = true;
-      if (!out.begin()) return;
+      if (!out.begin({platform::PrintOutKind::handicapCards, state.settings.clubName})) return;
     }
     printCard(out, golfer, state.settings, con.dateText());
   });

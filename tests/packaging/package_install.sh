@@ -115,6 +115,7 @@ owner() { in_root stat -c "${2:-%U}" "$1"; }
 [ "$(owner /var/lib/pardesk/club '%U:%G %a')" = "pardesk:pardesk 750" ] ||
   fail "the club folder is $(owner /var/lib/pardesk/club '%U:%G %a')"
 [ "$(owner /var/backups/pardesk)" = pardesk ] || fail "the backup folder does not belong to pardesk"
+[ "$(owner /var/spool/pardesk)" = pardesk ] || fail "the spool folder does not belong to pardesk"
 
 # The demo club, made as the installer is told to, and the kiosk on it.
 in_root runuser -u pardesk -- parsetup --demo /var/lib/pardesk/club >/dev/null || fail "parsetup --demo as pardesk"

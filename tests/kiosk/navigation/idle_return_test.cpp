@@ -111,12 +111,12 @@ TEST(IdleReturn, OffUnlessSet) {
 class SlowPrinter : public platform::PrinterPort {
  public:
   SlowPrinter(platform::HeadlessPrinter& real, platform::HeadlessClock& clock) : real_(real), clock_(clock) {}
-  platform::Status begin() override { return real_.begin(); }
+  platform::Status begin(const platform::PrintOutLabel& label) override { return real_.begin(label); }
   platform::Status write(std::string_view bytes) override {
     clock_.advance(120);
     return real_.write(bytes);
   }
-  platform::Status end() override { return real_.end(); }
+  platform::Result<platform::Delivery> end() override { return real_.end(); }
 
  private:
   platform::HeadlessPrinter& real_;
@@ -139,7 +139,7 @@ TEST(IdleReturn, APrintOutIsNeverCut) {
   k.pc.type("51");  // the golfer list, elite, with passwords
   k.pc.tick(kIdleSeconds - 1);
   try {
-    runKiosk(state);
+    static_cast<void>(runKiosk(state));
   } catch (const platform::ScriptExhausted&) {
   }
   EXPECT_GT(platform::millisecondsOf(k.pc.clock.now()) - start, 1000 * (kIdleSeconds + 60));
