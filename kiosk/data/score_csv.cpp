@@ -42,24 +42,30 @@ std::string upper(std::string_view text) {
   return out;
 }
 
-// The reason a text cannot be a name of at most width letters; empty when
-// it can.
-std::string nameProblem(std::string_view name, std::size_t width) {
-  if (name.empty()) return "is empty";
-  if (name.size() > width) return "is longer than " + std::to_string(width) + " characters";
+// Whether a text can be a name of at most width letters; the failure tells
+// why not.
+platform::Status checkName(std::string_view name, std::size_t width) {
+  using platform::Status;
+  if (name.empty()) return Status::failure("is empty");
+  if (name.size() > width) return Status::failure("is longer than " + std::to_string(width) + " characters");
   for (const char c : name) {
-    if (!((c >= 'A' && c <= 'Z') || c == '\'')) return "holds a character other than the letters A to Z and '";
+    if (!((c >= 'A' && c <= 'Z') || c == '\'')) {
+      return Status::failure("holds a character other than the letters A to Z and '");
+    }
   }
-  return "";
+  return {};
 }
 
-std::string passwordProblem(std::string_view password) {
-  if (password.empty()) return "is empty";
-  if (password.size() > 8) return "is longer than 8 characters";
+platform::Status checkPassword(std::string_view password) {
+  using platform::Status;
+  if (password.empty()) return Status::failure("is empty");
+  if (password.size() > 8) return Status::failure("is longer than 8 characters");
   for (const char c : password) {
-    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return "holds a character other than A to Z and 0 to 9";
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) {
+      return Status::failure("holds a character other than A to Z and 0 to 9");
+    }
   }
-  return "";
+  return {};
 }
 
 std::string twoDecimals(float value) {
@@ -213,11 +219,11 @@ platform::Result<std::vector<ScoreRow>> readScoreRows(std::string_view text, std
     ScoreRow s;
     s.line = row.line;
     s.password = upper(field(0));
-    if (const std::string why = passwordProblem(s.password); !why.empty()) return bad(0, why);
+    if (const platform::Status ok = checkPassword(s.password); !ok) return bad(0, ok.why());
     s.lastName = upper(field(1));
-    if (const std::string why = nameProblem(s.lastName, 18); !why.empty()) return bad(1, why);
+    if (const platform::Status ok = checkName(s.lastName, 18); !ok) return bad(1, ok.why());
     s.firstName = upper(field(2));
-    if (const std::string why = nameProblem(s.firstName, 12); !why.empty()) return bad(2, why);
+    if (const platform::Status ok = checkName(s.firstName, 12); !ok) return bad(2, ok.why());
     const auto date = world::parseDay(field(3));
     if (!date) return bad(3, "\"" + std::string(field(3)) + "\" is no date of the form YYYY-MM-DD");
     s.date = *date;
