@@ -157,12 +157,12 @@ double leastPrintOut(const std::string& dataPath, const std::vector<int>& order,
 // Takes every byte and keeps none: the print-out without its output.
 class DiscardingPort : public platform::PrinterPort {
  public:
-  platform::Status begin() override { return {}; }
+  platform::Status begin(const platform::PrintOutLabel&) override { return {}; }
   platform::Status write(std::string_view bytes) override {
     taken += bytes.size();
     return {};
   }
-  platform::Status end() override { return {}; }
+  platform::Result<platform::Delivery> end() override { return platform::Delivery{}; }
   bool holdsBytes() const override { return true; }  // takes lines, as the spool file's port does
   std::size_t taken = 0;
 };

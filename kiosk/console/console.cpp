@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <utility>
 #include <vector>
 
-#include "kiosk/data/numbers.h"
+#include "platform/numbers.h"
 
 namespace kiosk {
+
+using platform::readNumberAnswer;
+using platform::toInt16;
 namespace {
 
 constexpr std::string_view kNameCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ'";
@@ -364,20 +368,44 @@ void Console::showNoticeText(std::string_view message) {
   clearNoticeRows();
 }
 
-void Console::showProblem(std::string_view message) {
-  // Up to two rows of the prompt area, broken at a blank where possible.
-  constexpr std::size_t kWidth = 66;
-  std::string_view first = message.substr(0, std::min(message.size(), kWidth));
-  if (message.size() > kWidth) {
+namespace {
+
+constexpr std::size_t kMessageWidth = 66;
+
+// Up to two rows of the prompt area, broken at a blank where possible.
+std::pair<std::string_view, std::string_view> messageRows(std::string_view message) {
+  std::string_view first = message.substr(0, std::min(message.size(), kMessageWidth));
+  if (message.size() > kMessageWidth) {
     const std::size_t blank = first.rfind(' ');
-    if (blank != std::string_view::npos && blank > kWidth / 2) first = first.substr(0, blank);
+    if (blank != std::string_view::npos && blank > kMessageWidth / 2) first = first.substr(0, blank);
   }
   std::string_view second = message.substr(first.size());
   while (!second.empty() && second.front() == ' ') second.remove_prefix(1);
-  second = second.substr(0, std::min(second.size(), kWidth));
+  return {first, second};
+}
+
+}  // namespace
+
+void Console::showProblem(std::string_view message) {
+  const auto [first, second] = messageRows(message);
+  showRows(first, second, colour::lightRed, true);
+}
+
+void Console::showProblem(std::string_view first, std::string_view second) {
+  showRows(first, second, colour::lightRed, true);
+}
+
+void Console::showNote(std::string_view message) {
+  const auto [first, second] = messageRows(message);
+  showRows(first, second, colour::yellow, false);
+}
+
+void Console::showRows(std::string_view first, std::string_view second, int textColour, bool withBeep) {
+  first = first.substr(0, std::min(first.size(), kMessageWidth));
+  second = second.substr(0, std::min(second.size(), kMessageWidth));
   clearPromptRows();
-  beep();
-  setColour(colour::lightRed);
+  if (withBeep) beep();
+  setColour(textColour);
   centreLine(21, " " + printable(first) + " ");
   if (!second.empty()) centreLine(22, " " + printable(second) + " ");
   setColour(colour::lightMagenta);

@@ -152,6 +152,11 @@ class Console {
   // not be written, a printer that failed) in plain words on the prompt
   // rows, and waits for a key.
   void showProblem(std::string_view message);
+  // The same with a row each for the two parts.
+  void showProblem(std::string_view first, std::string_view second);
+  // Tells of something that is not a failure but worth a word (a print-out
+  // waiting at the printer) the same way, without the beep.
+  void showNote(std::string_view message);
   void beep();
 
   // Today's date from the system clock as mm-dd-yyyy.
@@ -162,6 +167,9 @@ class Console {
  private:
   // The next key press that reads as a key or is special; empty when none.
   std::optional<platform::KeyEvent> nextEvent();
+  // A message on rows 21 and 22 of the prompt area, "Press any key to
+  // continue." on row 23, and the wait for the key.
+  void showRows(std::string_view first, std::string_view second, int textColour, bool withBeep);
   std::string readField(std::string_view accepted, bool beepOnRefusal);
   std::string readLine();
   // A key wait begins, or a key came: the idle time starts again.

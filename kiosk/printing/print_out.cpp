@@ -1,5 +1,7 @@
 #include "kiosk/printing/print_out.h"
 
+#include <cctype>
+
 namespace kiosk {
 namespace {
 
@@ -51,11 +53,30 @@ GolferWalk printEachGolfer(KioskState& state, PrinterChannel& channel,
 }
 
 void finishPrintOut(Console& con, PrinterChannel& channel, const GolferWalk& walk) {
-  if (const platform::Status ended = channel.end(); !ended) {
+  const platform::Result<platform::Delivery> ended = channel.end();
+  if (!ended) {
     con.showProblem("Printing stopped. " + ended.why());
     return;
   }
   reportMissingGolfers(con, walk);
+  tellDelivery(con, *ended);
+}
+
+void tellDelivery(Console& con, const platform::Delivery& delivery) {
+  switch (delivery.state) {
+    case platform::Delivery::State::sent: return;
+    case platform::Delivery::State::waiting:
+      con.showNote("the print-out is waiting at the printer: " + delivery.reason);
+      return;
+    case platform::Delivery::State::kept: {
+      // The reason on one row, where the print-out is kept on the other.
+      std::string where = delivery.keptAs;
+      if (!where.empty()) where[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(where[0])));
+      const std::string notSent = "Not sent: " + delivery.reason;
+      con.showProblem(notSent.size() <= 66 ? notSent : delivery.reason, where);
+      return;
+    }
+  }
 }
 
 void reportMissingGolfers(Console& con, const GolferWalk& walk) {

@@ -43,7 +43,13 @@ GolferWalk printEachGolfer(KioskState& state, PrinterChannel& channel,
 void reportMissingGolfers(Console& con, const GolferWalk& walk);
 
 // Ends the print-out. When any part of it failed, or golfers were missing
-// from it, says so in plain words on the prompt rows and waits for a key.
+// from it, says so in plain words on the prompt rows and waits for a key;
+// likewise when the printer did not print it now (tellDelivery).
 void finishPrintOut(Console& con, PrinterChannel& channel, const GolferWalk& walk = {});
+
+// Tells of a print-out that waits at the printer ("the print-out is
+// waiting at the printer: " and the printer's reason, not as a failure) or
+// that the printer kept to send later (why, and where it is kept).
+void tellDelivery(Console& con, const platform::Delivery& delivery);
 
 }  // namespace kiosk

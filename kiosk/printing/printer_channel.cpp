@@ -1,6 +1,6 @@
 #include "kiosk/printing/printer_channel.h"
 
-#include "kiosk/data/numbers.h"
+#include "platform/numbers.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -10,6 +10,9 @@
 #include <utility>
 
 namespace kiosk {
+
+using platform::appendFormatted;
+using platform::appendFreeNumber;
 namespace {
 
 constexpr char cr = 13;
@@ -36,13 +39,13 @@ PrinterChannel::~PrinterChannel() {
   if (open_) (void)end();
 }
 
-platform::Status PrinterChannel::begin() {
+platform::Status PrinterChannel::begin(const platform::PrintOutLabel& label) {
   if (open_) (void)end();
   column_ = 1;
   outcome_ = {};
   line_.clear();
   byLines_ = port_.holdsBytes();
-  if (platform::Status opened = port_.begin(); !opened) {
+  if (platform::Status opened = port_.begin(label); !opened) {
     fail(opened.why());
     return outcome_;
   }
@@ -50,7 +53,7 @@ platform::Status PrinterChannel::begin() {
   return {};
 }
 
-platform::Status PrinterChannel::end() {
+platform::Result<platform::Delivery> PrinterChannel::end() {
   if (!open_) {
     if (!failed()) fail("The print-out was not started.");
     return outcome_;
@@ -58,8 +61,10 @@ platform::Status PrinterChannel::end() {
   if (!failed()) handOver();
   line_.clear();
   open_ = false;
-  if (platform::Status delivered = port_.end(); !delivered && !failed()) fail(delivered.why());
-  return outcome_;
+  platform::Result<platform::Delivery> delivered = port_.end();
+  if (!delivered && !failed()) fail(delivered.why());
+  if (failed()) return outcome_;
+  return delivered;
 }
 
 void PrinterChannel::text(std::string_view item) {

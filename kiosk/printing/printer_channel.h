@@ -58,11 +58,12 @@ class PrinterChannel {
   PrinterChannel(const PrinterChannel&) = delete;
   PrinterChannel& operator=(const PrinterChannel&) = delete;
 
-  // Opens the port for one print-out; the line starts at column 1.
-  platform::Status begin();
+  // Opens the port for one print-out, telling it what the print-out is;
+  // the line starts at column 1.
+  platform::Status begin(const platform::PrintOutLabel& label = {});
   // Closes the port; fails, with the first failure's reason, when the
-  // print-out failed at any point.
-  platform::Status end();
+  // print-out failed at any point; otherwise how the port says it left.
+  platform::Result<platform::Delivery> end();
 
   // A text item, sent unchanged (control codes are text items too).
   void text(std::string_view item);

@@ -37,8 +37,9 @@ void HeadlessKeyboard::waitForInput(std::optional<std::chrono::milliseconds> lim
   }
 }
 
-Status HeadlessPrinter::begin() {
+Status HeadlessPrinter::begin(const PrintOutLabel& printOut) {
   ++printOuts;
+  label = printOut;
   if (!available) return Status::failure("the printer cannot be opened");
   return {};
 }
@@ -53,7 +54,7 @@ Status HeadlessPrinter::write(std::string_view data) {
   return {};
 }
 
-Status HeadlessPrinter::end() { return {}; }
+Result<Delivery> HeadlessPrinter::end() { return delivery; }
 
 Status HeadlessPrograms::startInPlace(const std::string& name) {
   started.push_back(name);

@@ -66,11 +66,13 @@ class HeadlessSound : public Sound {
 
 class HeadlessPrinter : public PrinterPort {
  public:
-  Status begin() override;
+  Status begin(const PrintOutLabel& label) override;
   Status write(std::string_view bytes) override;
-  Status end() override;
+  Result<Delivery> end() override;
 
   std::string bytes;         // everything printed
+  PrintOutLabel label;       // of the last print-out begun
+  Delivery delivery;         // how every print-out ends
   bool available = true;     // false: the destination cannot be opened
   long failAfterBytes = -1;  // >= 0: the printer stops taking bytes after this many
   int printOuts = 0;         // print-outs begun

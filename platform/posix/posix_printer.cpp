@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -71,25 +73,71 @@ bool reapBefore(pid_t child, Clock::time_point deadline, int& status) {
   return true;
 }
 
-// The first line of what the command wrote to its error output.
-std::string firstErrorLine(int fd) {
-  if (fd < 0 || lseek(fd, 0, SEEK_SET) < 0) return {};
-  char buffer[512];
+// The first lines (up to wanted, empty ones passed over) of what the
+// command wrote to its error output.
+std::vector<std::string> errorLines(int fd, std::size_t wanted) {
+  std::vector<std::string> lines;
+  if (fd < 0 || lseek(fd, 0, SEEK_SET) < 0) return lines;
+  char buffer[1024];
   const ssize_t n = read(fd, buffer, sizeof buffer);
-  if (n <= 0) return {};
   std::string line;
-  for (ssize_t i = 0; i < n; ++i) {
+  const auto keep = [&] {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    constexpr std::size_t longest = 120;
+    if (line.size() > longest) line.resize(longest);
+    if (!line.empty()) lines.push_back(std::move(line));
+    line.clear();
+  };
+  for (ssize_t i = 0; i < n && lines.size() < wanted; ++i) {
     const auto c = static_cast<unsigned char>(buffer[i]);
     if (c == '\n') {
-      if (!line.empty()) break;
+      keep();
       continue;
     }
     line.push_back(c < 32 || c == 127 ? ' ' : static_cast<char>(c));
   }
-  while (!line.empty() && line.back() == ' ') line.pop_back();
-  constexpr std::size_t longest = 120;
-  if (line.size() > longest) line.resize(longest);
-  return line;
+  if (lines.size() < wanted) keep();
+  return lines;
+}
+
+// A line without the program's name in front ("parprint: ").
+std::string withoutProgramName(const std::string& line) {
+  const auto colon = line.find(": ");
+  if (colon == std::string::npos || colon == 0) return line;
+  const bool name = std::all_of(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(colon), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '_' || c == '.';
+  });
+  return name ? line.substr(colon + 2) : line;
+}
+
+// The exit statuses of a command that did not fail but did not print.
+constexpr int exitWaiting = 10;
+constexpr int exitKept = 11;
+
+// The program's environment with what the print-out is, for the command.
+std::vector<std::string> commandEnvironment(const PrintOutLabel& label) {
+  std::vector<std::string> entries;
+  const std::string kindPrefix = std::string(printKindSetting) + "=";
+  const std::string clubPrefix = std::string(printClubSetting) + "=";
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text = *entry;
+    if (text.rfind(kindPrefix, 0) == 0 || text.rfind(clubPrefix, 0) == 0) continue;
+    entries.emplace_back(text);
+  }
+  const char* kind = nullptr;
+  switch (label.kind) {
+    case PrintOutKind::golferList: kind = "golfer-list"; break;
+    case PrintOutKind::handicapCards: kind = "handicap-cards"; break;
+    case PrintOutKind::golferRecord: kind = "golfer-record"; break;
+    case PrintOutKind::unnamed: break;
+  }
+  if (kind != nullptr) entries.push_back(kindPrefix + kind);
+  std::string club;
+  for (const char c : label.club) {
+    if (static_cast<unsigned char>(c) >= 32) club.push_back(c);
+  }
+  if (!club.empty()) entries.push_back(clubPrefix + club);
+  return entries;
 }
 
 std::vector<pid_t>& strays() {
@@ -130,11 +178,13 @@ Status PosixPrinterPort::fail(std::string reason) {
   return outcome_;
 }
 
-Status PosixPrinterPort::begin() {
+Status PosixPrinterPort::begin(const PrintOutLabel& label) {
   if (fd_ >= 0 || child_ >= 0 || sigpipeHeld_) (void)end();
   reapStrays();
   outcome_ = {};
   pending_.clear();
+  label_ = label;
+  delivery_ = {};
   if (Status opened = isCommand() ? startCommand() : openFile(); !opened) return opened;
   holdSigpipe();
   pending_.reserve(flushSize);
@@ -213,8 +263,12 @@ Status PosixPrinterPort::startCommand() {
   std::string option = "-c";
   std::string text = command;
   char* argv[] = {shell.data(), option.data(), text.data(), nullptr};
+  std::vector<std::string> environment = commandEnvironment(label_);
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
   pid_t pid = -1;
-  const int started = posix_spawn(&pid, "/bin/sh", &actions, &attributes, argv, environ);
+  const int started = posix_spawn(&pid, "/bin/sh", &actions, &attributes, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   close(input[0]);
@@ -312,12 +366,23 @@ Status PosixPrinterPort::finishCommand(bool abandon) {
     if (!reapBefore(child_, Clock::now() + std::chrono::seconds(1), status)) strays().push_back(child_);
   }
   child_ = -1;
-  const std::string errors = firstErrorLine(errorsFd_);
+  const std::vector<std::string> lines = errorLines(errorsFd_, 2);
+  const std::string errors = lines.empty() ? std::string() : lines.front();
   closeAll();
   if (abandon) return outcome_;
   const std::string detail = ": " + (errors.empty() ? name() : errors);
   if (timedOut) return fail("The printer command did not finish within " + describe(stallLimit_) + ": " + name());
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+  if (WIFEXITED(status) && (WEXITSTATUS(status) == exitWaiting || WEXITSTATUS(status) == exitKept)) {
+    // Not printed now, but not lost either: the command says why (and
+    // where it keeps the print-out).
+    delivery_.state = WEXITSTATUS(status) == exitWaiting ? Delivery::State::waiting : Delivery::State::kept;
+    delivery_.reason = errors.empty() ? name() : withoutProgramName(errors);
+    if (delivery_.state == Delivery::State::kept) {
+      delivery_.keptAs = lines.size() > 1 ? withoutProgramName(lines[1]) : std::string();
+    }
+    return {};
+  }
   if (WIFEXITED(status)) {
     return fail("The printer command failed (exit status " + std::to_string(WEXITSTATUS(status)) + ")" + detail);
   }
@@ -327,12 +392,13 @@ Status PosixPrinterPort::finishCommand(bool abandon) {
   return fail("The printer command failed" + detail);
 }
 
-Status PosixPrinterPort::end() {
+Result<Delivery> PosixPrinterPort::end() {
   if (fd_ >= 0) (void)sendHeld();  // a failure is kept in outcome_
   Status ended = finish();
   pending_.clear();
   releaseSigpipe();
-  return ended;
+  if (!ended) return ended;
+  return delivery_;
 }
 
 Status PosixPrinterPort::finish() {

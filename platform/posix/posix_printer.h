@@ -15,6 +15,15 @@
 //   its input ends.
 // Unset or empty, it is /dev/usb/lp0.
 //
+// A command learns what it prints from its environment: PARDESK_PRINT_KIND
+// is golfer-list, handicap-cards or golfer-record, PARDESK_PRINT_CLUB the
+// club's name. Two exit statuses besides 0 are not failures: 10, the
+// print-out was handed on but waits at a printer that does not print now
+// (a stopped print queue), the first line of the command's error output
+// saying why; 11, it could not be handed on and is kept to be sent later,
+// the first line saying why and the second where. A "name: " in front of
+// those lines (the command's own name) is left off.
+//
 // A printer that is missing, busy, off-line or stops taking bytes never
 // holds up the kiosk: the port waits at most stallLimit for any progress
 // (bytes taken, or the command exiting after its input ended), then the
@@ -41,6 +50,8 @@
 namespace platform {
 
 inline constexpr const char* printerSetting = "PARDESK_PRINTER";
+inline constexpr const char* printKindSetting = "PARDESK_PRINT_KIND";
+inline constexpr const char* printClubSetting = "PARDESK_PRINT_CLUB";
 inline constexpr const char* defaultPrinter = "/dev/usb/lp0";
 
 // The destination named by PARDESK_PRINTER, or the default.
@@ -55,11 +66,11 @@ class PosixPrinterPort : public PrinterPort {
   PosixPrinterPort(const PosixPrinterPort&) = delete;
   PosixPrinterPort& operator=(const PosixPrinterPort&) = delete;
 
-  Status begin() override;
+  Status begin(const PrintOutLabel& label) override;
   Status write(std::string_view bytes) override;
   Status flush() override;
   bool holdsBytes() const override { return true; }
-  Status end() override;
+  Result<Delivery> end() override;
 
   const std::string& destination() const { return destination_; }
 
@@ -94,6 +105,8 @@ class PosixPrinterPort : public PrinterPort {
 
   std::string destination_;
   std::chrono::milliseconds stallLimit_;
+  PrintOutLabel label_;  // of the print-out open
+  Delivery delivery_;    // how the command said it ended
   // The open print-out: success so far, or its first failure, which every
   // later call returns.
   Status outcome_;

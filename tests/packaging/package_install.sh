@@ -14,6 +14,7 @@ source_dir=$(readlink -f "$(dirname "$0")/../..")
 started=$SECONDS
 skip() { echo "SKIP: package install test: $*"; exit 77; }
 fail() { echo "FAIL: package install test: $*" >&2; exit 1; }
+trap 'echo "FAIL: package install test: line $LINENO: $BASH_COMMAND" >&2' ERR
 
 [ "$(id -u)" = 0 ] || skip "making and entering a Debian root needs root"
 for tool in debootstrap tmux dpkg-shlibdeps lintian; do
@@ -33,8 +34,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The package, built as the README says.
-deb=$(sh "$source_dir/scripts/build-package.sh" "$work/build") || fail "the package could not be built"
+# The package, built as the README says (PARDESK_DEB: one built so already,
+# by scripts/build-package.sh).
+if [ -n "${PARDESK_DEB:-}" ]; then
+  deb=$(readlink -f "$PARDESK_DEB")
+else
+  deb=$(sh "$source_dir/scripts/build-package.sh" "$work/build") || fail "the package could not be built"
+fi
 lintian_out=$(lintian --fail-on error "$deb" 2>&1) || fail "lintian finds errors: $lintian_out"
 echo "package: $deb built; lintian: no errors ($(echo "$lintian_out" | grep -c '^W:' || true) warnings) ($((SECONDS - started)) s)"
 
@@ -110,6 +116,7 @@ owner() { in_root stat -c "${2:-%U}" "$1"; }
 [ "$(owner /var/lib/pardesk/club '%U:%G %a')" = "pardesk:pardesk 750" ] ||
   fail "the club folder is $(owner /var/lib/pardesk/club '%U:%G %a')"
 [ "$(owner /var/backups/pardesk)" = pardesk ] || fail "the backup folder does not belong to pardesk"
+[ "$(owner /var/spool/pardesk)" = pardesk ] || fail "the spool folder does not belong to pardesk"
 
 # The demo club, made as the installer is told to, and the kiosk on it.
 in_root runuser -u pardesk -- parsetup --demo /var/lib/pardesk/club >/dev/null || fail "parsetup --demo as pardesk"
@@ -164,7 +171,9 @@ else
   dpkg-deb -R "$deb" "$work/next"
   sed -i "s/^Version: .*/&+next/" "$work/next/DEBIAN/control"
   dpkg-deb -b "$work/next" "$root/tmp/pardesk-next.deb" >/dev/null
-  tmux -f /dev/null new-session -d -s "$session" -x 100 -y 30 "stty -echo; sleep 900"
+  # The unit hangs its console up before the kiosk starts: the pane stays.
+  tmux -f /dev/null new-session -d -s "$session" -x 100 -y 30 "trap '' HUP; stty -echo; exec sleep 900"
+  tmux set-option -t "$session" remain-on-exit on >/dev/null
   console=$(tmux display-message -p -t "$session" '#{pane_tty}')
   systemd-nspawn -q -D "$root" --register=no --keep-unit --bind="$console:/dev/tty1" --console=pipe -b \
     </dev/null >"$work/boot.log" 2>&1 &
@@ -187,14 +196,12 @@ else
     screen | grep -qF "NON-REGISTERED Golfers, please press <1>" ||
       fail "the booted kiosk never showed the welcome screen: $(in_box systemctl status --no-pager pardesk-kiosk.service 2>&1 | tail -15)"
     main_pid() { in_box systemctl show -p MainPID --value pardesk-kiosk.service; }
-    kiosk() {  # the pid of the kiosk's program in the container, seen from here
-      pgrep -x pardesk | while read -r p; do
-        [ "$(readlink "/proc/$p/root")" = "$root" ] && echo "$p"
-      done | head -1
+    kiosk() {  # the pid of the kiosk's program in the container
+      in_box sh -c 'for d in /proc/[0-9]*; do [ "$(cat "$d/comm" 2>/dev/null)" = pardesk ] && echo "${d#/proc/}"; done; true' | head -1
     }
     first=$(kiosk)
-    [ -n "$first" ] && [ "$(stat -c %U "/proc/$first")" = "$(stat -c %U "$root/var/lib/pardesk/club")" ] ||
-      fail "the booted kiosk does not run as pardesk"
+    [ -n "$first" ] && [ "$(in_box stat -c %U "/proc/$first")" = pardesk ] ||
+      fail "the booted kiosk does not run as pardesk: $(in_box ps -ef 2>&1 | tail -5)"
     in_box systemd-analyze security --no-pager pardesk-kiosk.service | tail -1 | sed 's/^/security (running): /'
     in_box runuser -u pardesk -- parsetup --check /var/lib/pardesk/club >/dev/null ||
       echo "note: parsetup --check in the container: $(in_box runuser -u pardesk -- parsetup --check /var/lib/pardesk/club | grep FAIL)"
@@ -210,7 +217,7 @@ else
       sleep 0.1
     done
     [ -n "$second" ] && [ "$second" != "$first" ] || fail "the upgrade did not restart the running kiosk"
-    case $(readlink "/proc/$second/exe") in *deleted*) fail "the restarted kiosk runs the old, deleted program" ;; esac
+    case $(in_box readlink "/proc/$second/exe") in *deleted*) fail "the restarted kiosk runs the old, deleted program" ;; esac
     tmux send-keys -t "$session" F10
     wait_for "Please  TURN  OFF  Your  Computer  Now !"
     held=$(main_pid)

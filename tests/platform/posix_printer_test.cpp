@@ -56,7 +56,7 @@ TEST_F(PosixPrinterTest, AFileReceivesEachPrintOutAppended) {
   { std::ofstream(spool, std::ios::binary) << "before\r\n"; }
   PosixPrinterPort port(spool, stall);
   for (const std::string& text : {std::string("first\r\n"), std::string("\x1b@\x00\xff", 4)}) {
-    ASSERT_EQ(port.begin().why(), "");
+    ASSERT_EQ(port.begin({}).why(), "");
     ASSERT_TRUE(port.write(text));
     ASSERT_EQ(port.end().why(), "");
   }
@@ -65,7 +65,7 @@ TEST_F(PosixPrinterTest, AFileReceivesEachPrintOutAppended) {
 
 TEST_F(PosixPrinterTest, AMissingSpoolFileIsCreated) {
   PosixPrinterPort port(path("new-spool"), stall);
-  ASSERT_EQ(port.begin().why(), "");
+  ASSERT_EQ(port.begin({}).why(), "");
   ASSERT_TRUE(port.write("abc"));
   ASSERT_TRUE(port.end());
   EXPECT_EQ(contents(path("new-spool")), "abc");
@@ -86,7 +86,7 @@ TEST_F(PosixPrinterTest, DestinationsThatCannotBeOpenedGiveAPlainReason) {
   for (const auto& c : cases) {
     PosixPrinterPort port(c.destination, stall);
     {
-      const platform::Status failed = port.begin();
+      const platform::Status failed = port.begin({});
       EXPECT_FALSE(failed);
       EXPECT_EQ(failed.why(), c.error);
     }
@@ -102,7 +102,7 @@ TEST_F(PosixPrinterTest, ADeviceWithNobodyReadingIsNotThere) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   PosixPrinterPort port(fifo, stall);
   {
-    const platform::Status failed = port.begin();
+    const platform::Status failed = port.begin({});
     EXPECT_FALSE(failed);
     EXPECT_EQ(failed.why(), "The printer could not be opened: " + fifo + ": No such device or address");
   }
@@ -114,7 +114,7 @@ TEST_F(PosixPrinterTest, ADeviceThatStopsTakingBytesFailsWithinTheLimit) {
   const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // opened, never read
   ASSERT_GE(reader, 0);
   PosixPrinterPort port(fifo, stall);
-  ASSERT_EQ(port.begin().why(), "");
+  ASSERT_EQ(port.begin({}).why(), "");
   {
     const platform::Status failed = port.write(std::string(1 << 20, 'x'));
     EXPECT_FALSE(failed);
@@ -129,7 +129,7 @@ TEST_F(PosixPrinterTest, ADeviceThatStopsTakingBytesFailsWithinTheLimit) {
 TEST_F(PosixPrinterTest, BytesGoOutInBlocksAtAFlushAndAtTheEnd) {
   const std::string spool = path("spool");
   PosixPrinterPort port(spool, stall);
-  ASSERT_EQ(port.begin().why(), "");
+  ASSERT_EQ(port.begin({}).why(), "");
   // SIGPIPE stays blocked for the whole print-out, and only for it.
   sigset_t blocked;
   pthread_sigmask(SIG_SETMASK, nullptr, &blocked);
@@ -160,7 +160,7 @@ TEST_F(PosixPrinterTest, HeldBytesThatCannotGoOutFailTheFlushAndTheEnd) {
   ASSERT_GT(fcntl(reader, F_SETPIPE_SZ, 4096), 0);
   const std::string failure = "The printer took no bytes for 0.2 seconds: " + fifo;
   PosixPrinterPort port(fifo, stall);
-  ASSERT_EQ(port.begin().why(), "");
+  ASSERT_EQ(port.begin({}).why(), "");
   EXPECT_TRUE(port.write(std::string(20000, 'x')));  // held
   EXPECT_EQ(port.flush().why(), failure);
   EXPECT_EQ(port.write("more").why(), failure);
@@ -175,7 +175,7 @@ TEST_F(PosixPrinterTest, ACommandReceivesTheBytesOnItsInput) {
   // More than the pipe holds, so the writes wait for the command to read.
   std::string text;
   for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i) + "\r\n";
-  ASSERT_EQ(port.begin().why(), "");
+  ASSERT_EQ(port.begin({}).why(), "");
   ASSERT_EQ(port.write(text).why(), "");
   ASSERT_TRUE(port.write("\x1b@"));
   ASSERT_EQ(port.end().why(), "");
@@ -187,9 +187,9 @@ TEST_F(PosixPrinterTest, ACommandsOutputStaysOffTheScreen) {
   PosixPrinterPort port("|cat; echo to-the-screen; echo to-the-screen >&2", stall);
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  ASSERT_TRUE(port.begin());
+  ASSERT_TRUE(port.begin({}));
   ASSERT_TRUE(port.write("abc"));
-  const platform::Status ended = port.end();
+  const platform::Status ended = port.end().status();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_TRUE(ended) << ended.why();
@@ -208,21 +208,65 @@ TEST_F(PosixPrinterTest, ACommandThatFailsFailsTheEnd) {
   };
   for (const auto& c : cases) {
     PosixPrinterPort port(c.command, stall);
-    ASSERT_EQ(port.begin().why(), "");
+    ASSERT_EQ(port.begin({}).why(), "");
     EXPECT_TRUE(port.write("abc"));
     {
-      const platform::Status failed = port.end();
+      const platform::Status failed = port.end().status();
       EXPECT_FALSE(failed);
       EXPECT_EQ(failed.why(), c.error);
     }
   }
 }
 
+// The command learns what it prints from its environment, where a value
+// left over from the kiosk's own is replaced; statuses 10 and 11 are a
+// print-out waiting at the printer and one kept to be sent later, with the
+// command's words (its name in front left off).
+TEST_F(PosixPrinterTest, ACommandIsToldThePrintOutAndTellsHowItLeft) {
+  ASSERT_EQ(setenv(printKindSetting, "stale", 1), 0);
+  const std::string seen = path("seen");
+  PosixPrinterPort port("|cat > /dev/null; printf '%s|%s' \"$PARDESK_PRINT_KIND\" \"$PARDESK_PRINT_CLUB\" > " + seen,
+                        stall);
+  ASSERT_EQ(port.begin({PrintOutKind::handicapCards, std::string("Hill \x01Top")}).why(), "");
+  ASSERT_TRUE(port.end());
+  EXPECT_EQ(contents(seen), "handicap-cards|Hill Top");
+  ASSERT_EQ(port.begin({}).why(), "");
+  ASSERT_TRUE(port.end());
+  EXPECT_EQ(contents(seen), "|");
+  unsetenv(printKindSetting);
+
+  const struct {
+    std::string command;
+    Delivery::State state;
+    std::string reason;
+    std::string keptAs;
+  } cases[] = {
+      {"|cat > /dev/null; echo 'parprint: paper jam (queue office is stopped)' >&2; exit 10", Delivery::State::waiting,
+       "paper jam (queue office is stopped)", ""},
+      {"|cat > /dev/null; printf '\\nparprint: queue office: refused\\nparprint: kept as /x/a.pdf\\n' >&2; exit 11",
+       Delivery::State::kept, "queue office: refused", "kept as /x/a.pdf"},
+      {"|cat > /dev/null; echo 'the reason: as it is' >&2; exit 10", Delivery::State::waiting, "the reason: as it is",
+       ""},
+      {"|cat > /dev/null; exit 0", Delivery::State::sent, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    PosixPrinterPort told(c.command, stall);
+    ASSERT_EQ(told.begin({}).why(), "");
+    EXPECT_TRUE(told.write("abc"));
+    const Result<Delivery> ended = told.end();
+    ASSERT_TRUE(ended) << ended.why();
+    EXPECT_EQ(ended->state, c.state);
+    EXPECT_EQ(ended->reason, c.reason);
+    EXPECT_EQ(ended->keptAs, c.keptAs);
+  }
+}
+
 TEST_F(PosixPrinterTest, ACommandThatDoesNotExistFails) {
   PosixPrinterPort port("|pardesk-no-such-command", stall);
-  ASSERT_EQ(port.begin().why(), "");
+  ASSERT_EQ(port.begin({}).why(), "");
   (void)port.write(std::string(100000, 'x'));
-  const platform::Status ended = port.end();
+  const platform::Status ended = port.end().status();
   EXPECT_FALSE(ended);
   EXPECT_NE(ended.why().find("exit status 127"), std::string::npos) << ended.why();
   EXPECT_NE(ended.why().find("not found"), std::string::npos) << ended.why();
@@ -244,13 +288,13 @@ TEST_F(PosixPrinterTest, ACommandThatStopsReadingFailsWithoutSigpipe) {
   };
   for (const auto& c : cases) {
     PosixPrinterPort port(c.command, stall);
-    ASSERT_EQ(port.begin().why(), "");
+    ASSERT_EQ(port.begin({}).why(), "");
     platform::Status delivered;
     for (int i = 0; i < 100 && delivered; ++i) delivered = port.write(std::string(10000, 'x'));
     EXPECT_FALSE(delivered);
     EXPECT_EQ(delivered.why(), c.error);
     {
-      const platform::Status failed = port.end();
+      const platform::Status failed = port.end().status();
       EXPECT_FALSE(failed);
       EXPECT_EQ(failed.why(), c.error);
     }
@@ -266,7 +310,7 @@ TEST_F(PosixPrinterTest, ACommandThatStopsReadingFailsWithoutSigpipe) {
 
 TEST_F(PosixPrinterTest, ACommandThatNeverReadsIsStoppedWithinTheLimit) {
   PosixPrinterPort port("|sleep 30", stall);
-  ASSERT_EQ(port.begin().why(), "");
+  ASSERT_EQ(port.begin({}).why(), "");
   {
     const platform::Status failed = port.write(std::string(1 << 20, 'x'));
     EXPECT_FALSE(failed);
@@ -280,10 +324,10 @@ TEST_F(PosixPrinterTest, ACommandThatDoesNotFinishIsStoppedWithinTheLimit) {
   // The bytes fit in the pipe, but the command never ends; its children go
   // with it.
   PosixPrinterPort port("|sleep 30 & sleep 30", stall);
-  ASSERT_EQ(port.begin().why(), "");
+  ASSERT_EQ(port.begin({}).why(), "");
   EXPECT_TRUE(port.write("abc"));
   {
-    const platform::Status failed = port.end();
+    const platform::Status failed = port.end().status();
     EXPECT_FALSE(failed);
     EXPECT_EQ(failed.why(), "The printer command did not finish within 0.2 seconds: sleep 30 & sleep 30");
   }
@@ -294,7 +338,7 @@ TEST_F(PosixPrinterTest, AnOpenPrintOutIsEndedWhenThePortGoes) {
   const std::string out = path("out");
   {
     PosixPrinterPort port("|cat > '" + out + "'", stall);
-    ASSERT_TRUE(port.begin());
+    ASSERT_TRUE(port.begin({}));
     ASSERT_TRUE(port.write("abc"));
   }
   EXPECT_EQ(contents(out), "abc");

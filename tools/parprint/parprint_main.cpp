@@ -31,8 +31,8 @@ namespace {
 
 constexpr int exitFailed = 1;
 constexpr int exitUsage = platform::kExitUsage;
-constexpr int exitWaiting = 3;
-constexpr int exitKept = 4;
+constexpr int exitWaiting = 10;
+constexpr int exitKept = 11;
 
 // What the kiosk tells its printer command about the print-out.
 constexpr const char* kindSetting = "PARDESK_PRINT_KIND";
@@ -97,9 +97,9 @@ const char* const usage =
     "\n"
     "In the kiosk: PARDESK_PRINTER='|parprint --queue office'.\n"
     "Exit status: 0 done (also when the print-out was empty), 1 a destination\n"
-    "failed or the print-out was refused, 2 a wrong command line or paper, 3 the\n"
+    "failed or the print-out was refused, 2 a wrong command line or paper, 10 the\n"
     "job waits at a queue that is stopped (the first line of the error output\n"
-    "gives its reason), 4 the queue could not take it and it was kept in the\n"
+    "gives its reason), 11 the queue could not take it and it was kept in the\n"
     "spool folder (the first line says why, the second where).\n";
 
 struct Options {
@@ -239,8 +239,8 @@ std::optional<int> readOptions(int argc, char** argv, Options& options) {
     }
   }
   if (optind < argc) options.input = argv[optind++];
-  if (optind < argc) return usageError(options.resend ? "only one print-out can be named" :
-                                                        "only one print-out file can be given");
+  if (optind < argc)
+    return usageError(options.resend ? "only one print-out can be named" : "only one print-out file can be given");
   if (options.spool.empty()) options.spool = environment(spoolSetting);
   if (options.spool.empty()) options.spool = defaultSpool;
   if (options.resend) {
@@ -304,22 +304,32 @@ struct Reading {
   bool tooLong = false;
 };
 
-Reading readThrough(std::FILE* raw, const Identity& identity, parprint::Paper paper, const Options& options,
-                    int stopAfter, const std::function<void(printout::Sheet&&, int)>& drawSheet,
-                    const std::function<void(printout::Page&&, int)>& drawPage) {
+// A source of the print-out's bytes: the next piece, empty at the end, or
+// the reason it could not be read.
+using Source = std::function<platform::Result<std::string_view>()>;
+
+platform::Result<Reading> readThrough(const Source& next, const Identity& identity, parprint::Paper paper,
+                                      const Options& options, int stopAfter,
+                                      const std::function<void(printout::Sheet&&, int)>& drawSheet,
+                                      const std::function<void(printout::Page&&, int)>& drawPage) {
   Reading reading;
-  std::rewind(raw);
-  std::array<char, 65536> buffer;
+  std::string why;
   const auto pump = [&](printout::PrintStream& stream, const std::function<int()>& count) {
-    std::size_t n = 0;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), raw)) > 0) {
-      stream.feed(std::string_view(buffer.data(), n));
+    for (;;) {
+      const platform::Result<std::string_view> piece = next();
+      if (!piece) {
+        why = piece.why();
+        return false;
+      }
+      if (piece->empty()) break;
+      stream.feed(*piece);
       if (count() > stopAfter) {
         reading.tooLong = true;
-        return;
+        return true;
       }
     }
     stream.finish();
+    return true;
   };
   if (identity.kind == parprint::PrintKind::other) {
     int pages = 0;
@@ -327,7 +337,7 @@ Reading readThrough(std::FILE* raw, const Identity& identity, parprint::Paper pa
       ++pages;
       drawPage(std::move(page), pages);
     });
-    pump(stream, [&] { return pages; });
+    if (!pump(stream, [&] { return pages; })) return platform::Status::failure(why);
     reading.pages = pages;
     reading.skipped = stream.skippedCount();
     if (reading.skipped > 0) reading.skippedSummary = skippedSummary(stream);
@@ -342,7 +352,7 @@ Reading readThrough(std::FILE* raw, const Identity& identity, parprint::Paper pa
     drawSheet(std::move(sheet), sheets);
   });
   printout::PrintStream stream(sheetLayout);
-  pump(stream, [&] { return sheets; });
+  if (!pump(stream, [&] { return sheets; })) return platform::Status::failure(why);
   if (!reading.tooLong) sheetLayout.finish();
   reading.pages = sheets;
   reading.skipped = stream.skippedCount();
@@ -350,9 +360,9 @@ Reading readThrough(std::FILE* raw, const Identity& identity, parprint::Paper pa
   return reading;
 }
 
-// Reads the print-out whole into a scratch file (the pages are counted
-// before they are drawn, for "page n of m" and the page limit), then draws
-// its pages; the reason when that failed or the print-out was refused.
+// Reads the print-out whole into a scratch file, counting its pages as it
+// comes (for "page n of m" and the page limit), then draws its pages from
+// the file; the reason when that failed or the print-out was refused.
 platform::Result<Rendered> render(int input, const std::string& inputName, const Options& options,
                                   parprint::Paper paper) {
   File raw = scratchFile();
@@ -361,52 +371,80 @@ platform::Result<Rendered> render(int input, const std::string& inputName, const
     return platform::Status::failure(std::string("no room for the PDF in the temporary folder: ") +
                                      std::strerror(errno));
   }
+  const std::string noRoom = "no room for the print-out in the temporary folder: ";
+  std::array<char, 65536> buffer;
+  // The next piece of the input, kept in the scratch file as it comes.
+  const Source fromInput = [&]() -> platform::Result<std::string_view> {
+    for (;;) {
+      const ssize_t n = read(input, buffer.data(), buffer.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return platform::Status::failure(inputName + ": " + std::strerror(errno));
+      const auto size = static_cast<std::size_t>(n);
+      if (size > 0 && std::fwrite(buffer.data(), 1, size, raw.get()) != size) {
+        return platform::Status::failure(noRoom + std::strerror(errno));
+      }
+      if (size == 0 && std::fflush(raw.get()) != 0) return platform::Status::failure(noRoom + std::strerror(errno));
+      return std::string_view(buffer.data(), size);
+    }
+  };
+
   // The start is enough to tell what the print-out is.
   constexpr std::size_t startSize = 65536;
   std::string start;
-  std::array<char, 65536> buffer;
-  for (;;) {
-    const ssize_t n = read(input, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return platform::Status::failure(inputName + ": " + std::strerror(errno));
-    if (n == 0) break;
-    if (start.size() < startSize) start.append(buffer.data(), static_cast<std::size_t>(n));
-    if (std::fwrite(buffer.data(), 1, static_cast<std::size_t>(n), raw.get()) != static_cast<std::size_t>(n)) {
-      return platform::Status::failure(std::string("no room for the print-out in the temporary folder: ") +
-                                       std::strerror(errno));
-    }
-  }
-  if (std::fflush(raw.get()) != 0) {
-    return platform::Status::failure(std::string("no room for the print-out in the temporary folder: ") +
-                                     std::strerror(errno));
+  bool ended = false;
+  while (start.size() < startSize && !ended) {
+    const platform::Result<std::string_view> piece = fromInput();
+    if (!piece) return piece.status();
+    start.append(*piece);
+    ended = piece->empty();
   }
   const Identity identity = identify(start, paper);
   Rendered rendered;
   rendered.kind = identity.kind;
 
-  // The pages counted first, with nothing drawn.
-  const Reading counted = readThrough(
-      raw.get(), identity, paper, options, options.maxPages, [](printout::Sheet&&, int) {},
+  // The pages counted while the rest comes in, with nothing drawn.
+  bool startGiven = false;
+  const Source counting = [&]() -> platform::Result<std::string_view> {
+    if (!startGiven) {
+      startGiven = true;
+      if (!start.empty()) return std::string_view(start);
+    }
+    if (ended) return std::string_view();
+    return fromInput();
+  };
+  const platform::Result<Reading> counted = readThrough(
+      counting, identity, paper, options, options.maxPages, [](printout::Sheet&&, int) {},
       [](printout::Page&&, int) {});
-  if (counted.tooLong) {
+  if (!counted) return counted.status();
+  if (counted->tooLong) {
     return platform::Status::failure("the print-out would take more than " + std::to_string(options.maxPages) +
                                      " pages (--max-pages); nothing was printed");
   }
-  if (counted.skipped > 0) rendered.skipped = counted.skippedSummary;
-  if (options.strict && counted.skipped > 0) {
+  if (counted->skipped > 0) rendered.skipped = counted->skippedSummary;
+  if (options.strict && counted->skipped > 0) {
     return platform::Status::failure(rendered.skipped + " not known; nothing was printed");
   }
-  if (counted.pages == 0) return rendered;
+  if (counted->pages == 0) return rendered;
+  const int total = counted->pages;
 
   rendered.title = options.title ? *options.title : parprint::printTitle(rendered.kind);
   parprint::PdfPages pdf;
   if (const platform::Status opened = pdf.open(scratch.get(), paper); !opened) return opened;
   parprint::Footer footer{identity.club, rendered.title, today()};
-  const Reading drawn = readThrough(
-      raw.get(), identity, paper, options, options.maxPages,
-      [&](printout::Sheet&& sheet, int number) { pdf.add(sheet, &footer, number, counted.pages); },
+  std::rewind(raw.get());
+  const Source fromScratch = [&]() -> platform::Result<std::string_view> {
+    const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), raw.get());
+    if (n == 0 && std::ferror(raw.get()) != 0) {
+      return platform::Status::failure("the print-out could not be read back from the temporary folder");
+    }
+    return std::string_view(buffer.data(), n);
+  };
+  const platform::Result<Reading> drawn = readThrough(
+      fromScratch, identity, paper, options, total,
+      [&](printout::Sheet&& sheet, int number) { pdf.add(sheet, &footer, number, total); },
       [&](printout::Page&& page, int) { pdf.add(page); });
-  rendered.pages = drawn.pages;
+  if (!drawn) return drawn.status();
+  rendered.pages = drawn->pages;
   if (const platform::Status closed = pdf.close(rendered.title); !closed || std::fflush(scratch.get()) != 0) {
     return platform::Status::failure(std::string("the PDF could not be made: ") +
                                      (closed ? std::strerror(errno) : closed.why()));
@@ -473,8 +511,8 @@ QueueOutcome toQueue(parprint::PrintQueue& queue, const platform::Result<parprin
       parprint::keepInSpool(rendered.pdf.get(), options.spool, rendered.kind, spooled, std::time(nullptr));
   if (!kept) {
     outcome.status = exitFailed;
-    outcome.err = failure + "parprint: the print-out could not be kept in the spool folder either: " +
-                  options.spool + ": " + kept.why() + "\n";
+    outcome.err = failure + "parprint: the print-out could not be kept in the spool folder either: " + options.spool +
+                  ": " + kept.why() + "\n";
     return outcome;
   }
   outcome.status = exitKept;
@@ -514,8 +552,7 @@ int resend(const Options& options) {
     const platform::Result<parprint::QueueState> state = queue.lookUp();
     platform::Result<int> sent = platform::Status::failure(state ? "" : state.why());
     if (state && !state->accepting) {
-      sent = platform::Status::failure("the queue takes no jobs" +
-                                       (state->reason.empty() ? "" : ": " + state->reason));
+      sent = platform::Status::failure("the queue takes no jobs" + (state->reason.empty() ? "" : ": " + state->reason));
     } else if (state) {
       sent = queue.send(job.title.empty() ? "PARDESK print-out" : job.title, job.copies, pdf.get());
     }

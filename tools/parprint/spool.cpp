@@ -32,8 +32,8 @@ std::string oneLine(std::string_view text) {
 }
 
 platform::Status writeJob(const std::string& path, const SpooledJob& job) {
-  const std::string text = "queue=" + oneLine(job.queue) + "\ncopies=" + std::to_string(job.copies) +
-                           "\ntitle=" + oneLine(job.title) + "\n";
+  const std::string text =
+      "queue=" + oneLine(job.queue) + "\ncopies=" + std::to_string(job.copies) + "\ntitle=" + oneLine(job.title) + "\n";
   std::string temporary = path + ".XXXXXX";
   const int fd = mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return platform::Status::failure(std::strerror(errno));
@@ -44,7 +44,8 @@ platform::Status writeJob(const std::string& path, const SpooledJob& job) {
     unlink(temporary.c_str());
     return platform::Status::failure(std::strerror(failed));
   }
-  const int folder = open(path.substr(0, path.find_last_of('/') + 1).append(".").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int folder =
+      open(path.substr(0, path.find_last_of('/') + 1).append(".").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder >= 0) {
     (void)fsync(folder);
     close(folder);

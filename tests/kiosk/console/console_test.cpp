@@ -115,7 +115,7 @@ TEST(ConsoleWaits, HeldPrinterBytesGoOutBeforeAKeyWait) {
   platform::PosixPrinterPort printer(spool.string());
   platform::Machine machine{pc.screen, pc.keyboard, pc.clock, pc.sound, pc.files, printer, pc.programs};
   Console console(machine);
-  ASSERT_EQ(printer.begin().why(), "");
+  ASSERT_EQ(printer.begin({}).why(), "");
   ASSERT_TRUE(printer.write("LAST NAME\r\n"));
   EXPECT_EQ(std::filesystem::file_size(spool), 0u);
   EXPECT_THROW(console.waitKey(), platform::ScriptExhausted);  // waiting, no key comes

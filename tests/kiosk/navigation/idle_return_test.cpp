@@ -111,12 +111,12 @@ TEST(IdleReturn, OffUnlessSet) {
 class SlowPrinter : public platform::PrinterPort {
  public:
   SlowPrinter(platform::HeadlessPrinter& real, platform::HeadlessClock& clock) : real_(real), clock_(clock) {}
-  platform::Status begin() override { return real_.begin(); }
+  platform::Status begin(const platform::PrintOutLabel& label) override { return real_.begin(label); }
   platform::Status write(std::string_view bytes) override {
     clock_.advance(120);
     return real_.write(bytes);
   }
-  platform::Status end() override { return real_.end(); }
+  platform::Result<platform::Delivery> end() override { return real_.end(); }
 
  private:
   platform::HeadlessPrinter& real_;

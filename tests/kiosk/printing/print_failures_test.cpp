@@ -1,6 +1,7 @@
 // A printer that cannot be opened or stops part-way: the print-out is
 // abandoned, a plain message waits for a key, the screen carries on and no
-// record is changed.
+// record is changed. A print-out that waits at the printer or that the
+// printer keeps to send later is told as such.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -17,6 +18,7 @@ struct PrintOut {
   const char* name;
   void (*screen)(KioskState&);
   const char* choice;
+  platform::PrintOutKind kind;
 };
 
 struct Fault {
@@ -34,9 +36,9 @@ void printZed9(KioskState& state) {
 }
 
 const PrintOut kPrintOuts[] = {
-    {"golfer list", printGolferList, "3"},
-    {"handicap cards", printHandicapCards, "\r"},
-    {"golfer's record", printZed9, "1"},
+    {"golfer list", printGolferList, "3", platform::PrintOutKind::golferList},
+    {"handicap cards", printHandicapCards, "\r", platform::PrintOutKind::handicapCards},
+    {"golfer's record", printZed9, "1", platform::PrintOutKind::golferRecord},
 };
 
 const Fault kFaults[] = {
@@ -73,6 +75,39 @@ TEST(PrintFailures, MessageThenTheScreenCarriesOn) {
       EXPECT_EQ(done.readFile("ITEM.001"), file);
       EXPECT_EQ(done.row(21).substr(5, 70), std::string(70, ' '));
     }
+  }
+}
+
+// Each print-out tells the printer what it is and for which club; one that
+// waits at the printer is told without a beep, not as a failure; one that
+// the printer keeps says why and where, a row each.
+TEST(PrintFailures, WaitingAndKeptPrintOutsAreToldAsSuch) {
+  for (const PrintOut& p : kPrintOuts) {
+    SCOPED_TRACE(p.name);
+    KioskFixture waiting;
+    testing::openClub(waiting, testing::clubGolfers());
+    waiting.pc.printer.delivery = {platform::Delivery::State::waiting, "paper jam (queue office is stopped)", ""};
+    waiting.pc.type(p.choice);
+    EXPECT_FALSE(testing::runScreen(waiting, p.screen));
+    EXPECT_EQ(waiting.pc.printer.label.kind, p.kind);
+    EXPECT_EQ(waiting.pc.printer.label.club, "Green Valley Golf Club");
+    EXPECT_TRUE(waiting.screenShows(" the print-out is waiting at the printer: paper jam (queue office "))
+        << waiting.row(21);
+    EXPECT_TRUE(waiting.screenShows(" is stopped) "));
+    EXPECT_FALSE(waiting.screenShows("Printing stopped"));
+    EXPECT_EQ(waiting.pc.colours(21)[waiting.columnOf(21, " the print-out") + 1], 'e');
+    EXPECT_EQ(waiting.pc.sound.beeps, 0);
+
+    KioskFixture kept;
+    testing::openClub(kept, testing::clubGolfers());
+    kept.pc.printer.delivery = {platform::Delivery::State::kept,
+                                "queue office: CUPS is not running or cannot be reached",
+                                "kept as /var/spool/pardesk/2026-12-26_09-30-00_golfer-list.pdf"};
+    kept.pc.type(p.choice);
+    EXPECT_FALSE(testing::runScreen(kept, p.screen));
+    EXPECT_TRUE(kept.screenShows(" Not sent: queue office: CUPS is not running or cannot be reached ")) << kept.row(21);
+    EXPECT_TRUE(kept.screenShows(" Kept as /var/spool/pardesk/2026-12-26_09-30-00_golfer-list.pdf ")) << kept.row(22);
+    EXPECT_EQ(kept.pc.sound.beeps, 1);
   }
 }
 

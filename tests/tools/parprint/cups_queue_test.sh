@@ -190,7 +190,7 @@ arrives "PARDESK golfer list"
 pdfinfo "$WORK/queue-paper.pdf" | grep -q "^Page size: *595" || fail "PAPERSIZE=a4 did not go before the queue's Letter"
 
 # A queue that cannot take the job: the print-out is kept in the spool
-# folder, the first line says why and the second where; exit status 4.
+# folder, the first line says why and the second where; exit status 11.
 kept_as() {
   sed -n 2p "$WORK/err" >"$WORK/second"
   grep -qE "^parprint: kept as $SPOOL/[0-9_-]+_$1\.pdf$" "$WORK/second" || fail "not kept as a $1: $(cat "$WORK/err")"
@@ -198,7 +198,7 @@ kept_as() {
   valid_pdf "$kept"
 }
 run --queue nowhere "$GOLDEN/list_elite.prn"
-expect_status 4 "to a missing queue"
+expect_status 11 "to a missing queue"
 [ "$(head -1 "$WORK/err")" = "parprint: queue nowhere: there is no such print queue" ] || fail "a missing queue: $(cat "$WORK/err")"
 kept_as golfer-list
 # Sent to another queue by name.
@@ -207,11 +207,11 @@ expect_status 0 "--resend to another queue"
 arrives "PARDESK golfer list"
 [ -z "$(ls -A "$SPOOL")" ] || fail "the spool keeps after --resend: $(ls -A "$SPOOL")"
 
-# A stopped queue keeps the job until it is started again: exit status 3,
+# A stopped queue keeps the job until it is started again: exit status 10,
 # the queue's reason first.
 cupsdisable -r "paper jam" office
 run --queue office "$GOLDEN/list_elite.prn"
-expect_status 3 "to a stopped queue"
+expect_status 10 "to a stopped queue"
 grep -qE "^parprint: paper jam \(queue office is stopped; job office-[0-9]+ waits until it is started again\)$" \
   <(head -1 "$WORK/err") || fail "a stopped queue: $(cat "$WORK/err")"
 [ ! -e "$OUT/job.pdf" ] || fail "a stopped queue printed"
@@ -222,7 +222,7 @@ arrives "PARDESK golfer list"
 # job, with its copies and title, waits for --resend.
 cupsreject -r "toner low" office
 run --queue office --copies 2 --title "Cards for Friday" --pdf "$WORK/kept.pdf" "$GOLDEN/cards_two_golfers.prn"
-expect_status 4 "to a queue that refuses jobs"
+expect_status 11 "to a queue that refuses jobs"
 [ "$(head -1 "$WORK/err")" = 'parprint: queue office: the queue takes no jobs: toner low' ] ||
   fail "a refusing queue: $(cat "$WORK/err")"
 valid_pdf "$WORK/kept.pdf"
@@ -246,7 +246,7 @@ grep -qxF "parprint: nothing waits in $SPOOL" "$WORK/out" || fail "an empty spoo
 kill "$CUPSD"
 wait "$CUPSD" 2>/dev/null || true
 run --queue office "$GOLDEN/list_elite.prn"
-expect_status 4 "with the server stopped"
+expect_status 11 "with the server stopped"
 [ "$(head -1 "$WORK/err")" = "parprint: queue office: CUPS is not running or cannot be reached" ] ||
   fail "a stopped server: $(cat "$WORK/err")"
 kept_as golfer-list

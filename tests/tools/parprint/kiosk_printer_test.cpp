@@ -37,14 +37,16 @@ class KioskPrinterTest : public testing::Test {
   }
 
   // One print-out through the port, as the kiosk sends it.
-  platform::Status print(const std::string& arguments) {
+  platform::Result<platform::Delivery> print(const std::string& arguments, const std::string& bytes,
+                                             const platform::PrintOutLabel& label = {}) {
     platform::PosixPrinterPort port("|'" + parprint_ + "' " + arguments, std::chrono::seconds(10));
-    if (platform::Status begun = port.begin(); !begun) return begun;
-    const std::size_t half = list_.size() / 2;
-    if (platform::Status sent = port.write(list_.substr(0, half)); !sent) return sent;
-    if (platform::Status sent = port.write(list_.substr(half)); !sent) return sent;
+    if (platform::Status begun = port.begin(label); !begun) return begun;
+    const std::size_t half = bytes.size() / 2;
+    if (platform::Status sent = port.write(bytes.substr(0, half)); !sent) return sent;
+    if (platform::Status sent = port.write(bytes.substr(half)); !sent) return sent;
     return port.end();
   }
+  platform::Result<platform::Delivery> print(const std::string& arguments) { return print(arguments, list_); }
 
   std::string parprint_;
   std::string folder_;
@@ -52,7 +54,7 @@ class KioskPrinterTest : public testing::Test {
 };
 
 TEST_F(KioskPrinterTest, APrintOutBecomesAPdfInTheFolder) {
-  const platform::Status printed = print("--pdf '" + folder_ + "'");
+  const platform::Result<platform::Delivery> printed = print("--pdf '" + folder_ + "'");
   ASSERT_TRUE(printed) << printed.why();
   int files = 0;
   for (const auto& entry : fs::directory_iterator(folder_)) {
@@ -65,9 +67,11 @@ TEST_F(KioskPrinterTest, APrintOutBecomesAPdfInTheFolder) {
 
 TEST_F(KioskPrinterTest, AFailedDestinationIsNamedWithItsReason) {
   ASSERT_EQ(setenv("CUPS_SERVER", (folder_ + "/no-cups-here").c_str(), 1), 0);
-  const platform::Status queue = print("--queue office");
-  const platform::Status file = print("--pdf '" + folder_ + "/missing/list.pdf'");
+  const platform::Result<platform::Delivery> queue = print("--queue office --spool '" + folder_ + "/no-spool'");
+  const platform::Result<platform::Delivery> file = print("--pdf '" + folder_ + "/missing/list.pdf'");
   unsetenv("CUPS_SERVER");
+  // With no spool folder to keep it in, the print-out is lost, and that is
+  // a failure.
   EXPECT_EQ(queue.why(),
             "The printer command failed (exit status 1): parprint: queue office: CUPS is not running or cannot be "
             "reached");
@@ -75,6 +79,40 @@ TEST_F(KioskPrinterTest, AFailedDestinationIsNamedWithItsReason) {
                             "/missing/list.pdf: No such file or directory");
   // The kiosk shows "Printing stopped. " and the reason on two rows of 66.
   EXPECT_LE(("Printing stopped. " + queue.why()).size(), 2u * 66u);
+}
+
+TEST_F(KioskPrinterTest, TheKioskTellsWhatThePrintOutIs) {
+  // The club lines alone (no golfers, so no heading): no text tells a
+  // golfer list, the kiosk does, and gives its club's name.
+  const std::string clubLines = list_.substr(0, list_.find("LAST NAME"));
+  const platform::Result<platform::Delivery> printed =
+      print("--pdf '" + folder_ + "'", clubLines, {platform::PrintOutKind::golferList, "Hill Top Golf"});
+  ASSERT_TRUE(printed) << printed.why();
+  EXPECT_EQ(printed->state, platform::Delivery::State::sent);
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(folder_)) {
+    ++files;
+    EXPECT_NE(entry.path().filename().string().find("_golfer-list.pdf"), std::string::npos) << entry.path();
+  }
+  EXPECT_EQ(files, 1);
+}
+
+TEST_F(KioskPrinterTest, APrintOutTheQueueCannotTakeIsKeptAndTheKioskToldWhere) {
+  const std::string spool = folder_ + "/spool";
+  fs::create_directory(spool);
+  ASSERT_EQ(setenv("CUPS_SERVER", (folder_ + "/no-cups-here").c_str(), 1), 0);
+  const platform::Result<platform::Delivery> kept =
+      print("--queue office --spool '" + spool + "'", list_, {platform::PrintOutKind::golferList, ""});
+  unsetenv("CUPS_SERVER");
+  ASSERT_TRUE(kept) << kept.why();
+  EXPECT_EQ(kept->state, platform::Delivery::State::kept);
+  EXPECT_EQ(kept->reason, "queue office: CUPS is not running or cannot be reached");
+  ASSERT_EQ(kept->keptAs.rfind("kept as " + spool + "/", 0), 0u) << kept->keptAs;
+  const std::string file = kept->keptAs.substr(std::string("kept as ").size());
+  EXPECT_TRUE(fs::exists(file)) << file;
+  EXPECT_NE(file.find("_golfer-list.pdf"), std::string::npos);
+  // The kiosk shows the two on a row each, 66 wide.
+  EXPECT_LE(("Not sent: " + kept->reason).size(), 66u);
 }
 
 }  // namespace

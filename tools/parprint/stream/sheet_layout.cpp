@@ -34,9 +34,7 @@ std::string lineText(const std::vector<TextRun>& runs) {
   return text;
 }
 
-bool isRule(const std::string& text) {
-  return text.size() >= 20 && text.find_first_not_of("= ") == std::string::npos;
-}
+bool isRule(const std::string& text) { return text.size() >= 20 && text.find_first_not_of("= ") == std::string::npos; }
 
 }  // namespace
 
@@ -48,7 +46,9 @@ PaperGeometry SheetGeometry::printArea() const {
 }
 
 SheetLayout::SheetLayout(const SheetGeometry& sheet, LayoutOptions options, SheetSink sink)
-    : geometry_(sheet), pageLength_(std::max(sheet.printArea().pageLength, lineHeight)), options_(options),
+    : geometry_(sheet),
+      pageLength_(std::max(sheet.printArea().pageLength, lineHeight)),
+      options_(options),
       sink_(std::move(sink)) {
   if (options_.boxedCards) {
     columns_ = 2;
