@@ -122,8 +122,19 @@ class ProgramWalk {
     if (file_ >= 0) ::close(file_);
   }
 
-  // The open file (O_PATH) of the program, or -1 with why() set.
-  int open() {
+  // The open file (O_PATH) of the program, kept by the walk until
+  // release(); or why it must not be started.
+  Result<int> open() {
+    if (const int file = walk(); file >= 0) return file;
+    return Status::failure(why_);
+  }
+
+  // The open file, which the caller now closes.
+  int release() { return std::exchange(file_, -1); }
+
+ private:
+  // The open file, or -1 with why_ set.
+  int walk() {
     std::string start = path_;
     if (start.empty() || start[0] != '/') {
       char* here = ::getcwd(nullptr, 0);
@@ -143,11 +154,6 @@ class ProgramWalk {
     return refuse(path_ + " is not a regular file");
   }
 
-  const std::string& why() const { return why_; }
-  // The open file, which the caller now closes.
-  int release() { return std::exchange(file_, -1); }
-
- private:
   enum class Step { on, found, refused };
 
   // One name of the walk, in the folder it has reached.
@@ -278,10 +284,10 @@ class ProgramWalk {
   int links_ = 0;
 };
 
-// Why the file at path must not be started; empty when it may.
-std::string unsafeBecause(const std::string& path) {
+// Whether the file at path may be started; the failure tells why not.
+Status mayStart(const std::string& path) {
   ProgramWalk walk(path);
-  return walk.open() < 0 ? walk.why() : std::string();
+  return walk.open().status();
 }
 
 // The files called name (with .COM or .EXE) in folder, in the order they
@@ -334,12 +340,9 @@ PosixProgramStarter::PosixProgramStarter(ProgramStartOptions options) : options_
   if (!options_.programFolder) options_.programFolder = runningProgramFolder();
 }
 
-PosixProgramStarter::Lookup PosixProgramStarter::lookUp(const std::string& name) const {
+Result<PosixProgramStarter::Lookup> PosixProgramStarter::lookUp(const std::string& name) const {
+  if (!isProgramName(name)) return Status::failure("\"" + name + "\" is not a program name");
   Lookup lookup;
-  if (!isProgramName(name)) {
-    lookup.error = "\"" + name + "\" is not a program name";
-    return lookup;
-  }
   std::vector<std::string> folders{options_.folder};
   if (isOwnProgram(name)) {
     for (const std::string& other : {*options_.programFolder, options_.installedFolder}) {
@@ -352,28 +355,28 @@ PosixProgramStarter::Lookup PosixProgramStarter::lookUp(const std::string& name)
   for (std::size_t i = 0; i < folders.size(); ++i) {
     lookup.folders += (i == 0 ? "" : " or ") + shownFolder(folders[i]);
     for (std::string& path : matchesIn(folders[i], name)) {
-      std::string why = unsafeBecause(path);
-      lookup.candidates.push_back({std::move(path), std::move(why), i > 0});
+      Status usable = mayStart(path);
+      lookup.candidates.push_back({std::move(path), std::move(usable), i > 0});
     }
   }
   return lookup;
 }
 
-PosixProgramStarter::Found PosixProgramStarter::find(const std::string& name) const {
-  const Lookup lookup = lookUp(name);
-  if (!lookup.error.empty()) return {"", lookup.error};
+Result<std::string> PosixProgramStarter::find(const std::string& name) const {
+  const Result<Lookup> lookup = lookUp(name);
+  if (!lookup) return lookup.status();
   std::string reasons;
-  for (const Candidate& c : lookup.candidates) {
-    if (c.passedOver.empty()) return {c.path, ""};
-    reasons += (reasons.empty() ? "" : "; ") + c.passedOver;
+  for (const Candidate& c : lookup->candidates) {
+    if (c.usable) return c.path;
+    reasons += (reasons.empty() ? "" : "; ") + c.usable.why();
   }
-  if (!reasons.empty()) return {"", reasons};
-  return {"", name + " was not found in " + lookup.folders};
+  if (!reasons.empty()) return Status::failure(reasons);
+  return Status::failure(name + " was not found in " + lookup->folders);
 }
 
 Status PosixProgramStarter::startInPlace(const std::string& name) {
-  const Lookup lookup = lookUp(name);
-  if (!lookup.error.empty()) return Status::failure(lookup.error);
+  const Result<Lookup> lookup = lookUp(name);
+  if (!lookup) return lookup.status();
   std::string reasons;
   auto passOver = [&](const std::string& why) {
     if (options_.journal)
@@ -382,19 +385,20 @@ Status PosixProgramStarter::startInPlace(const std::string& name) {
   };
   bool handingOver = false;
   sigset_t previous;
-  for (const Candidate& candidate : lookup.candidates) {
-    if (!candidate.passedOver.empty()) {
-      passOver(candidate.passedOver);
+  for (const Candidate& candidate : lookup->candidates) {
+    if (!candidate.usable) {
+      passOver(candidate.usable.why());
       continue;
     }
     // Checked again on the file that is started: whatever was put in its
     // place since the look-up is not what runs.
     ProgramWalk walk(candidate.path);
-    const int program = walk.open();
-    if (program < 0) {
-      passOver(walk.why());
+    const Result<int> opened = walk.open();
+    if (!opened) {
+      passOver(opened.why());
       continue;
     }
+    const int program = *opened;
     if (!handingOver) {
       std::fflush(nullptr);
       if (options_.beforeHandOver) options_.beforeHandOver();
@@ -426,7 +430,7 @@ Status PosixProgramStarter::startInPlace(const std::string& name) {
     if (options_.handOverFailed) options_.handOverFailed();
   }
   if (!reasons.empty()) return Status::failure(reasons);
-  return Status::failure(name + " was not found in " + lookup.folders);
+  return Status::failure(name + " was not found in " + lookup->folders);
 }
 
 std::string runningProgramFolder() {

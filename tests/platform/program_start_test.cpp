@@ -75,6 +75,9 @@ ProgramStartOptions in(const TempFolder& folder, std::string programFolder = "")
   return options;
 }
 
+// The path found, or nothing.
+std::string pathOf(const Result<std::string>& found) { return found ? *found : std::string(); }
+
 TEST(ProgramLookup, MatchesTheNameWithoutRegardToCase) {
   struct Case {
     std::vector<std::string> files;
@@ -93,13 +96,13 @@ TEST(ProgramLookup, MatchesTheNameWithoutRegardToCase) {
   for (const Case& c : cases) {
     TempFolder folder;
     for (const std::string& file : c.files) folder.script(file, "#!/bin/sh\n");
-    const PosixProgramStarter::Found found = PosixProgramStarter(in(folder)).find("PARSHOW");
+    const Result<std::string> found = PosixProgramStarter(in(folder)).find("PARSHOW");
     if (c.found.empty()) {
-      EXPECT_EQ(found.path, "") << c.files.front();
-      EXPECT_EQ(found.error, "PARSHOW was not found in " + fs::canonical(folder.path()).string());
+      EXPECT_FALSE(found) << c.files.front();
+      EXPECT_EQ(found.why(), "PARSHOW was not found in " + fs::canonical(folder.path()).string());
     } else {
-      EXPECT_EQ(found.path, folder / c.found) << c.files.front();
-      EXPECT_EQ(found.error, "");
+      EXPECT_EQ(pathOf(found), folder / c.found) << c.files.front();
+      EXPECT_TRUE(found) << found.why();
     }
   }
 }
@@ -108,19 +111,19 @@ TEST(ProgramLookup, SkipsWhatCannotBeRun) {
   TempFolder folder;
   folder.script("parshow", "#!/bin/sh\n", fs::perms::owner_read | fs::perms::owner_write);
   fs::create_directory(folder / "PARSHOW.EXE");
-  EXPECT_EQ(PosixProgramStarter(in(folder)).find("PARSHOW").error,
+  EXPECT_EQ(PosixProgramStarter(in(folder)).find("PARSHOW").why(),
             folder / "parshow" + " is not an executable program; " + folder / "PARSHOW.EXE" + " is not a regular file");
   folder.script("ParShow.com", "#!/bin/sh\n");
-  EXPECT_EQ(PosixProgramStarter(in(folder)).find("PARSHOW").path, folder / "ParShow.com");
+  EXPECT_EQ(pathOf(PosixProgramStarter(in(folder)).find("PARSHOW")), folder / "ParShow.com");
 }
 
 TEST(ProgramLookup, RefusesNamesThatAreNoPlainFileName) {
   TempFolder folder;
   for (const std::string& name :
        std::vector<std::string>{"", ".", "..", "../parshow", "sub/parshow", std::string("par\0show", 8)}) {
-    const PosixProgramStarter::Found found = PosixProgramStarter(in(folder)).find(name);
-    EXPECT_EQ(found.path, "");
-    EXPECT_NE(found.error.find("is not a program name"), std::string::npos) << name;
+    const Result<std::string> found = PosixProgramStarter(in(folder)).find(name);
+    EXPECT_FALSE(found);
+    EXPECT_NE(found.why().find("is not a program name"), std::string::npos) << name;
   }
 }
 
@@ -129,12 +132,12 @@ TEST(ProgramLookup, OwnProgramsAreAlsoFoundBesideTheRunningProgram) {
   installed.script("pardesk", "#!/bin/sh\n");
   installed.script("parnext1", "#!/bin/sh\n");
   const PosixProgramStarter starter(in(club, installed.path()));
-  EXPECT_EQ(starter.find("PARDESK").path, installed / "pardesk");
-  EXPECT_EQ(starter.find("PARNEXT1").error, "PARNEXT1 was not found in " + fs::canonical(club.path()).string());
-  EXPECT_EQ(starter.find("PARSHOW").error, "PARSHOW was not found in " + fs::canonical(club.path()).string() + " or " +
+  EXPECT_EQ(pathOf(starter.find("PARDESK")), installed / "pardesk");
+  EXPECT_EQ(starter.find("PARNEXT1").why(), "PARNEXT1 was not found in " + fs::canonical(club.path()).string());
+  EXPECT_EQ(starter.find("PARSHOW").why(), "PARSHOW was not found in " + fs::canonical(club.path()).string() + " or " +
                                                fs::canonical(installed.path()).string());
   club.script("PARDESK", "#!/bin/sh\n");
-  EXPECT_EQ(starter.find("PARDESK").path, club / "PARDESK");
+  EXPECT_EQ(pathOf(starter.find("PARDESK")), club / "PARDESK");
 }
 
 TEST(ProgramLookup, RunningProgramFolderHoldsTheTestProgram) {
