@@ -36,9 +36,9 @@ int writeCsv(const char* path) {
   text.reserve(static_cast<std::size_t>(kGolfers) * kScores * 56);
   const world::Day first = *world::parseDay("2025-01-01");
   for (int g = 0; g < kGolfers; ++g) {
-    const std::string who =
-        "P" + std::to_string(g * 7919 % 1000003) + ",GOLFER" + std::string(1, static_cast<char>('A' + g % 26)) +
-        ",NUMBER" + std::string(1, static_cast<char>('A' + g / 26 % 26)) + ",";
+    const std::string who = "P" + std::to_string(g * 7919 % 1000003) + ",GOLFER" +
+                            std::string(1, static_cast<char>('A' + g % 26)) + ",NUMBER" +
+                            std::string(1, static_cast<char>('A' + g / 26 % 26)) + ",";
     for (int s = 0; s < kScores; ++s) {
       const int score = 72 + (g * 31 + s * 17) % 40;
       const int slope = 100 + (g + s * 3) % 50;

@@ -62,8 +62,7 @@ platform::Status tidyHandicapFile(platform::FileSystem& files);
 
 // Imports a score file's text; nothing is written unless every row is good.
 // The text is let go once its rows are read.
-platform::Result<ImportCount> importScoreFile(platform::FileSystem& files, std::string text,
-                                              std::string_view fileName, bool nineHoleCourse,
-                                              std::string_view registrationDate);
+platform::Result<ImportCount> importScoreFile(platform::FileSystem& files, std::string text, std::string_view fileName,
+                                              bool nineHoleCourse, std::string_view registrationDate);
 
 }  // namespace kiosk

@@ -336,12 +336,12 @@ platform::Result<ImportCount> importScores(std::vector<GolferRecord>& records, H
     }
     const GolferRecord& golfer = records[it->second];
     if (golfer.lastName.trimmed() != g.lastName) {
-      return platform::Status::failure(where(fileName, g.line) + "last_name: password " + g.password +
-                                       " belongs to " + golfer.lastName.trimmed());
+      return platform::Status::failure(where(fileName, g.line) + "last_name: password " + g.password + " belongs to " +
+                                       golfer.lastName.trimmed());
     }
     if (golfer.firstName.trimmed() != g.firstName) {
-      return platform::Status::failure(where(fileName, g.line) + "first_name: password " + g.password +
-                                       " belongs to " + golfer.firstName.trimmed());
+      return platform::Status::failure(where(fileName, g.line) + "first_name: password " + g.password + " belongs to " +
+                                       golfer.firstName.trimmed());
     }
     recordOf.push_back(it->second);
   }
@@ -389,10 +389,34 @@ platform::Result<ImportCount> importScores(std::vector<GolferRecord>& records, H
   return count;
 }
 
+namespace {
+constexpr std::size_t kSinkBlock = 1 << 20;
+
+std::string whole(const std::function<bool(const CsvSink&)>& run) {
+  std::string all;
+  run([&](std::string& text) {
+    all += text;
+    text.clear();
+    return true;
+  });
+  return all;
+}
+}  // namespace
+
 std::string exportGolfers(const std::vector<GolferRecord>& records, const HandicapEntries& entries,
                           const ClubHandicap& club) {
+  return whole([&](const CsvSink& sink) { return exportGolfers(records, entries, club, sink); });
+}
+
+std::string exportScores(const std::vector<GolferRecord>& records, const HandicapEntries& entries,
+                         const ClubHandicap& club, bool nineHoleCourse) {
+  return whole([&](const CsvSink& sink) { return exportScores(records, entries, club, nineHoleCourse, sink); });
+}
+
+bool exportGolfers(const std::vector<GolferRecord>& records, const HandicapEntries& entries, const ClubHandicap& club,
+                   const CsvSink& sink) {
   std::string out;
-  out.reserve(records.size() * 64 + 80);
+  out.reserve(kSinkBlock + 4096);
   appendRow(out, {"password", "last_name", "first_name", "card", "handicap_index", "low_index", "scores"});
   for (const GolferRecord& record : records) {
     std::string index;
@@ -409,17 +433,19 @@ std::string exportGolfers(const std::vector<GolferRecord>& records, const Handic
     }
     appendRow(out, {record.password.trimmed(), record.lastName.trimmed(), record.firstName.trimmed(),
                     std::to_string(record.cardNumber), index, low, std::to_string(scores)});
+    if (out.size() >= kSinkBlock && !sink(out)) return false;
   }
-  return out;
+  return sink(out);
 }
 
-std::string exportScores(const std::vector<GolferRecord>& records, const HandicapEntries& entries,
-                         const ClubHandicap& club, bool nineHoleCourse) {
+bool exportScores(const std::vector<GolferRecord>& records, const HandicapEntries& entries, const ClubHandicap& club,
+                  bool nineHoleCourse, const CsvSink& sink) {
   std::string out;
-  out.reserve(records.size() * 20 * 64 + 160);
+  out.reserve(kSinkBlock + 8192);
   appendRow(out, {"password", "last_name", "first_name", "date", "holes", "score", "course_rating", "slope_rating",
                   "pcc", "differential", "counting", "reduction", "tee"});
   for (const GolferRecord& record : records) {
+    if (out.size() >= kSinkBlock && !sink(out)) return false;
     const std::string password = record.password.trimmed();
     const std::string last = record.lastName.trimmed();
     const std::string first = record.firstName.trimmed();
@@ -467,7 +493,7 @@ std::string exportScores(const std::vector<GolferRecord>& records, const Handica
                       tenthsText(d.reduction), tee});
     }
   }
-  return out;
+  return sink(out);
 }
 
 }  // namespace kiosk

@@ -83,14 +83,22 @@ platform::Result<ImportCount> importScores(std::vector<GolferRecord>& records, H
                                            const ClubHandicap& club, const ScoreRows& rows,
                                            std::string_view registrationDate, std::string_view fileName);
 
+// Takes the text written so far (and empties it); false stops the export.
+using CsvSink = std::function<bool(std::string& text)>;
+
 // The golfers, one row each:
 // password,last_name,first_name,card,handicap_index,low_index,scores.
 std::string exportGolfers(const std::vector<GolferRecord>& records, const HandicapEntries& entries,
                           const ClubHandicap& club);
+// The same handed to sink a block at a time; false when it stopped.
+bool exportGolfers(const std::vector<GolferRecord>& records, const HandicapEntries& entries, const ClubHandicap& club,
+                   const CsvSink& sink);
 // One row per 18-hole differential held, the newest 20 per golfer:
 // password,last_name,first_name,date,holes,score,course_rating,
 // slope_rating,pcc,differential,counting,reduction,tee.
 std::string exportScores(const std::vector<GolferRecord>& records, const HandicapEntries& entries,
                          const ClubHandicap& club, bool nineHoleCourse);
+bool exportScores(const std::vector<GolferRecord>& records, const HandicapEntries& entries, const ClubHandicap& club,
+                  bool nineHoleCourse, const CsvSink& sink);
 
 }  // namespace kiosk

@@ -12,6 +12,8 @@ using platform::freeNumber;
 
 namespace {
 
+using platform::freeNumber;
+
 constexpr int kWidth = 68;
 
 std::string fitted(std::string text) {

@@ -149,4 +149,34 @@ status=$(wait_for_exit)
 [ "$("$PARSETUP" --export-golfers - "$CLUB" | grep '^ACE,')" = $'ACE,ARCHER,SAM,2,14.8,,21\r' ] ||
   fail "the index after the correction is not 14.8: $("$PARSETUP" --export-golfers - "$CLUB" | grep "^ACE,")"
 
+# The handicap cards through parprint to a PDF, read back: the index and
+# the course handicaps of ACE. A picture of the first page is left in the
+# build folder for a person to look at.
+if command -v pdftotext >/dev/null && command -v pdftoppm >/dev/null; then
+  "$PARSETUP" --printer Y "$CLUB" >/dev/null || fail "no printer setting"
+  mkdir -p "$CLUB/print-outs"
+  tmux kill-session -t "$SESSION" 2>/dev/null || true
+  start_in_pty PARDESK_ACCESS_KEY=G "PARDESK_PRINTER=|'$BUILD_DIR/parprint' --pdf '$CLUB/print-outs'" \
+    "$BUILD_DIR/pardesk" -C "$CLUB"
+  wait_for "REGISTERED Golfers, please press <2>"
+  tmux send-keys -t "$SESSION" -H 1b 07
+  wait_for "M A N A G E R"
+  type_text 6
+  wait_for "Press <Enter> to print handicap cards"
+  press Enter
+  wait_for "M A N A G E R ' S    M E N U"
+  pdf=$(ls "$CLUB"/print-outs/*_handicap-cards.pdf 2>/dev/null | head -1)
+  [ -n "$pdf" ] || fail "no PDF of the cards: $(ls "$CLUB/print-outs")"
+  pdftotext -layout "$pdf" - | tr -s ' ' >"$CLUB/cards.txt"
+  grep -q "WORLD HANDICAP SYSTEM" "$CLUB/cards.txt" || fail "the cards read: $(cat "$CLUB/cards.txt")"
+  grep -q "H *a *n *d *i *c *a *p *I *n *d *e *x *: *14.8" "$CLUB/cards.txt" || fail "no index 14.8: $(cat "$CLUB/cards.txt")"
+  grep -q "Course Handicap: WHITE 16 RED 14" "$CLUB/cards.txt" || fail "no course handicaps: $(cat "$CLUB/cards.txt")"
+  mkdir -p "$BUILD_DIR/test-pictures"
+  pdftoppm -png -r 100 -f 1 -l 1 -singlefile "$pdf" "$BUILD_DIR/test-pictures/world_cards"
+  press F10
+  wait_for_exit >/dev/null
+else
+  echo "SKIP: the cards' PDF (no pdftotext or pdftoppm)"
+fi
+
 echo "PASS: world score visit"
