@@ -112,13 +112,14 @@ platform::Status tidyHandicapFile(platform::FileSystem& files) {
   return saveHandicapFile(files, *entries);
 }
 
-platform::Result<ImportCount> importScoreFile(platform::FileSystem& files, std::string_view text,
+platform::Result<ImportCount> importScoreFile(platform::FileSystem& files, std::string text,
                                               std::string_view fileName, bool nineHoleCourse,
                                               std::string_view registrationDate) {
   const platform::Result<ClubHandicap> club = loadClubHandicap(files);
   if (!club) return club.status();
-  const platform::Result<std::vector<ScoreRow>> rows = readScoreRows(text, fileName, club->world(), nineHoleCourse);
+  const platform::Result<ScoreRows> rows = readScoreRows(text, fileName, club->world(), nineHoleCourse);
   if (!rows) return rows.status();
+  std::string().swap(text);
   platform::Result<std::vector<GolferRecord>> records = readGolfers(files);
   if (!records) return records.status();
   platform::Result<HandicapEntries> entries = loadHandicapFile(files);

@@ -346,6 +346,21 @@ platform::Result<WorldView> loadWorldView(platform::FileSystem& files, const Gol
   return worldView(*entries, record, *club, day);
 }
 
+platform::Result<const HandicapEntries*> HandicapReader::entries() {
+  if (!files_.exists(kHandicapFileName)) {
+    identity_.reset();
+    entries_.clear();
+    return &entries_;
+  }
+  const platform::Result<platform::FileIdentity> now = files_.identity(kHandicapFileName);
+  if (now && identity_ && *now == *identity_) return &entries_;
+  platform::Result<HandicapEntries> loaded = loadHandicapFile(files_);
+  if (!loaded) return loaded.status();
+  entries_ = std::move(*loaded);
+  if (now) identity_ = *now;
+  return &entries_;
+}
+
 world::Day today() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};

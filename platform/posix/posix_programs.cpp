@@ -132,46 +132,13 @@ class ProgramWalk {
       std::free(here);
     }
     if (!enterRoot()) return -1;
-    std::vector<std::string> left = namesOf(start);
-    int links = 0;
-    while (!left.empty()) {
-      const std::string name = left.back();
-      left.pop_back();
-      if (name.empty() || name == ".") continue;
-      if (name == "..") {
-        if (!enterFolder(openStep(folder_, ".."), parentOf(shown_))) return -1;
-        continue;
-      }
-      const std::string here = joined(shown_, name);
-      const int step = openStep(folder_, name);
-      struct stat st {};
-      if (step < 0 || ::fstat(step, &st) != 0) {
-        const int error = errno;
-        if (step >= 0) ::close(step);
-        return refuse(path_ + " cannot be examined: " + std::strerror(error));
-      }
-      if (S_ISLNK(st.st_mode)) {
-        std::string target;
-        const bool read = readLink(step, target);
-        ::close(step);
-        if (!trustedOwner(st.st_uid)) return refuse(through(here, "a link") + " " + ownedBy(st.st_uid));
-        if (!read) return refuse(path_ + " cannot be examined: its link " + here + " cannot be read");
-        if (++links > 40) return refuse(path_ + " leads through too many links");
-        const std::vector<std::string> more = namesOf(target);
-        left.insert(left.end(), more.begin(), more.end());
-        if (target[0] == '/' && !enterRoot()) return -1;
-        continue;
-      }
-      if (S_ISDIR(st.st_mode) && !left.empty()) {
-        if (!enterFolder(step, here)) return -1;
-        continue;
-      }
-      if (!left.empty()) {
-        ::close(step);
-        return refuse(path_ + " cannot be examined: " + here + " is not a folder");
-      }
-      file_ = step;
-      return checkFile(st);
+    left_ = namesOf(start);
+    while (!left_.empty()) {
+      const std::string name = left_.back();
+      left_.pop_back();
+      const Step step = walkTo(name);
+      if (step == Step::refused) return -1;
+      if (step == Step::found) return file_;
     }
     return refuse(path_ + " is not a regular file");
   }
@@ -181,6 +148,54 @@ class ProgramWalk {
   int release() { return std::exchange(file_, -1); }
 
  private:
+  enum class Step { on, found, refused };
+
+  // One name of the walk, in the folder it has reached.
+  Step walkTo(const std::string& name) {
+    if (name.empty() || name == ".") return Step::on;
+    if (name == "..") return enterFolder(openStep(folder_, ".."), parentOf(shown_)) ? Step::on : Step::refused;
+    const std::string here = joined(shown_, name);
+    const int step = openStep(folder_, name);
+    struct stat st {};
+    if (step < 0 || ::fstat(step, &st) != 0) {
+      const int error = errno;
+      if (step >= 0) ::close(step);
+      refuse(path_ + " cannot be examined: " + std::strerror(error));
+      return Step::refused;
+    }
+    if (S_ISLNK(st.st_mode)) return followLink(step, st, here) ? Step::on : Step::refused;
+    if (S_ISDIR(st.st_mode) && !left_.empty()) return enterFolder(step, here) ? Step::on : Step::refused;
+    if (!left_.empty()) {
+      ::close(step);
+      refuse(path_ + " cannot be examined: " + here + " is not a folder");
+      return Step::refused;
+    }
+    file_ = step;
+    return checkFile(st) >= 0 ? Step::found : Step::refused;
+  }
+
+  // Goes on with the names a link of a trusted owner holds.
+  bool followLink(int link, const struct stat& st, const std::string& here) {
+    std::string target;
+    const bool read = readLink(link, target);
+    ::close(link);
+    std::string why;
+    if (!trustedOwner(st.st_uid)) {
+      why = through(here, "a link") + " " + ownedBy(st.st_uid);
+    } else if (!read) {
+      why = path_ + " cannot be examined: its link " + here + " cannot be read";
+    } else if (++links_ > 40) {
+      why = path_ + " leads through too many links";
+    }
+    if (!why.empty()) {
+      refuse(std::move(why));
+      return false;
+    }
+    const std::vector<std::string> more = namesOf(target);
+    left_.insert(left_.end(), more.begin(), more.end());
+    return target[0] != '/' || enterRoot();
+  }
+
   // The names of a path, the first last, to be taken from the back.
   static std::vector<std::string> namesOf(const std::string& path) {
     std::vector<std::string> names;
@@ -259,6 +274,8 @@ class ProgramWalk {
   int file_ = -1;
   std::string shown_ = "/";
   mode_t folderMode_ = 0;
+  std::vector<std::string> left_;  // the names still to walk, the next last
+  int links_ = 0;
 };
 
 // Why the file at path must not be started; empty when it may.

@@ -209,7 +209,10 @@ TEST(ProgramStart, StartsOnlyFilesThatNoOtherUserCanChange) {
     const std::string ran = results / "ran";
     // A script started from its descriptor knows its name only as
     // /dev/fd/N: each says its own.
-    const auto script = [&](const std::string& name) { return "#!/bin/sh\necho \"" + name + " $*\" > " + ran + "\n"; };
+    const auto script = [&](const std::string& name) {
+      std::string text = "#!/bin/sh\necho \"" + name;
+      return text.append(" $*\" > ").append(ran).append("\n");
+    };
     for (const ClubFile& f : c.files) {
       std::ofstream(club / f.name) << (f.dos ? std::string("MZ\x90\0\x03\0\0\0\x04\0", 10) : script(f.name));
       ASSERT_EQ(::chmod((club / f.name).c_str(), f.mode), 0);
@@ -293,6 +296,20 @@ int inChildAs(uid_t uid, const std::function<int()>& body) {
   });
 }
 
+// Puts at path a link to link owned by owner, or else what kind names: a
+// hard link to program or a FIFO.
+void plantProgram(const std::string& path, const std::string& link, uid_t owner, const std::string& kind,
+                  const std::string& program) {
+  if (!link.empty()) {
+    fs::create_symlink(link, path);
+    ASSERT_EQ(::lchown(path.c_str(), owner, owner), 0);
+  } else if (kind == "hard link") {
+    fs::create_hard_link(program, path);
+  } else if (kind == "fifo") {
+    ASSERT_EQ(::mkfifo(path.c_str(), 0755), 0);
+  }
+}
+
 // What can stand where a program to hand over to is looked for, planted by
 // the folder's owner or by another user of its group.
 TEST(ProgramStart, PlantedLinksFoldersAndNamesAreCheckedAllTheWay) {
@@ -328,7 +345,10 @@ TEST(ProgramStart, PlantedLinksFoldersAndNamesAreCheckedAllTheWay) {
       for (const TempFolder* f : {&top, &beside}) ASSERT_EQ(::chmod(f->path().c_str(), 0755), 0);
       ASSERT_EQ(::chmod(results.path().c_str(), 0777), 0);
       const std::string ran = results / "ran";
-      const auto script = [&](const std::string& name) { return "#!/bin/sh\necho " + name + " > " + ran + "\n"; };
+      const auto script = [&](const std::string& name) {
+        std::string text = "#!/bin/sh\necho " + name;
+        return text.append(" > ").append(ran).append("\n");
+      };
       beside.script("parshow", script("beside"), fs::perms(0755));
       const std::string club = top / "club", way = top / "way";
       fs::create_directory(club);
@@ -337,15 +357,8 @@ TEST(ProgramStart, PlantedLinksFoldersAndNamesAreCheckedAllTheWay) {
       ASSERT_EQ(::chmod((way + "/prog").c_str(), 0755), 0);
       fs::create_symlink("/bin/sh", way + "/link");
       ASSERT_EQ(::lchown((way + "/link").c_str(), kOtherUser, kOtherUser), 0);
-      const std::string planted = club + "/PARSHOW";
-      if (!c.link.empty()) {
-        fs::create_symlink(c.link[0] == '/' ? c.link : top / c.link, planted);
-        ASSERT_EQ(::lchown(planted.c_str(), uidOf(c.linkOwner), uidOf(c.linkOwner)), 0);
-      } else if (c.planted == "hard link") {
-        fs::create_hard_link(way + "/prog", planted);
-      } else if (c.planted == "fifo") {
-        ASSERT_EQ(::mkfifo(planted.c_str(), 0755), 0);
-      }
+      plantProgram(club + "/PARSHOW", c.link.empty() || c.link[0] == '/' ? c.link : top / c.link, uidOf(c.linkOwner),
+                   c.planted, way + "/prog");
       ASSERT_EQ(::chown(way.c_str(), uidOf(c.wayOwner), uidOf(c.wayOwner)), 0);
       ASSERT_EQ(::chmod(way.c_str(), c.wayMode), 0);
       ASSERT_EQ(::chown(club.c_str(), actor, actor), 0);

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "kiosk/data/club_handicap.h"
@@ -268,11 +269,11 @@ int importCommand(const std::vector<std::string>& rest) {
   const std::string& path = w.values[0];
   std::ifstream in(path, std::ios::binary);
   if (!in) return refuse("cannot read " + path, kExitFailed);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return refuse("cannot read " + path, kExitFailed);
   return withClub(w.folder, [&](platform::PosixFileSystem& files) -> platform::Status {
     const platform::Result<ImportCount> count =
-        importScoreFile(files, text, path, nineHoleCourse(files), registrationDate());
+        importScoreFile(files, std::move(text), path, nineHoleCourse(files), registrationDate());
     if (!count) return platform::Status::failure(count.why() + "; nothing was imported");
     std::printf("Imported %d score(s) of %d golfer(s), %d of them newly registered.\n", count->scores, count->golfers,
                 count->registered);

@@ -146,10 +146,9 @@ int runCertificate(const std::vector<std::string>& args) {
   ::unlink(keyTemp.c_str());
   // The key is readable by its owner alone from the moment it exists.
   const mode_t saved = ::umask(077);
-  const int status = runOpenssl({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
-                                 "ec_paramgen_curve:prime256v1", "-nodes", "-days", "825", "-subj",
-                                 "/CN=" + names.back(), "-addext", "subjectAltName=" + subjectAlt, "-keyout", keyTemp,
-                                 "-out", certificateTemp});
+  const int status = runOpenssl({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                                 "-nodes", "-days", "825", "-subj", "/CN=" + names.back(), "-addext",
+                                 "subjectAltName=" + subjectAlt, "-keyout", keyTemp, "-out", certificateTemp});
   ::umask(saved);
   if (status != 0) {
     ::unlink(certificateTemp.c_str());
