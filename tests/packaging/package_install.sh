@@ -167,10 +167,11 @@ elif ! command -v systemd-nspawn >/dev/null; then
 else
   for mount in "$root/dev/pts" "$root/dev" "$root/proc"; do umount -l "$mount"; done
   in_root systemctl enable pardesk-kiosk.service >/dev/null 2>&1 || fail "systemctl enable pardesk-kiosk.service"
-  # The next version of the package: this build under a higher version.
+  # The next version of the package: this build under a higher version
+  # (in /var/tmp: the booted system mounts its own /tmp).
   dpkg-deb -R "$deb" "$work/next"
   sed -i "s/^Version: .*/&+next/" "$work/next/DEBIAN/control"
-  dpkg-deb -b "$work/next" "$root/tmp/pardesk-next.deb" >/dev/null
+  dpkg-deb -b "$work/next" "$root/var/tmp/pardesk-next.deb" >/dev/null
   # The unit hangs its console up before the kiosk starts: the pane stays.
   tmux -f /dev/null new-session -d -s "$session" -x 100 -y 30 "trap '' HUP; stty -echo; exec sleep 900"
   tmux set-option -t "$session" remain-on-exit on >/dev/null
@@ -209,7 +210,7 @@ else
       fail "the service's check did not reach the journal: $(in_box journalctl -b -u pardesk-kiosk.service --no-pager | tail)"
     echo "package: the kiosk's service started by systemd in a container ($((SECONDS - started)) s)"
 
-    in_box apt-get install -y -qq /tmp/pardesk-next.deb >>"$work/apt.log" 2>&1 || fail "the upgrade failed: $(tail -5 "$work/apt.log")"
+    in_box apt-get install -y -qq /var/tmp/pardesk-next.deb >>"$work/apt.log" 2>&1 || fail "the upgrade failed: $(tail -5 "$work/apt.log")"
     second=""
     for _ in $(seq 1 100); do
       second=$(kiosk)
@@ -221,7 +222,7 @@ else
     tmux send-keys -t "$session" F10
     wait_for "Please  TURN  OFF  Your  Computer  Now !"
     held=$(main_pid)
-    in_box apt-get install -y -qq --reinstall /tmp/pardesk-next.deb >>"$work/apt.log" 2>&1 || fail "the reinstall failed"
+    in_box apt-get install -y -qq --reinstall /var/tmp/pardesk-next.deb >>"$work/apt.log" 2>&1 || fail "the reinstall failed"
     sleep 1
     [ "$(main_pid)" = "$held" ] && screen | grep -qF "TURN  OFF" || fail "an upgrade after the F10 shutdown started the kiosk again"
     echo "package: an upgrade restarts a running kiosk and leaves a shut-down one ($((SECONDS - started)) s)"
