@@ -246,20 +246,20 @@ int main(int argc, char** argv) {
   console.setIdleReturn(std::chrono::minutes(*minutes), [] { throw kiosk::EnterWelcomeScreen{}; });
   kiosk::KioskState state(console, *loaded, traps);
 
-  kiosk::RunEnd end;
+  platform::Status ran;
   try {
-    end = kiosk::runKiosk(state, folderWritable);
+    ran = kiosk::runKiosk(state, folderWritable);
   } catch (const std::exception& failure) {
     terminal.reportError(std::string("pardesk: ") + failure.what());
     journal.write(platform::Journal::Level::error, failure.what());
     return 1;
   }
-  if (end.shutdown) {
+  if (ran) {
     const char* const done = "PARDESK shut down: all data has been written to disk and all files are closed.";
     if (terminal.stopLeavingScreen()) std::puts(done);
     journal.write(platform::Journal::Level::notice, done);
     return 0;
   }
   terminal.stop();
-  return report(end.error);
+  return report(ran.why());
 }

@@ -6,9 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "kiosk/data/numbers.h"
+#include "platform/numbers.h"
 
 namespace kiosk {
+
+using platform::readNumberAnswer;
+using platform::toInt16;
 namespace {
 
 constexpr std::string_view kNameCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ'";

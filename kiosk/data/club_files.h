@@ -13,6 +13,7 @@
 #include "kiosk/data/manager_pin.h"
 #include "kiosk/data/purge_recovery.h"
 #include "kiosk/data/removed_records.h"
+#include "kiosk/data/unlisted_golfers.h"
 #include "platform/files.h"
 
 namespace kiosk {
@@ -34,6 +35,7 @@ inline constexpr std::array kClubFiles{
     ClubFile{kManagerPinFileName, platform::FileAccess::ownerOnly, true},
     ClubFile{kHandicapFileName, platform::FileAccess::ownerAndGroup, true},
     ClubFile{kClubHandicapFileName, platform::FileAccess::readableByAll, true},
+    ClubFile{kUnlistedFileName, platform::FileAccess::ownerAndGroup, true},
     ClubFile{kNewDataFileName, platform::FileAccess::ownerAndGroup, false},
     ClubFile{kLockFileName, platform::FileAccess::ownerAndGroup, false},
 };

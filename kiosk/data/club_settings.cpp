@@ -41,27 +41,26 @@ class FieldReader {
   // True when nothing but blanks and line ends is left.
   bool atEnd() const { return bytes_.find_first_not_of(" \r\n", pos_) == std::string_view::npos; }
 
-  // The next field, or nullopt with error set.
-  std::optional<std::string_view> next(int field, long group, std::string& error) {
+  // The next field, or why there is none.
+  platform::Result<std::string_view> next(int field, long group) {
+    using platform::Status;
     while (pos_ < bytes_.size() && bytes_[pos_] == ' ') ++pos_;
     if (pos_ == bytes_.size()) {
-      error = fileMessage("the file ends in the middle of group " + std::to_string(group) + ", which has only " +
-                          std::to_string(field) + " of its " + countWord(kFieldsPerGroup) + " fields");
-      return std::nullopt;
+      return Status::failure(fileMessage("the file ends in the middle of group " + std::to_string(group) +
+                                         ", which has only " + std::to_string(field) + " of its " +
+                                         countWord(kFieldsPerGroup) + " fields"));
     }
     std::string_view value;
     if (bytes_[pos_] == '"') {
       const std::size_t close = bytes_.find('"', pos_ + 1);
       if (close == std::string_view::npos) {
-        error = fileMessage(fieldLabel(field, group) + " opens a double quote that is never closed");
-        return std::nullopt;
+        return Status::failure(fileMessage(fieldLabel(field, group) + " opens a double quote that is never closed"));
       }
       value = bytes_.substr(pos_ + 1, close - pos_ - 1);
       pos_ = close + 1;
       while (pos_ < bytes_.size() && bytes_[pos_] == ' ') ++pos_;
       if (pos_ < bytes_.size() && bytes_[pos_] != ',' && !isLineEnd(bytes_[pos_])) {
-        error = fileMessage(fieldLabel(field, group) + " has text after its closing double quote");
-        return std::nullopt;
+        return Status::failure(fileMessage(fieldLabel(field, group) + " has text after its closing double quote"));
       }
     } else {
       const std::size_t end = std::min(bytes_.find_first_of(",\r\n", pos_), bytes_.size());
@@ -86,16 +85,15 @@ class FieldReader {
 int storedCode(char c) { return static_cast<unsigned char>(c); }
 
 // Decodes a text field character by character.
-std::optional<std::string> decodeText(std::string_view stored, int field, long group, std::string& error) {
+platform::Result<std::string> decodeText(std::string_view stored, int field, long group) {
   std::string plain;
   plain.reserve(stored.size());
   for (std::size_t i = 0; i < stored.size(); ++i) {
     const int code = storedCode(stored[i]);
     if (code < settingsOffset) {
-      error = fileMessage(fieldLabel(field, group) + " holds a character that cannot be decoded (stored code " +
-                          std::to_string(code) + " at character " + std::to_string(i + 1) + ", below " +
-                          std::to_string(settingsOffset) + ")");
-      return std::nullopt;
+      return platform::Status::failure(fileMessage(
+          fieldLabel(field, group) + " holds a character that cannot be decoded (stored code " + std::to_string(code) +
+          " at character " + std::to_string(i + 1) + ", below " + std::to_string(settingsOffset) + ")"));
     }
     plain.push_back(static_cast<char>(code - settingsOffset));
   }
@@ -109,41 +107,40 @@ SettingsResult decodeGroup(const std::array<std::string_view, kFieldsPerGroup>& 
       return failure(fileMessage(fieldLabel(field, group) + " is empty"));
   }
   ClubSettings settings;
-  std::string error;
   for (int field = 0; field < kFieldsPerGroup; ++field) {
     const std::string_view stored = fields[static_cast<std::size_t>(field)];
-    const bool decoded = std::visit(
-        [&](const auto& codec) {
+    const platform::Status decoded = std::visit(
+        [&](const auto& codec) -> platform::Status {
           using Codec = std::decay_t<decltype(codec)>;
           if constexpr (std::is_same_v<Codec, TextCodec>) {
-            auto text = decodeText(stored, field, group, error);
+            platform::Result<std::string> text = decodeText(stored, field, group);
             if (text) settings.*codec.member = std::move(*text);
-            return text.has_value();
+            return text.status();
           } else if constexpr (std::is_same_v<Codec, LetterCodec>) {
-            const auto letter = decodeText(stored.substr(0, 1), field, group, error);
+            const platform::Result<std::string> letter = decodeText(stored.substr(0, 1), field, group);
             if (letter) settings.*codec.member = (*letter)[0];
-            return letter.has_value();
+            return letter.status();
           } else {
             settings.*codec.member = storedCode(stored[0]) - settingsOffset == -1;
-            return true;
+            return {};
           }
         },
         kSettingFields[static_cast<std::size_t>(field)].codec);
-    if (!decoded) return failure(error);
+    if (!decoded) return decoded;
   }
   return settings;
 }
 
-std::string encodeText(std::string_view plain, const char* what, std::string& error) {
+platform::Result<std::string> encodeText(std::string_view plain, const char* what) {
   std::string stored;
   stored.reserve(plain.size());
   for (std::size_t i = 0; i < plain.size(); ++i) {
     const int code = static_cast<unsigned char>(plain[i]);
     if (code > kMaxPlainCode) {
-      error = std::string("the ") + what + " cannot be stored: its character " + std::to_string(i + 1) + " has code " +
-              std::to_string(code) + ", and " + settingsFileName + " holds codes 0 to " +
-              std::to_string(kMaxPlainCode) + " only";
-      return {};
+      return platform::Status::failure(std::string("the ") + what + " cannot be stored: its character " +
+                                       std::to_string(i + 1) + " has code " + std::to_string(code) + ", and " +
+                                       settingsFileName + " holds codes 0 to " + std::to_string(kMaxPlainCode) +
+                                       " only");
     }
     stored.push_back(static_cast<char>(code + settingsOffset));
   }
@@ -157,12 +154,11 @@ SettingsResult decodeSettings(std::string_view fileBytes) {
   FieldReader reader(fileBytes);
   std::array<std::string_view, kFieldsPerGroup> last{};
   long groups = 0;
-  std::string error;
   while (!reader.atEnd()) {
     ++groups;
     for (int field = 0; field < kFieldsPerGroup; ++field) {
-      const auto value = reader.next(field, groups, error);
-      if (!value) return failure(error);
+      const platform::Result<std::string_view> value = reader.next(field, groups);
+      if (!value) return value.status();
       last[static_cast<std::size_t>(field)] = *value;
     }
   }
@@ -171,23 +167,23 @@ SettingsResult decodeSettings(std::string_view fileBytes) {
 }
 
 EncodedSettings encodeSettings(const ClubSettings& settings) {
-  std::string error;
   std::string bytes;
   for (const SettingField& field : kSettingFields) {
     if (&field != &kSettingFields[0]) bytes += ',';
-    std::visit(
-        [&](const auto& codec) {
+    const platform::Result<std::string> stored = std::visit(
+        [&](const auto& codec) -> platform::Result<std::string> {
           using Codec = std::decay_t<decltype(codec)>;
           if constexpr (std::is_same_v<Codec, TextCodec>) {
-            bytes += encodeText(settings.*codec.member, field.name, error);
+            return encodeText(settings.*codec.member, field.name);
           } else if constexpr (std::is_same_v<Codec, LetterCodec>) {
-            bytes += encodeText(std::string(1, settings.*codec.member), field.name, error);
+            return encodeText(std::string(1, settings.*codec.member), field.name);
           } else {
-            bytes += static_cast<char>(settingsOffset + (settings.*codec.member ? -1 : 0));
+            return std::string(1, static_cast<char>(settingsOffset + (settings.*codec.member ? -1 : 0)));
           }
         },
         field.codec);
-    if (!error.empty()) return platform::Status::failure(error);
+    if (!stored) return stored.status();
+    bytes += *stored;
   }
   bytes += "\r\n";
   return bytes;

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstdint>
 
-#include "kiosk/data/numbers.h"
+#include "platform/numbers.h"
 
 namespace kiosk {
+
+using platform::toInt16Saturated;
 
 float computeHandicap(const ScoreTable& table, std::int16_t scoreCount) {
   if (scoreCount < 1) return 0.0f;

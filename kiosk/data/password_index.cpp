@@ -194,7 +194,7 @@ platform::Result<std::optional<IndexedGolfer>> PasswordIndex::lookupPassword(std
   if (!match) return std::optional<IndexedGolfer>();
   platform::Result<IndexedGolfer> read = readOpened(*match);
   if (!read) return read.status();
-  return std::optional<IndexedGolfer>(std::move(*read));
+  return std::optional<IndexedGolfer>(*read);
 }
 
 platform::Result<IndexedGolfer> PasswordIndex::readIndexedRecord(int position) {

@@ -195,7 +195,7 @@ platform::Status Purge::commit() {
   newFile_.reset();
   if (!removedLines_.empty()) {
     if (!removedFileEndsLine_) removedLines_.insert(0, "\r\n");
-    if (platform::Status added = files_.appendAndSync(kRemovedRecordsFileName, removedLines_); !added) {
+    if (platform::Status added = appendRemovedLines(files_, removedLines_); !added) {
       return fail(std::string("cannot add the removed records to ") + kRemovedRecordsFileName, added);
     }
   }

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "kiosk/data/golfer_record.h"
+#include "platform/files.h"
 
 namespace kiosk {
 
@@ -18,5 +20,11 @@ inline constexpr const char* kRemovedRecordsFileName = "ITEM.099";
 // significant digits, no trailing zeros and no 0 before the point (".48",
 // "-1.92", "70.3", "0").
 std::string removedRecordLine(const GolferRecord& record);
+
+// Appends lines at the end of ITEM.099 and flushes them to the disk. An
+// append that fails, in the write or the flush (a disk that fills), leaves
+// the file as it was: cut back to its old length and flushed, so no torn
+// line is left at its end.
+platform::Status appendRemovedLines(platform::FileSystem& files, std::string_view lines);
 
 }  // namespace kiosk

@@ -6,7 +6,7 @@
 
 namespace kiosk {
 
-RunEnd runKiosk(KioskState& state, const platform::Status& writable) {
+platform::Status runKiosk(KioskState& state, const platform::Status& writable) {
   enum class Entry { welcome, manager } next = Entry::welcome;
   // The manager's PIN was given since the welcome screen was last entered.
   bool managerIn = false;
@@ -31,10 +31,10 @@ RunEnd runKiosk(KioskState& state, const platform::Status& writable) {
     } catch (const ShutdownKiosk&) {
       state.closeAllFiles();
       shutdownScreen(state);
-      return RunEnd{true, {}};
+      return {};
     } catch (const HandOverFailed& failure) {
       state.closeAllFiles();
-      return RunEnd{false, "cannot start " + failure.program + ": " + failure.reason};
+      return platform::Status::failure("cannot start " + failure.program + ": " + failure.reason);
     }
   }
 }

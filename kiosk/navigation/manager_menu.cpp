@@ -1,4 +1,4 @@
-#include "kiosk/data/numbers.h"
+#include "platform/numbers.h"
 #include "kiosk/navigation/menus.h"
 #include "kiosk/printing/print_outs.h"
 #include "kiosk/records/record_screens.h"
@@ -6,6 +6,8 @@
 #include "kiosk/session/index_screen.h"
 
 namespace kiosk {
+
+using platform::freeNumber;
 namespace {
 
 constexpr const char* kChoiceLines[] = {

@@ -1,8 +1,10 @@
-#include "kiosk/data/numbers.h"
+#include "platform/numbers.h"
 #include "kiosk/navigation/menus.h"
 #include "kiosk/records/record_screens.h"
 
 namespace kiosk {
+
+using platform::freeNumber;
 
 void playerMenu(KioskState& state) {
   Console& con = state.console;

@@ -5,11 +5,14 @@
 #include <optional>
 #include <string>
 
-#include "kiosk/data/numbers.h"
+#include "platform/numbers.h"
 #include "kiosk/printing/print_outs.h"
 #include "kiosk/printing/print_out.h"
 
 namespace kiosk {
+
+using platform::appendFormatted;
+using platform::appendFreeNumber;
 namespace {
 
 constexpr const char* kTitle = "  P R I N T   G O L F E R 'S   L I S T  ";

@@ -1,6 +1,6 @@
 #include "kiosk/printing/printer_channel.h"
 
-#include "kiosk/data/numbers.h"
+#include "platform/numbers.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -10,6 +10,9 @@
 #include <utility>
 
 namespace kiosk {
+
+using platform::appendFormatted;
+using platform::appendFreeNumber;
 namespace {
 
 constexpr char cr = 13;

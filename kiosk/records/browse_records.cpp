@@ -3,7 +3,6 @@
 // unmark and correct the record shown.
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "kiosk/printing/print_outs.h"
 #include "kiosk/records/record_screens.h"
@@ -48,7 +47,7 @@ std::optional<IndexedGolfer> showPosition(KioskState& state, int position, Role 
   con.centreLine(4,
                  " Record Number: " + signedDigits(position) + " of " + signedDigits(state.index.recordCount()) + " ");
   con.setColour(colour::lightCyan);
-  return std::move(*read);
+  return *read;
 }
 
 void showPrompts(KioskState& state, Role role) {

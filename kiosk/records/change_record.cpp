@@ -3,7 +3,6 @@
 // scores; the changes reach the data file only when saved with "S".
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "kiosk/records/record_screens.h"
 #include "kiosk/scoring/enter_scores.h"
@@ -37,7 +36,7 @@ std::optional<IndexedGolfer> login(KioskState& state, Role role) {
     if (found.result == LoginResult::noPassword) return std::nullopt;
     if (found.result != LoginResult::found) continue;
     showRecordSheet(state, found.golfer.record, role);
-    return std::move(found.golfer);
+    return found.golfer;
   }
 }
 
@@ -188,7 +187,7 @@ After fieldMenu(KioskState& state, Changing& changing) {
 void changeRecord(KioskState& state, Role role) {
   const WritingDialogue dialogue(state, role);
   while (std::optional<IndexedGolfer> golfer = login(state, role)) {
-    Changing changing{std::move(*golfer), role};
+    Changing changing{*golfer, role};
     if (fieldMenu(state, changing) == After::leave) return;
   }
 }

@@ -2,7 +2,7 @@
 // with its warning, its locks and its counts.
 #include <string>
 
-#include "kiosk/data/numbers.h"
+#include "platform/numbers.h"
 #include "kiosk/data/purge.h"
 #include "kiosk/data/removed_records.h"
 #include "kiosk/records/record_screens.h"
@@ -10,6 +10,8 @@
 #include "kiosk/session/shared_folder.h"
 
 namespace kiosk {
+
+using platform::freeNumber;
 namespace {
 
 // Esc leaves (false), Enter goes on (true); other keys are ignored.

@@ -2,13 +2,15 @@
 // password, a last name and a first name, appended once confirmed.
 #include <string>
 
-#include "kiosk/data/numbers.h"
+#include "platform/numbers.h"
 #include "kiosk/data/shared_writes.h"
 #include "kiosk/records/record_screens.h"
 #include "kiosk/session/index_screen.h"
 #include "kiosk/session/shared_folder.h"
 
 namespace kiosk {
+
+using platform::freeNumber;
 namespace {
 
 constexpr const char* kTitle = "    A D D   N E W   R E C O R D S    ";

@@ -5,10 +5,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "kiosk/data/handicap.h"
-#include "kiosk/data/numbers.h"
+#include "platform/numbers.h"
 #include "kiosk/scoring/correct_records.h"
 #include "kiosk/session/index_screen.h"
 #include "kiosk/session/login.h"
@@ -17,6 +16,10 @@
 #include "kiosk/session/shared_folder.h"
 
 namespace kiosk {
+
+using platform::toInt16;
+using platform::valueOf;
+using platform::writtenNumber;
 namespace {
 
 // The first screens' titles and the record menu's differ by one trailing
@@ -72,7 +75,7 @@ std::optional<IndexedGolfer> login(KioskState& state) {
   if (found.result != LoginResult::found) return std::nullopt;
   state.console.clearWorkAreas();
   showRecordSheet(state, found.golfer.record, Role::manager);
-  return std::move(found.golfer);
+  return found.golfer;
 }
 
 // Asks which slot to correct until the answer is empty (no correction) or

@@ -5,11 +5,16 @@
 #include <optional>
 #include <string>
 
-#include "kiosk/data/numbers.h"
+#include "platform/numbers.h"
 #include "kiosk/session/record_sheet.h"
 #include "kiosk/data/handicap.h"
 
 namespace kiosk {
+
+using platform::formatPicture;
+using platform::freeNumber;
+using platform::toInt16;
+using platform::valueOf;
 namespace {
 
 constexpr const char* kChangeTitle = "     C H A N G E   R E C O R D S     ";

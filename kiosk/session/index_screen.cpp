@@ -1,9 +1,11 @@
 // Rebuilding the password index from the screens, with its progress lines.
-#include "kiosk/data/numbers.h"
+#include "platform/numbers.h"
 #include "kiosk/session/index_screen.h"
 #include "kiosk/session/shared_folder.h"
 
 namespace kiosk {
+
+using platform::freeNumber;
 
 platform::Status rereadGolferFile(KioskState& state) {
   state.closeAllFiles();

@@ -2,7 +2,6 @@
 
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "kiosk/console/key_string.h"
 
@@ -30,7 +29,7 @@ Login passwordLogin(KioskState& state, std::string_view title, std::string_view 
     return {LoginResult::notFound, {}};
   }
   con.printLineAt(5, 7, std::string(68, ' '));
-  return {LoginResult::found, std::move(**found)};
+  return {LoginResult::found, **found};
 }
 
 }  // namespace kiosk

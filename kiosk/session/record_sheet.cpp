@@ -3,9 +3,12 @@
 #include <cstdio>
 #include <string>
 
-#include "kiosk/data/numbers.h"
+#include "platform/numbers.h"
 
 namespace kiosk {
+
+using platform::formatPicture;
+using platform::freeNumber;
 
 void showRecordSheet(KioskState& state, const GolferRecord& record, Role role) {
   Console& con = state.console;

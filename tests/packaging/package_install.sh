@@ -33,8 +33,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The package, built as the README says.
-deb=$(sh "$source_dir/scripts/build-package.sh" "$work/build") || fail "the package could not be built"
+# The package, built as the README says (PARDESK_DEB: one built so already,
+# by scripts/build-package.sh).
+if [ -n "${PARDESK_DEB:-}" ]; then
+  deb=$(readlink -f "$PARDESK_DEB")
+else
+  deb=$(sh "$source_dir/scripts/build-package.sh" "$work/build") || fail "the package could not be built"
+fi
 lintian_out=$(lintian --fail-on error "$deb" 2>&1) || fail "lintian finds errors: $lintian_out"
 echo "package: $deb built; lintian: no errors ($(echo "$lintian_out" | grep -c '^W:' || true) warnings) ($((SECONDS - started)) s)"
 

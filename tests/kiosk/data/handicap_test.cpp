@@ -1,6 +1,6 @@
 #include "kiosk/data/handicap.h"
 
-#include "kiosk/data/numbers.h"
+#include "platform/numbers.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,8 @@
 #include <vector>
 
 namespace kiosk {
+
+using platform::formatUsing;
 namespace {
 
 struct Slots {

@@ -74,6 +74,7 @@ TEST_F(PurgeTest, MovesTheMarkedGolfersAndTellsHowFarItCame) {
 
 TEST_F(PurgeTest, TellsItsProgressOnceABlockAndAtTheEnd) {
   std::vector<std::string> passwords;
+  passwords.reserve(4100);
   for (int i = 0; i < 4100; ++i) passwords.push_back("P" + std::to_string(10000 + i));
   writeGolfers(passwords, {"P14099"});
   const platform::Result<PurgeDone> done = purge();

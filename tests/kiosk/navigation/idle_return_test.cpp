@@ -139,7 +139,7 @@ TEST(IdleReturn, APrintOutIsNeverCut) {
   k.pc.type("51");  // the golfer list, elite, with passwords
   k.pc.tick(kIdleSeconds - 1);
   try {
-    runKiosk(state);
+    static_cast<void>(runKiosk(state));
   } catch (const platform::ScriptExhausted&) {
   }
   EXPECT_GT(platform::millisecondsOf(k.pc.clock.now()) - start, 1000 * (kIdleSeconds + 60));

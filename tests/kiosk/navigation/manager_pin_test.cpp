@@ -197,8 +197,8 @@ TEST(ManagerPin, SpecialKeysAndEscLeaveWithoutCountingATry) {
     k.pc.press(c.key);
     k.pc.type("68");  // not taken as the PIN's rest
     k.pc.enter();
-    const RunEnd end = k.run();
-    EXPECT_EQ(end.shutdown, c.shutdown) << c.what;
+    const std::optional<platform::Status> end = k.run();
+    EXPECT_EQ(end && end->ok(), c.shutdown) << c.what;
     if (!c.shutdown) {
       EXPECT_EQ(k.columnOf(2, kWelcomeTitle), 30) << c.what;
     }

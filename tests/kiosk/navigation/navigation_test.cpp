@@ -31,6 +31,44 @@ TEST(WelcomeScreen, DrawsTheClubAndItsChoices) {
   EXPECT_EQ(k.text(22), "");
 }
 
+// What start-up found it cannot write, and a golfer file the welcome
+// screen cannot read, are said where the prompts go; the first before the
+// second.
+TEST(WelcomeScreen, TellsWhatStandsInTheWayOfTheGolferFile) {
+  struct Case {
+    const char* name;
+    bool readable;
+    const char* cannotWrite;  // nullptr: writable
+    const char* row21;
+    const char* row22;
+  };
+  const Case cases[] = {
+      {"cannot be read", false, nullptr,
+       " The golfer file ITEM.001 cannot be used: ", " cannot read record 1 of ITEM.001"},
+      {"cannot be written", true, "The club folder cannot be written by the user nobody",
+       " The club folder cannot be written by the user nobody: ",
+       " registering, saving scores and the purge will fail. "},
+      {"neither", false, "The club folder cannot be written by the user nobody",
+       " The club folder cannot be written by the user nobody: ",
+       " registering, saving scores and the purge will fail. "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KioskFixture k;
+    k.writeGolfers({testing::golfer("ACE")});
+    k.files.probe.failRead = !c.readable;
+    const platform::Status writable = c.cannotWrite ? platform::Status::failure(c.cannotWrite) : platform::Status();
+    try {
+      static_cast<void>(runKiosk(k.state, writable));
+    } catch (const platform::ScriptExhausted&) {
+    }
+    EXPECT_EQ(k.columnOf(2, " T h e   P A R L O G "), 30);
+    EXPECT_NE(k.columnOf(21, c.row21), 0) << k.row(21);
+    EXPECT_NE(k.columnOf(22, c.row22), 0) << k.row(22);
+    EXPECT_EQ(k.pc.colours(21)[k.columnOf(21, c.row21)], 'c');
+  }
+}
+
 TEST(WelcomeScreen, LongClubNameStartsAtColumnOne) {
   auto s = testing::demoSettings();
   s.clubName = std::string(68, 'C');
@@ -140,8 +178,9 @@ TEST(Shutdown, F10DrawsTheShutdownScreen) {
   KioskFixture k;
   k.pc.type("2");
   k.pc.press(keys::function(10, keys::kCtrl));
-  const RunEnd end = k.run();
-  EXPECT_TRUE(end.shutdown);
+  const std::optional<platform::Status> end = k.run();
+  ASSERT_TRUE(end);
+  EXPECT_TRUE(*end) << end->why();
   EXPECT_EQ(k.columnOf(7, "> > >   W  A  R  N  I  N  G   < < <"), 23);
   EXPECT_EQ(k.columnOf(12, " All  Data  Has  Been  Written  To  Disk ! "), 19);
   EXPECT_EQ(k.columnOf(14, " All  Files  Have  Been  CLOSED ! "), 24);
@@ -173,9 +212,10 @@ TEST(HandOver, AProgramThatCannotStartEndsTheRunWithTheReason) {
   KioskFixture k;
   k.pc.programs.failure = "no such program in the club folder";
   k.pc.escape();
-  const RunEnd end = k.run();
-  EXPECT_FALSE(end.shutdown);
-  EXPECT_EQ(end.error, "cannot start PARSHOW: no such program in the club folder");
+  const std::optional<platform::Status> end = k.run();
+  ASSERT_TRUE(end);
+  EXPECT_FALSE(*end);
+  EXPECT_EQ(end->why(), "cannot start PARSHOW: no such program in the club folder");
 }
 
 // Entering the manager's menu afresh from a nested dialogue, again and

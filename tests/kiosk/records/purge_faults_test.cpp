@@ -43,7 +43,7 @@ struct FolderKiosk {
     pc.type("8");
     pc.enter();
     try {
-      runKiosk(state);
+      static_cast<void>(runKiosk(state));
     } catch (const platform::ScriptExhausted&) {
     }
   }
@@ -250,6 +250,34 @@ TEST_F(PurgeFaults, ARefusedFileOperationStopsThePurgeAndIsTold) {
     }
     expectRestartFinishes(folder);
   }
+}
+
+// The disk fills while the removed golfers' lines go to ITEM.099: what got
+// there is cut off again, as a failed append to ITEM.001 is, and no golfer
+// is removed.
+TEST_F(PurgeFaults, ADiskThatFillsDuringTheRemovedLinesLeavesNoTornLine) {
+  int append = 0;
+  {
+    const auto folder = freshClub("count");
+    FaultyFiles files(folder.string());
+    FolderKiosk k(folder, files);
+    k.purge();
+    for (std::size_t i = 0; i < files.log.size(); ++i) {
+      if (files.log[i] == "write ITEM.099") append = static_cast<int>(i + 1);
+    }
+  }
+  ASSERT_GT(append, 0);
+  const auto folder = freshClub("fill");
+  FaultyFiles files(folder.string());
+  files.failAt = append;
+  files.fault = FaultyFiles::Fault::fill;
+  FolderKiosk k(folder, files);
+  k.purge();
+  EXPECT_NE((k.pc.row(21) + k.pc.row(22)).find("The purge was stopped and no golfer was removed"), std::string::npos);
+  EXPECT_EQ(readFile(folder / "ITEM.099"), kEarlierPurge);
+  EXPECT_EQ(readFile(folder / "ITEM.001"), original_);
+  expectRestartFinishes(folder);
+  EXPECT_EQ(linesOf(readFile(folder / "ITEM.099")).size(), 1 + removed_.size());
 }
 
 // The kept golfers go to ITEM.002 a block at a time: a crash at any of

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <vector>
 #include <string>
 
@@ -76,13 +77,15 @@ struct KioskFixture {
 
   // Runs the kiosk until the key script is used up, the shutdown, or a
   // program start.
-  RunEnd run() {
+  // How the run ended (the shutdown, or the failure of a hand-over), or
+  // nothing when the script ran out or a program was started.
+  std::optional<platform::Status> run() {
     try {
       return runKiosk(state);
     } catch (const platform::ScriptExhausted&) {
-      return RunEnd{};
+      return std::nullopt;
     } catch (const platform::ProgramStarted&) {
-      return RunEnd{};
+      return std::nullopt;
     }
   }
 

@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/command_line.h"
+#include "platform/result.h"
 #include "tools/parweb/server/club_source.h"
 #include "tools/parweb/server/http_server.h"
 #include "tools/parweb/web_app.h"
@@ -88,21 +90,16 @@ std::string randomToken() {
   return token;
 }
 
-bool readPem(const std::string& path, std::string& out, std::string& why) {
+platform::Result<std::string> readPem(const std::string& path) {
   FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) {
-    why = "cannot read " + path;
-    return false;
-  }
+  if (!file) return platform::Status::failure("cannot read " + path);
+  std::string out;
   char buffer[4096];
   std::size_t n = 0;
   while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0 && out.size() < 1 << 20) out.append(buffer, n);
   std::fclose(file);
-  if (out.find("-----BEGIN") == std::string::npos) {
-    why = path + " holds no PEM text";
-    return false;
-  }
-  return true;
+  if (out.find("-----BEGIN") == std::string::npos) return platform::Status::failure(path + " holds no PEM text");
+  return out;
 }
 
 struct Options {
@@ -172,10 +169,16 @@ int main(int argc, char** argv) {
 
   Log log;
   auto logLine = [&log](const std::string& text) { log.line(text); };
-  std::string certificate, key, why;
-  if (!o.cert.empty() && (!readPem(o.cert, certificate, why) || !readPem(o.key, key, why))) {
-    std::fprintf(stderr, "parweb: %s\n", why.c_str());
-    return 1;
+  std::string certificate, key;
+  if (!o.cert.empty()) {
+    for (const auto& [path, pem] : {std::pair{&o.cert, &certificate}, std::pair{&o.key, &key}}) {
+      platform::Result<std::string> read = readPem(*path);
+      if (!read) {
+        std::fprintf(stderr, "parweb: %s\n", read.why().c_str());
+        return 1;
+      }
+      *pem = std::move(*read);
+    }
   }
   if (::access(o.folder.c_str(), R_OK | X_OK) != 0) {
     std::fprintf(stderr, "parweb: cannot read the club folder %s\n", o.folder.c_str());

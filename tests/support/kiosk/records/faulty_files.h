@@ -24,7 +24,8 @@ struct SimulatedCrash {};
 // half of its bytes to the disk first.
 class FaultyFiles : public ForwardingFiles {
  public:
-  enum class Fault { refuse, crash };
+  // fill: a disk that fills, taking half of a write's bytes before it fails.
+  enum class Fault { refuse, crash, fill };
 
   using ForwardingFiles::ForwardingFiles;
 
@@ -123,6 +124,10 @@ class FaultyFiles : public ForwardingFiles {
         if (files_.fault == Fault::crash) {
           static_cast<void>(real_->writeAt(offset, bytes.substr(0, bytes.size() / 2)));
           throw SimulatedCrash{};
+        }
+        if (files_.fault == Fault::fill) {
+          files_.unflushed_.insert(name_);
+          static_cast<void>(real_->writeAt(offset, bytes.substr(0, bytes.size() / 2)));
         }
         return files_.refuse("cannot write the file: No space left on device");
       }

@@ -1,4 +1,4 @@
-#include "kiosk/data/numbers.h"
+#include "platform/numbers.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace kiosk {
+namespace platform {
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -279,4 +279,4 @@ std::string formatPicture(std::string_view picture, double value) {
          std::string(picture.substr(end));
 }
 
-}  // namespace kiosk
+}  // namespace platform

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace kiosk {
+namespace platform {
 
 // Rounds to the nearest whole number, halves to the even neighbour; empty
 // when the result does not fit 16 bits.
@@ -45,4 +45,4 @@ void appendFormatted(std::string& out, double value, int integerPositions, int d
 // "Course Rating: ##.#".
 std::string formatPicture(std::string_view picture, double value);
 
-}  // namespace kiosk
+}  // namespace platform
