@@ -42,24 +42,30 @@ std::string upper(std::string_view text) {
   return out;
 }
 
-// The reason a text cannot be a name of at most width letters; empty when
-// it can.
-std::string nameProblem(std::string_view name, std::size_t width) {
-  if (name.empty()) return "is empty";
-  if (name.size() > width) return "is longer than " + std::to_string(width) + " characters";
+// Whether a text can be a name of at most width letters; the failure tells
+// why not.
+platform::Status checkName(std::string_view name, std::size_t width) {
+  using platform::Status;
+  if (name.empty()) return Status::failure("is empty");
+  if (name.size() > width) return Status::failure("is longer than " + std::to_string(width) + " characters");
   for (const char c : name) {
-    if (!((c >= 'A' && c <= 'Z') || c == '\'')) return "holds a character other than the letters A to Z and '";
+    if (!((c >= 'A' && c <= 'Z') || c == '\'')) {
+      return Status::failure("holds a character other than the letters A to Z and '");
+    }
   }
-  return "";
+  return {};
 }
 
-std::string passwordProblem(std::string_view password) {
-  if (password.empty()) return "is empty";
-  if (password.size() > 8) return "is longer than 8 characters";
+platform::Status checkPassword(std::string_view password) {
+  using platform::Status;
+  if (password.empty()) return Status::failure("is empty");
+  if (password.size() > 8) return Status::failure("is longer than 8 characters");
   for (const char c : password) {
-    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return "holds a character other than A to Z and 0 to 9";
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) {
+      return Status::failure("holds a character other than A to Z and 0 to 9");
+    }
   }
-  return "";
+  return {};
 }
 
 std::string twoDecimals(float value) {
@@ -236,11 +242,11 @@ platform::Result<ScoreRows> readScoreRows(std::string_view text, std::string_vie
     ScoreRow s;
     s.line = row.line;
     password = upper(field(0));
-    if (const std::string why = passwordProblem(password); !why.empty()) return bad(0, why);
+    if (const platform::Status ok = checkPassword(password); !ok) return bad(0, ok.why());
     lastName = upper(field(1));
-    if (const std::string why = nameProblem(lastName, 18); !why.empty()) return bad(1, why);
+    if (const platform::Status ok = checkName(lastName, 18); !ok) return bad(1, ok.why());
     firstName = upper(field(2));
-    if (const std::string why = nameProblem(firstName, 12); !why.empty()) return bad(2, why);
+    if (const platform::Status ok = checkName(firstName, 12); !ok) return bad(2, ok.why());
     const auto [known, added] = golferOf.try_emplace(password, static_cast<int>(out.golfers.size()));
     if (added) {
       out.golfers.push_back({password, lastName, firstName, row.line});

@@ -7,6 +7,9 @@
 #include "platform/numbers.h"
 
 namespace kiosk {
+
+using platform::freeNumber;
+
 namespace {
 
 using platform::freeNumber;

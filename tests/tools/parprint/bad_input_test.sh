@@ -57,6 +57,14 @@ grep -qF "parprint: 25600000 printer codes (the first: ESC z at byte 0) skipped"
 [ "$(pages_of "$WORK/big.pdf")" = 13 ] || fail "800 lines are not 13 pages of 64 lines"
 pdftotext -layout -f 13 -l 13 "$WORK/big.pdf" - | grep -q "^block *799$" || fail "the last line is missing"
 
+# Text printed over one line again and again, as a golfer list: the sheet
+# is handed on once it holds some megabytes, so memory stays bounded.
+python3 -c 'import sys; sys.stdout.buffer.write(b"\x1b@\x1bM\r\n" + (b"X" * 79 + b"\r") * 80000)' >"$WORK/over.prn"
+PARDESK_PRINT_KIND=golfer-list run --pdf "$WORK/over.pdf" "$WORK/over.prn"
+expect_status 0 "on one line printed over and over"
+valid_pdf "$WORK/over.pdf"
+[ "$(pages_of "$WORK/over.pdf")" = 2 ] || fail "6 MB on one line are not 2 sheets of 4 MB at most"
+
 # Binary noise, from a fixed seed so that a failure can be repeated.
 python3 -c '
 import random, sys

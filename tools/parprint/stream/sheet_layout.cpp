@@ -23,6 +23,10 @@ constexpr double cardWidth = 52 * 10 * horizontalPoint;
 // A part that never ends (a stream that is not cards) is boxed in pieces of
 // at most this many lines.
 constexpr int longestCard = 3 * 13 * lineHeight;
+// Above this much text held (a stream that prints over one line again and
+// again without feeding paper) the sheet or the card is handed on, so that
+// memory stays bounded whatever arrives.
+constexpr std::size_t textHeldLimit = std::size_t{4} << 20;
 
 // The text of a line from left to right, blanks between runs left out.
 std::string lineText(const std::vector<TextRun>& runs) {
@@ -74,6 +78,13 @@ void SheetLayout::line(int gap, std::vector<TextRun>&& runs) {
   if (options_.repeatHeading && !headingKnown_) noteHeading(runs, top);
   place(std::move(runs), top);
   cursor_ = top;
+  if (textHeld_ > textHeldLimit) {
+    handOn();
+    cursor_ = 0;
+    partTop_ = 0;
+    partStart_ = 0;
+    partHere_ = true;
+  }
 }
 
 int SheetLayout::overflow(int top) {
@@ -110,6 +121,7 @@ void SheetLayout::place(std::vector<TextRun>&& runs, int top) {
   std::vector<TextRun>& placed = body();
   for (TextRun& run : runs) {
     run.line = top;
+    textHeld_ += run.text.size();
     placed.push_back(std::move(run));
   }
 }
@@ -166,6 +178,7 @@ void SheetLayout::finish() {
 
 void SheetLayout::handOn() {
   cell_ = 0;
+  textHeld_ = 0;
   bool any = false;
   for (const PlacedRuns& part : sheet_.parts) any = any || !part.runs.empty();
   if (any) {
@@ -191,12 +204,15 @@ void SheetLayout::cardLine(int gap, std::vector<TextRun>&& runs) {
   }
   for (TextRun& run : runs) {
     run.line = cardCursor_;
+    cardText_ += run.text.size();
     card_.push_back(std::move(run));
   }
+  if (cardText_ > textHeldLimit) closeCard();
 }
 
 void SheetLayout::closeCard() {
   cardStarted_ = false;
+  cardText_ = 0;
   if (card_.empty()) return;
   int left = card_.front().x;
   int right = left;

@@ -98,6 +98,7 @@ class SheetLayout : public LineSink {
   SheetSink sink_;
   Sheet sheet_;
   int sheets_ = 0;
+  std::size_t textHeld_ = 0;  // on the sheet
 
   // Where the last event was, from the top of the print area.
   int cursor_ = 0;
@@ -126,6 +127,7 @@ class SheetLayout : public LineSink {
   std::vector<TextRun> card_;
   int cardCursor_ = 0;
   bool cardStarted_ = false;
+  std::size_t cardText_ = 0;
 };
 
 }  // namespace printout
