@@ -4,7 +4,7 @@
 
 namespace banner {
 
-std::string Banner::run() {
+platform::Status Banner::run() {
   platform::Screen& screen = pc_.screen;
   screen.clear();
   screen.setTextMode();
@@ -23,7 +23,7 @@ std::string Banner::run() {
     if (!pressed) keyWhileSleeping = sleepUntilNextStep();
   }
   screen.showCursor(false);
-  return pc_.programs.startInPlace(kNextProgram).why();
+  return pc_.programs.startInPlace(kNextProgram);
 }
 
 // Takes every waiting key press; true when one of them produces a code.

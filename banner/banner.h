@@ -33,8 +33,8 @@ class Banner {
 
   // Draws the screen and scrolls the marquee until a key that produces a
   // code is pressed, then starts PARDESK in place of this program. Returns
-  // only when PARDESK could not be started, with the reason.
-  std::string run();
+  // only when PARDESK could not be started: the failure tells why.
+  platform::Status run();
 
   // Marquee steps shown so far.
   std::uint64_t steps() const { return steps_; }

@@ -96,11 +96,11 @@ int main(int argc, char** argv) {
   try {
     banner::Banner show({screen, terminal, clock, programs});
     running = &show;
-    const std::string failure = show.run();
+    const platform::Status started = show.run();
     finish();
-    std::fprintf(stderr, "parshow: cannot start %s: %s\n", banner::kNextProgram, failure.c_str());
+    std::fprintf(stderr, "parshow: cannot start %s: %s\n", banner::kNextProgram, started.why().c_str());
     journal.write(platform::Journal::Level::error,
-                  std::string("cannot start ") + banner::kNextProgram + ": " + failure);
+                  std::string("cannot start ") + banner::kNextProgram + ": " + started.why());
   } catch (const std::exception& e) {
     running = nullptr;
     finish();

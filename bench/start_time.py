@@ -58,9 +58,8 @@ def start_to_mark(argv, cwd, env):
     return took
 
 
-def measure(label, argv, cwd, env, rounds):
-    start_to_mark(argv, cwd, env)  # warm the file cache
-    times = sorted(start_to_mark(argv, cwd, env) / 1e6 for _ in range(rounds))
+def report(label, times):
+    times = sorted(times)
     print(f"{label:<56} median {statistics.median(times):6.2f} ms   "
           f"p90 {times[int(len(times) * 0.9) - 1]:6.2f} ms   best {times[0]:6.2f} ms")
 
@@ -75,24 +74,31 @@ def main():
                        stdout=subprocess.DEVNULL)
         base = {k: v for k, v in os.environ.items() if not k.startswith("SSH_")}
         base["TERM"] = "xterm-256color"
-        # The floors: a program that writes the same line and ends, linked
-        # statically where the C compiler can, and one on libc alone.
-        floors = []
+        # The floors: a program that writes the same line and waits, linked
+        # statically where the C compiler can, and /bin/echo on libc alone.
+        runs = []
         hello = os.path.join(work, "hello")
         source = hello + ".c"
         with open(source, "w") as f:
             f.write('#include <unistd.h>\nint main(void){static const char m[]="Function Key.\\n";'
                     'write(1,m,sizeof m-1);pause();return 0;}\n')
         if subprocess.run(["cc", "-O2", "-static", "-o", hello, source], stderr=subprocess.DEVNULL).returncode == 0:
-            floors.append(("floor: static hello", [hello]))
-        floors.append(("floor: /bin/echo (libc only)", ["/bin/echo", "Function Key."]))
-        for label, argv in floors:
-            measure(label, argv, club, base, rounds)
+            runs.append(("floor: static hello", [hello], base))
+        runs.append(("floor: /bin/echo (libc only)", ["/bin/echo", "Function Key."], base))
         for build in builds:
             pardesk = os.path.join(os.path.abspath(build), "pardesk")
             for sound in ("off", "bell", "audio"):
-                env = dict(base, PARDESK_SOUND=sound)
-                measure(f"pardesk ({build}), PARDESK_SOUND={sound}", [pardesk], club, env, rounds)
+                runs.append((f"pardesk ({build}), PARDESK_SOUND={sound}", [pardesk], dict(base, PARDESK_SOUND=sound)))
+        for _, argv, env in runs:
+            start_to_mark(argv, club, env)  # the file cache warmed
+        # Round by round, every program once, so that the machine's load
+        # weighs on each alike.
+        times = [[] for _ in runs]
+        for _ in range(rounds):
+            for i, (_, argv, env) in enumerate(runs):
+                times[i].append(start_to_mark(argv, club, env) / 1e6)
+        for (label, _, _), measured in zip(runs, times):
+            report(label, measured)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -4,7 +4,7 @@
 # sound off, the terminal bell and tones (the tones' library is loaded in
 # the background and only for tones), beside the floors: a static program
 # and /bin/echo writing the screen's last line. Median, 90th percentile and
-# best of ROUNDS starts each. A second build folder, after a comma, is
+# best of ROUNDS starts each, taken round by round. A second build folder, after a comma, is
 # measured beside the first (an older build, say).
 #   bash bench/start_time.sh [BUILD_DIR[,OTHER_BUILD_DIR]] [ROUNDS]
 set -euo pipefail

@@ -48,7 +48,8 @@ void require(bool condition) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::shared_ptr<const parweb::ClubView> club = smallClub();
   static int tokens = 0;
-  static parweb::WebApp app({}, [] { return club; }, [] { return "t" + std::to_string(++tokens); });
+  static parweb::WebApp app(
+      {}, [] { return club; }, [] { return "t" + std::to_string(++tokens); });
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   std::vector<std::string> fields;
   std::size_t start = 0;

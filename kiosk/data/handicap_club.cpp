@@ -112,13 +112,13 @@ platform::Status tidyHandicapFile(platform::FileSystem& files) {
   return saveHandicapFile(files, *entries);
 }
 
-platform::Result<ImportCount> importScoreFile(platform::FileSystem& files, std::string_view text,
-                                              std::string_view fileName, bool nineHoleCourse,
-                                              std::string_view registrationDate) {
+platform::Result<ImportCount> importScoreFile(platform::FileSystem& files, std::string text, std::string_view fileName,
+                                              bool nineHoleCourse, std::string_view registrationDate) {
   const platform::Result<ClubHandicap> club = loadClubHandicap(files);
   if (!club) return club.status();
-  const platform::Result<std::vector<ScoreRow>> rows = readScoreRows(text, fileName, club->world(), nineHoleCourse);
+  platform::Result<ScoreRows> rows = readScoreRows(text, fileName, club->world(), nineHoleCourse);
   if (!rows) return rows.status();
+  std::string().swap(text);
   platform::Result<std::vector<GolferRecord>> records = readGolfers(files);
   if (!records) return records.status();
   platform::Result<HandicapEntries> entries = loadHandicapFile(files);
@@ -127,6 +127,9 @@ platform::Result<ImportCount> importScoreFile(platform::FileSystem& files, std::
   const platform::Result<ImportCount> count =
       importScores(*records, *entries, *club, *rows, registrationDate, fileName);
   if (!count) return count;
+  // The rows are posted: their room goes before the files are written.
+  ScoreRows().golfers.swap(rows->golfers);
+  std::vector<ScoreRow>().swap(rows->rows);
   if (club->world()) {
     if (platform::Status written = writeGolfers(files, *records, *entries); !written) return written;
   } else {

@@ -61,8 +61,8 @@ platform::Result<RulesSwitch> switchRules(platform::FileSystem& files, HandicapR
 platform::Status tidyHandicapFile(platform::FileSystem& files);
 
 // Imports a score file's text; nothing is written unless every row is good.
-platform::Result<ImportCount> importScoreFile(platform::FileSystem& files, std::string_view text,
-                                              std::string_view fileName, bool nineHoleCourse,
-                                              std::string_view registrationDate);
+// The text is let go once its rows are read.
+platform::Result<ImportCount> importScoreFile(platform::FileSystem& files, std::string text, std::string_view fileName,
+                                              bool nineHoleCourse, std::string_view registrationDate);
 
 }  // namespace kiosk

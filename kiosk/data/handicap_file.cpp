@@ -157,11 +157,24 @@ std::string encodeHandicapFile(const HandicapEntries& entries) {
   return out;
 }
 
-platform::Result<HandicapEntries> decodeHandicapFile(std::string_view text) {
+// Reads the file's lines as they come, a block of whole lines at a time, so
+// that the whole text need not be held beside what it decodes to.
+class HandicapDecoder {
+ public:
+  platform::Status feed(std::string_view text);
+  platform::Result<HandicapEntries> finish() {
+    if (lineNumber == 0) return platform::Status::failure(std::string(kHandicapFileName) + " is empty");
+    return std::move(entries);
+  }
+
+ private:
   HandicapEntries entries;
   int lineNumber = 0;
   HandicapEntry* entry = nullptr;
   HandicapState* state = nullptr;
+};
+
+platform::Status HandicapDecoder::feed(std::string_view text) {
   while (!text.empty()) {
     ++lineNumber;
     const std::size_t end = text.find('\n');
@@ -228,16 +241,42 @@ platform::Result<HandicapEntries> decodeHandicapFile(std::string_view text) {
       return damaged();
     }
   }
-  if (lineNumber == 0) return platform::Status::failure(std::string(kHandicapFileName) + " is empty");
-  return entries;
+  return {};
+}
+
+platform::Result<HandicapEntries> decodeHandicapFile(std::string_view text) {
+  HandicapDecoder decoder;
+  if (platform::Status fed = decoder.feed(text); !fed) return fed;
+  return decoder.finish();
 }
 
 platform::Result<HandicapEntries> loadHandicapFile(platform::FileSystem& files) {
   if (!files.exists(kHandicapFileName)) return HandicapEntries{};
-  const platform::Result<std::string> text = files.readAll(kHandicapFileName);
-  if (!text)
-    return platform::Status::failure("cannot read " + std::string(kHandicapFileName) + " (" + text.why() + ")");
-  return decodeHandicapFile(*text);
+  const auto cannotRead = [](const std::string& why) {
+    return platform::Status::failure("cannot read " + std::string(kHandicapFileName) + " (" + why + ")");
+  };
+  auto file = files.openRandom(kHandicapFileName);
+  if (!file) return cannotRead(file.why());
+  const platform::Result<std::uint64_t> size = (*file)->size();
+  if (!size) return cannotRead(size.why());
+  HandicapDecoder decoder;
+  constexpr std::uint64_t kBlock = 1 << 20;
+  std::string block;
+  std::string carried;  // the start of a line the last block cut
+  for (std::uint64_t at = 0; at < *size; at += kBlock) {
+    block.resize(static_cast<std::size_t>(std::min(kBlock, *size - at)));
+    if (platform::Status read = (*file)->readAt(at, block); !read) return cannotRead(read.why());
+    const std::size_t lastEnd = block.rfind('\n');
+    if (lastEnd == std::string::npos) {
+      carried += block;
+      continue;
+    }
+    carried.append(block, 0, lastEnd + 1);
+    if (platform::Status fed = decoder.feed(carried); !fed) return fed;
+    carried.assign(block, lastEnd + 1);
+  }
+  if (platform::Status fed = decoder.feed(carried); !fed) return fed;
+  return decoder.finish();
 }
 
 platform::Status saveHandicapFile(platform::FileSystem& files, const HandicapEntries& entries) {
@@ -344,6 +383,21 @@ platform::Result<WorldView> loadWorldView(platform::FileSystem& files, const Gol
   const platform::Result<HandicapEntries> entries = loadHandicapFile(files);
   if (!entries) return entries.status();
   return worldView(*entries, record, *club, day);
+}
+
+platform::Result<const HandicapEntries*> HandicapReader::entries() {
+  if (!files_.exists(kHandicapFileName)) {
+    identity_.reset();
+    entries_.clear();
+    return &entries_;
+  }
+  const platform::Result<platform::FileIdentity> now = files_.identity(kHandicapFileName);
+  if (now && identity_ && *now == *identity_) return &entries_;
+  platform::Result<HandicapEntries> loaded = loadHandicapFile(files_);
+  if (!loaded) return loaded.status();
+  entries_ = std::move(*loaded);
+  if (now) identity_ = *now;
+  return &entries_;
 }
 
 world::Day today() {

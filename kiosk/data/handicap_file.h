@@ -124,6 +124,22 @@ WorldView worldView(const HandicapEntries& entries, const GolferRecord& record, 
 // The same read from the club folder's files.
 platform::Result<WorldView> loadWorldView(platform::FileSystem& files, const GolferRecord& record, world::Day today);
 
+// The golfers' entries of a club folder, read again only when the file has
+// been replaced since (every write replaces it, so a new file is a new
+// identity).
+class HandicapReader {
+ public:
+  explicit HandicapReader(platform::FileSystem& files) : files_(files) {}
+  platform::Result<const HandicapEntries*> entries();
+  // The club's rules, tees and PCC, read afresh (a few lines).
+  platform::Result<ClubHandicap> club() { return loadClubHandicap(files_); }
+
+ private:
+  platform::FileSystem& files_;
+  std::optional<platform::FileIdentity> identity_;
+  HandicapEntries entries_;
+};
+
 // Today by the system clock.
 world::Day today();
 

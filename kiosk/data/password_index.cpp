@@ -224,7 +224,7 @@ platform::Result<IndexedGolfer> PasswordIndex::readOpened(int position) {
   const int recordNumber = slots_[static_cast<std::size_t>(position - 1)].recordNumber;
   RecordBytes bytes{};
   if (platform::Status read = data_.readRecords(recordNumber, 1, bytes); !read) return read;
-  return IndexedGolfer{position, decodeRecord(bytes), OpenedRecord{recordNumber, bytes, data_.identity()}};
+  return IndexedGolfer{position, decodeRecord(bytes), OpenedRecord{recordNumber, bytes, data_.identity()}, {}};
 }
 
 IndexedReader::IndexedReader(PasswordIndex& index)

@@ -11,6 +11,7 @@
 
 #include "kiosk/data/data_file.h"
 #include "kiosk/data/golfer_record.h"
+#include "kiosk/data/world_handicap.h"
 
 namespace kiosk {
 
@@ -34,6 +35,9 @@ struct IndexedGolfer {
   int position = 0;
   GolferRecord record;
   OpenedRecord opened;
+  // Under today's handicap rules: the golfer's rounds as changed in memory,
+  // saved with the record; empty while unchanged.
+  std::optional<world::Golfer> rounds;
 };
 
 // Positions are counted from 1. The index grows with the data file, up to

@@ -42,24 +42,30 @@ std::string upper(std::string_view text) {
   return out;
 }
 
-// The reason a text cannot be a name of at most width letters; empty when
-// it can.
-std::string nameProblem(std::string_view name, std::size_t width) {
-  if (name.empty()) return "is empty";
-  if (name.size() > width) return "is longer than " + std::to_string(width) + " characters";
+// Whether a text can be a name of at most width letters; the failure tells
+// why not.
+platform::Status checkName(std::string_view name, std::size_t width) {
+  using platform::Status;
+  if (name.empty()) return Status::failure("is empty");
+  if (name.size() > width) return Status::failure("is longer than " + std::to_string(width) + " characters");
   for (const char c : name) {
-    if (!((c >= 'A' && c <= 'Z') || c == '\'')) return "holds a character other than the letters A to Z and '";
+    if (!((c >= 'A' && c <= 'Z') || c == '\'')) {
+      return Status::failure("holds a character other than the letters A to Z and '");
+    }
   }
-  return "";
+  return {};
 }
 
-std::string passwordProblem(std::string_view password) {
-  if (password.empty()) return "is empty";
-  if (password.size() > 8) return "is longer than 8 characters";
+platform::Status checkPassword(std::string_view password) {
+  using platform::Status;
+  if (password.empty()) return Status::failure("is empty");
+  if (password.size() > 8) return Status::failure("is longer than 8 characters");
   for (const char c : password) {
-    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return "holds a character other than A to Z and 0 to 9";
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) {
+      return Status::failure("holds a character other than A to Z and 0 to 9");
+    }
   }
-  return "";
+  return {};
 }
 
 std::string twoDecimals(float value) {
@@ -77,22 +83,25 @@ void appendRow(std::string& out, const std::vector<std::string>& fields) {
 }
 
 // Score entry's steps for one score: the slots shifted, the score and
-// rating in slot 1, the count raised and the classic handicap computed.
-void enterClassicScore(GolferRecord& record, int score, float rating) {
-  ScoreTable table;
-  loadScoreTable(record, table);
+// rating in slot 1, the last typed pair and the count.
+void shiftInScore(GolferRecord& record, int score, float rating) {
   for (int k = kScoreSlots - 1; k >= 1; --k) {
-    table.score(k + 1) = table.score(k);
-    table.rating(k + 1) = table.rating(k);
+    record.scores[static_cast<std::size_t>(k)] = record.scores[static_cast<std::size_t>(k - 1)];
+    record.ratings[static_cast<std::size_t>(k)] = record.ratings[static_cast<std::size_t>(k - 1)];
   }
-  table.score(1) = static_cast<std::int16_t>(score);
-  table.rating(1) = Float32::of(rating);
+  record.scores[0] = static_cast<std::int16_t>(score);
+  record.ratings[0] = Float32::of(rating);
   record.newScore = static_cast<std::int16_t>(score);
   record.newRating = Float32::of(rating);
-  const auto count = static_cast<std::int16_t>(std::min<int>(record.totalScores + 1, 32767));
-  record.handicap = Float32::of(computeHandicap(table, count));
-  record.totalScores = count;
-  storeScoreTable(table, record);
+  record.totalScores = static_cast<std::int16_t>(std::min<int>(record.totalScores + 1, 32767));
+}
+
+// The same, and the classic handicap computed as score entry computes it.
+void enterClassicScore(GolferRecord& record, int score, float rating) {
+  shiftInScore(record, score, rating);
+  ScoreTable table;
+  loadScoreTable(record, table);
+  record.handicap = Float32::of(computeHandicap(table, record.totalScores));
 }
 
 int heldRounds(const world::Standing& s) {
@@ -103,17 +112,20 @@ int heldRounds(const world::Standing& s) {
 
 }  // namespace
 
-platform::Result<std::vector<CsvRow>> parseCsv(std::string_view text, std::string_view fileName) {
-  std::vector<CsvRow> rows;
+platform::Status forEachCsvRow(std::string_view text, std::string_view fileName,
+                               const std::function<platform::Status(const CsvRow&)>& each) {
   std::size_t i = 0;
   int line = 1;
   if (text.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
+  CsvRow row;
+  std::size_t used = 0;  // fields of row in use; the others keep their room
   while (i < text.size()) {
-    CsvRow row;
     row.line = line;
-    std::string field;
+    used = 0;
     bool rowDone = false;
     while (!rowDone) {
+      if (used == row.fields.size()) row.fields.emplace_back();
+      std::string& field = row.fields[used++];
       field.clear();
       if (i < text.size() && text[i] == '"') {
         ++i;
@@ -137,13 +149,14 @@ platform::Result<std::vector<CsvRow>> parseCsv(std::string_view text, std::strin
           return platform::Status::failure(where(fileName, line) + "text after a closing quote");
         }
       } else {
-        while (i < text.size() && text[i] != ',' && text[i] != '\r' && text[i] != '\n') {
-          if (text[i] == '"')
-            return platform::Status::failure(where(fileName, line) + "a quote inside an unquoted field");
-          field += text[i++];
+        const std::size_t end = text.find_first_of(",\r\n\"", i);
+        const std::size_t stop = end == std::string_view::npos ? text.size() : end;
+        if (stop < text.size() && text[stop] == '"') {
+          return platform::Status::failure(where(fileName, line) + "a quote inside an unquoted field");
         }
+        field.assign(text.substr(i, stop - i));
+        i = stop;
       }
-      row.fields.push_back(field);
       if (i >= text.size()) {
         rowDone = true;
       } else if (text[i] == ',') {
@@ -156,8 +169,22 @@ platform::Result<std::vector<CsvRow>> parseCsv(std::string_view text, std::strin
       }
     }
     // A line with nothing on it is no row.
-    if (!(row.fields.size() == 1 && row.fields[0].empty())) rows.push_back(std::move(row));
+    if (used == 1 && row.fields[0].empty()) continue;
+    const std::size_t room = row.fields.size();
+    row.fields.resize(used);
+    if (platform::Status taken = each(row); !taken) return taken;
+    row.fields.resize(room);
   }
+  return {};
+}
+
+platform::Result<std::vector<CsvRow>> parseCsv(std::string_view text, std::string_view fileName) {
+  std::vector<CsvRow> rows;
+  const platform::Status parsed = forEachCsvRow(text, fileName, [&](const CsvRow& row) {
+    rows.push_back(row);
+    return platform::Status();
+  });
+  if (!parsed) return parsed;
   return rows;
 }
 
@@ -172,58 +199,73 @@ std::string csvField(std::string_view text) {
   return out;
 }
 
-platform::Result<std::vector<ScoreRow>> readScoreRows(std::string_view text, std::string_view fileName, bool worldRules,
-                                                      bool nineHoleCourse) {
-  const platform::Result<std::vector<CsvRow>> csv = parseCsv(text, fileName);
-  if (!csv) return csv.status();
-  if (csv->empty()) return platform::Status::failure(std::string(fileName) + ": no header row");
-  const CsvRow& header = csv->front();
+platform::Result<ScoreRows> readScoreRows(std::string_view text, std::string_view fileName, bool worldRules,
+                                          bool nineHoleCourse) {
   static const char* const kColumns[] = {"password", "last_name",     "first_name",   "date", "holes",
                                          "score",    "course_rating", "slope_rating", "pcc"};
   constexpr int kColumnCount = 9;
   int at[kColumnCount];
-  for (int c = 0; c < kColumnCount; ++c) {
-    at[c] = -1;
-    for (std::size_t f = 0; f < header.fields.size(); ++f) {
-      if (trimmed(header.fields[f]) == kColumns[c]) {
-        if (at[c] >= 0) {
-          return platform::Status::failure(where(fileName, header.line) + kColumns[c] + ": the column is named twice");
+  std::size_t headerFields = 0;
+  bool header = true;
+  ScoreRows out;
+  std::unordered_map<std::string, int> golferOf;
+  std::string password, lastName, firstName;
+  const platform::Status read = forEachCsvRow(text, fileName, [&](const CsvRow& row) -> platform::Status {
+    if (header) {
+      header = false;
+      headerFields = row.fields.size();
+      for (int c = 0; c < kColumnCount; ++c) {
+        at[c] = -1;
+        for (std::size_t f = 0; f < row.fields.size(); ++f) {
+          if (trimmed(row.fields[f]) != kColumns[c]) continue;
+          if (at[c] >= 0) {
+            return platform::Status::failure(where(fileName, row.line) + kColumns[c] + ": the column is named twice");
+          }
+          at[c] = static_cast<int>(f);
         }
-        at[c] = static_cast<int>(f);
+        if (at[c] < 0 && c != 8) {
+          return platform::Status::failure(where(fileName, row.line) + kColumns[c] + ": the column is missing");
+        }
       }
+      return {};
     }
-    if (at[c] < 0 && c != 8) {
-      return platform::Status::failure(where(fileName, header.line) + kColumns[c] + ": the column is missing");
-    }
-  }
-  std::vector<ScoreRow> rows;
-  rows.reserve(csv->size() - 1);
-  for (std::size_t r = 1; r < csv->size(); ++r) {
-    const CsvRow& row = (*csv)[r];
     const auto bad = [&](int column, const std::string& why) {
       return platform::Status::failure(where(fileName, row.line) + kColumns[column] + ": " + why);
     };
-    if (row.fields.size() != header.fields.size()) {
+    if (row.fields.size() != headerFields) {
       return platform::Status::failure(where(fileName, row.line) + "the row has " + std::to_string(row.fields.size()) +
-                                       " fields, the header " + std::to_string(header.fields.size()));
+                                       " fields, the header " + std::to_string(headerFields));
     }
     const auto field = [&](int column) -> std::string_view {
       return at[column] < 0 ? std::string_view() : trimmed(row.fields[static_cast<std::size_t>(at[column])]);
     };
     ScoreRow s;
     s.line = row.line;
-    s.password = upper(field(0));
-    if (const std::string why = passwordProblem(s.password); !why.empty()) return bad(0, why);
-    s.lastName = upper(field(1));
-    if (const std::string why = nameProblem(s.lastName, 18); !why.empty()) return bad(1, why);
-    s.firstName = upper(field(2));
-    if (const std::string why = nameProblem(s.firstName, 12); !why.empty()) return bad(2, why);
+    password = upper(field(0));
+    if (const platform::Status ok = checkPassword(password); !ok) return bad(0, ok.why());
+    lastName = upper(field(1));
+    if (const platform::Status ok = checkName(lastName, 18); !ok) return bad(1, ok.why());
+    firstName = upper(field(2));
+    if (const platform::Status ok = checkName(firstName, 12); !ok) return bad(2, ok.why());
+    const auto [known, added] = golferOf.try_emplace(password, static_cast<int>(out.golfers.size()));
+    if (added) {
+      out.golfers.push_back({password, lastName, firstName, row.line});
+    } else {
+      const ScoreGolfer& g = out.golfers[static_cast<std::size_t>(known->second)];
+      if (g.lastName != lastName) {
+        return bad(1, "password " + password + " is " + g.lastName + " on line " + std::to_string(g.line));
+      }
+      if (g.firstName != firstName) {
+        return bad(2, "password " + password + " is " + g.firstName + " on line " + std::to_string(g.line));
+      }
+    }
+    s.golfer = known->second;
     const auto date = world::parseDay(field(3));
     if (!date) return bad(3, "\"" + std::string(field(3)) + "\" is no date of the form YYYY-MM-DD");
     s.date = *date;
     const auto holes = wholeNumber(field(4));
     if (!holes || (*holes != 9 && *holes != 18)) return bad(4, "must be 9 or 18");
-    s.holes = *holes;
+    s.holes = static_cast<std::int8_t>(*holes);
     if (!worldRules && (s.holes == 9) != nineHoleCourse) {
       return bad(4, std::string("the club's classic scores are ") + (nineHoleCourse ? "nine" : "18") + "-hole scores");
     }
@@ -234,91 +276,107 @@ platform::Result<std::vector<ScoreRow>> readScoreRows(std::string_view text, std
     if (!score || *score < lowScore || *score > highScore) {
       return bad(5, "must be a whole number from " + std::to_string(lowScore) + " to " + std::to_string(highScore));
     }
-    s.score = *score;
+    s.score = static_cast<std::int16_t>(*score);
     const auto rating = parseTenths(field(6));
     const int lowRating = nine ? world::kLowestRating9 : world::kLowestRating18;
     const int highRating = nine ? world::kHighestRating9 : world::kHighestRating18;
     if (!rating || *rating < lowRating || *rating > highRating) {
       return bad(6, "must be " + tenthsText(lowRating) + " to " + tenthsText(highRating) + " with at most one decimal");
     }
-    s.ratingTenths = *rating;
+    s.ratingTenths = static_cast<std::int16_t>(*rating);
     if (worldRules) {
       const auto slope = wholeNumber(field(7));
       if (!slope || *slope < world::kLowestSlope || *slope > world::kHighestSlope) {
         return bad(7, "must be a whole number from " + std::to_string(world::kLowestSlope) + " to " +
                           std::to_string(world::kHighestSlope));
       }
-      s.slope = *slope;
+      s.slope = static_cast<std::int16_t>(*slope);
     }
     if (!field(8).empty()) {
       const auto pcc = wholeNumber(field(8));
       if (!pcc || *pcc < world::kLowestPcc || *pcc > world::kHighestPcc) return bad(8, "must be -1 to 3");
-      s.pcc = *pcc;
+      s.pcc = static_cast<std::int8_t>(*pcc);
     }
-    rows.push_back(std::move(s));
-  }
-  return rows;
+    out.rows.push_back(s);
+    return {};
+  });
+  if (!read) return read;
+  if (header) return platform::Status::failure(std::string(fileName) + ": no header row");
+  return out;
 }
 
 platform::Result<ImportCount> importScores(std::vector<GolferRecord>& records, HandicapEntries& entries,
-                                           const ClubHandicap& club, const std::vector<ScoreRow>& rows,
+                                           const ClubHandicap& club, const ScoreRows& rows,
                                            std::string_view registrationDate, std::string_view fileName) {
   ImportCount count;
   std::unordered_map<std::string, std::size_t> byPassword;
-  byPassword.reserve(records.size() + rows.size());
+  byPassword.reserve(records.size() + rows.golfers.size());
   for (std::size_t i = 0; i < records.size(); ++i) byPassword.emplace(records[i].password.trimmed(), i);
-  // Each golfer's rows, in the file's order.
-  std::vector<std::vector<const ScoreRow*>> rowsOf(records.size());
-  for (const ScoreRow& row : rows) {
-    auto it = byPassword.find(row.password);
+  // The record of each golfer of the file, registered when new, in the
+  // order the file first names them.
+  std::vector<std::size_t> recordOf;
+  recordOf.reserve(rows.golfers.size());
+  for (const ScoreGolfer& g : rows.golfers) {
+    auto it = byPassword.find(g.password);
     if (it == byPassword.end()) {
       const std::size_t recordNumber = records.size() + 1;
       if (recordNumber + 1 > static_cast<std::size_t>(kLastCardNumber)) {
-        return platform::Status::failure(where(fileName, row.line) +
+        return platform::Status::failure(where(fileName, g.line) +
                                          "password: the golfer file is full; no more golfers can be registered");
       }
       GolferRecord golfer;
-      golfer.password.set(row.password);
+      golfer.password.set(g.password);
       golfer.startDate.set(registrationDate);
-      golfer.lastName.set(row.lastName);
-      golfer.firstName.set(row.firstName);
+      golfer.lastName.set(g.lastName);
+      golfer.firstName.set(g.firstName);
       golfer.cardNumber = static_cast<std::int16_t>(recordNumber + 1);
       records.push_back(golfer);
-      rowsOf.emplace_back();
-      it = byPassword.emplace(row.password, records.size() - 1).first;
+      it = byPassword.emplace(g.password, records.size() - 1).first;
       ++count.registered;
     }
     const GolferRecord& golfer = records[it->second];
-    if (golfer.lastName.trimmed() != row.lastName) {
-      return platform::Status::failure(where(fileName, row.line) + "last_name: password " + row.password +
-                                       " belongs to " + golfer.lastName.trimmed());
+    if (golfer.lastName.trimmed() != g.lastName) {
+      return platform::Status::failure(where(fileName, g.line) + "last_name: password " + g.password + " belongs to " +
+                                       golfer.lastName.trimmed());
     }
-    if (golfer.firstName.trimmed() != row.firstName) {
-      return platform::Status::failure(where(fileName, row.line) + "first_name: password " + row.password +
-                                       " belongs to " + golfer.firstName.trimmed());
+    if (golfer.firstName.trimmed() != g.firstName) {
+      return platform::Status::failure(where(fileName, g.line) + "first_name: password " + g.password + " belongs to " +
+                                       golfer.firstName.trimmed());
     }
-    rowsOf[it->second].push_back(&row);
+    recordOf.push_back(it->second);
   }
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    auto& mine = rowsOf[i];
-    if (mine.empty()) continue;
+  // Each golfer's rows in date order, rows of one date in the file's order.
+  std::vector<const ScoreRow*> ordered;
+  ordered.reserve(rows.rows.size());
+  for (const ScoreRow& row : rows.rows) ordered.push_back(&row);
+  std::stable_sort(ordered.begin(), ordered.end(), [](const ScoreRow* a, const ScoreRow* b) {
+    return a->golfer != b->golfer ? a->golfer < b->golfer : a->date < b->date;
+  });
+  for (std::size_t from = 0; from < ordered.size();) {
+    std::size_t to = from;
+    while (to < ordered.size() && ordered[to]->golfer == ordered[from]->golfer) ++to;
     ++count.golfers;
-    std::stable_sort(mine.begin(), mine.end(), [](const ScoreRow* a, const ScoreRow* b) { return a->date < b->date; });
-    GolferRecord& record = records[i];
+    GolferRecord& record = records[recordOf[static_cast<std::size_t>(ordered[from]->golfer)]];
     const GolferRecord before = record;
     world::Golfer golfer;
     if (club.world()) golfer = golferOf(entries, record, club);
-    for (const ScoreRow* row : mine) {
-      enterClassicScore(record, row->score, static_cast<float>(row->ratingTenths / 10.0));
+    for (std::size_t i = from; i < to; ++i) {
+      const ScoreRow& row = *ordered[i];
+      const float rating = static_cast<float>(row.ratingTenths / 10.0);
       if (club.world()) {
+        // The slots as score entry fills them; the handicap field takes the
+        // index once all the golfer's rows are posted.
+        shiftInScore(record, row.score, rating);
         world::Round r;
-        r.date = row->date;
-        r.holes = row->holes == 9 ? world::Holes::nine : world::Holes::eighteen;
-        r.score = row->score;
-        r.ratingTenths = row->ratingTenths;
-        r.slope = row->slope;
-        r.pcc = row->pcc;
-        world::post(golfer, r);
+        r.date = row.date;
+        r.holes = row.holes == 9 ? world::Holes::nine : world::Holes::eighteen;
+        r.score = row.score;
+        r.ratingTenths = row.ratingTenths;
+        r.slope = row.slope;
+        r.pcc = row.pcc;
+        world::post(golfer, std::move(r));
+      } else {
+        enterClassicScore(record, row.score, rating);
       }
       ++count.scores;
     }
@@ -326,14 +384,39 @@ platform::Result<ImportCount> importScores(std::vector<GolferRecord>& records, H
       record.handicap = indexField(world::standingOf(golfer).index);
       putGolfer(entries, &before, record, golfer);
     }
+    from = to;
   }
   return count;
 }
 
+namespace {
+constexpr std::size_t kSinkBlock = 1 << 20;
+
+std::string whole(const std::function<bool(const CsvSink&)>& run) {
+  std::string all;
+  run([&](std::string& text) {
+    all += text;
+    text.clear();
+    return true;
+  });
+  return all;
+}
+}  // namespace
+
 std::string exportGolfers(const std::vector<GolferRecord>& records, const HandicapEntries& entries,
                           const ClubHandicap& club) {
+  return whole([&](const CsvSink& sink) { return exportGolfers(records, entries, club, sink); });
+}
+
+std::string exportScores(const std::vector<GolferRecord>& records, const HandicapEntries& entries,
+                         const ClubHandicap& club, bool nineHoleCourse) {
+  return whole([&](const CsvSink& sink) { return exportScores(records, entries, club, nineHoleCourse, sink); });
+}
+
+bool exportGolfers(const std::vector<GolferRecord>& records, const HandicapEntries& entries, const ClubHandicap& club,
+                   const CsvSink& sink) {
   std::string out;
-  out.reserve(records.size() * 64 + 80);
+  out.reserve(kSinkBlock + 4096);
   appendRow(out, {"password", "last_name", "first_name", "card", "handicap_index", "low_index", "scores"});
   for (const GolferRecord& record : records) {
     std::string index;
@@ -350,17 +433,19 @@ std::string exportGolfers(const std::vector<GolferRecord>& records, const Handic
     }
     appendRow(out, {record.password.trimmed(), record.lastName.trimmed(), record.firstName.trimmed(),
                     std::to_string(record.cardNumber), index, low, std::to_string(scores)});
+    if (out.size() >= kSinkBlock && !sink(out)) return false;
   }
-  return out;
+  return sink(out);
 }
 
-std::string exportScores(const std::vector<GolferRecord>& records, const HandicapEntries& entries,
-                         const ClubHandicap& club, bool nineHoleCourse) {
+bool exportScores(const std::vector<GolferRecord>& records, const HandicapEntries& entries, const ClubHandicap& club,
+                  bool nineHoleCourse, const CsvSink& sink) {
   std::string out;
-  out.reserve(records.size() * 20 * 64 + 160);
+  out.reserve(kSinkBlock + 8192);
   appendRow(out, {"password", "last_name", "first_name", "date", "holes", "score", "course_rating", "slope_rating",
                   "pcc", "differential", "counting", "reduction", "tee"});
   for (const GolferRecord& record : records) {
+    if (out.size() >= kSinkBlock && !sink(out)) return false;
     const std::string password = record.password.trimmed();
     const std::string last = record.lastName.trimmed();
     const std::string first = record.firstName.trimmed();
@@ -408,7 +493,7 @@ std::string exportScores(const std::vector<GolferRecord>& records, const Handica
                       tenthsText(d.reduction), tee});
     }
   }
-  return out;
+  return sink(out);
 }
 
 }  // namespace kiosk

@@ -35,7 +35,8 @@ platform::Result<bool> passwordHeldElsewhere(DataFile& data, const FixedText<8>&
 
 }  // namespace
 
-platform::Result<SaveOutcome> saveOpenedRecord(DataFile& data, OpenedRecord& opened, const GolferRecord& record) {
+platform::Result<SaveOutcome> saveOpenedRecord(DataFile& data, OpenedRecord& opened, const GolferRecord& record,
+                                               const std::function<platform::Status()>& beforeWrite) {
   if (!data.isOpen() || opened.recordNumber < 1) return platform::Status::failure("the golfer file is not open");
   const auto onDisk = data.identityOnDisk();
   if (!onDisk || !opened.file || *onDisk != *opened.file || data.identity() != opened.file) {
@@ -51,6 +52,9 @@ platform::Result<SaveOutcome> saveOpenedRecord(DataFile& data, OpenedRecord& ope
     const platform::Result<bool> held = passwordHeldElsewhere(data, password, opened.recordNumber);
     if (!held) return held.status();
     if (*held) return SaveOutcome::passwordTaken;
+  }
+  if (beforeWrite) {
+    if (platform::Status ready = beforeWrite(); !ready) return ready;
   }
   if (platform::Status written = data.writeRecord(opened.recordNumber, record); !written) return written;
   opened.bytes = bytes;

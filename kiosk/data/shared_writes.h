@@ -22,9 +22,13 @@ enum class SaveOutcome {
 // Writes record over the record opened names, if the data file is still the
 // one it was read from and still holds the bytes it was read as; a changed
 // password must be free in the whole file. On success opened holds the new
-// bytes. A failure is a file operation that failed.
+// bytes. A failure is a file operation that failed. beforeWrite, when
+// given, runs once every check has passed and before the record is
+// written; its failure stops the save with nothing written to ITEM.001
+// (the golfers' file of today's rules is written there, first).
 [[nodiscard]] platform::Result<SaveOutcome> saveOpenedRecord(DataFile& data, OpenedRecord& opened,
-                                                             const GolferRecord& record);
+                                                             const GolferRecord& record,
+                                                             const std::function<platform::Status()>& beforeWrite = {});
 
 enum class AppendOutcome { stored, passwordTaken, full };
 

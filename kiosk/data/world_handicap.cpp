@@ -98,10 +98,10 @@ std::vector<int> adjustedOf(const Standing& s) {
   return values;
 }
 
-DayRevision computeRevision(const Golfer& golfer, Day day) {
+// s: the differentials of the rounds up to day, unreduced.
+DayRevision computeRevision(const Golfer& golfer, Day day, Standing s) {
   DayRevision rev;
   const int count = roundsUpTo(golfer, day);
-  Standing s = pairUp(golfer, count);
   const auto heldBefore = std::count_if(s.differentials.begin(), s.differentials.end(),
                                         [&](const Differential& d) { return d.date < day; });
   reduce(golfer, s);
@@ -130,9 +130,8 @@ DayRevision computeRevision(const Golfer& golfer, Day day) {
 
 // Judges the reductions of the differentials completed on day against the
 // index in effect before it.
-void judgeDay(Golfer& golfer, Day day) {
+void judgeDay(Golfer& golfer, Day day, const Standing& s) {
   const std::optional<int> before = indexInEffect(golfer, day);
-  const Standing s = pairUp(golfer, roundsUpTo(golfer, day));
   for (const Differential& d : s.differentials) {
     if (d.date == day) {
       golfer.rounds[static_cast<std::size_t>(lastRoundOf(d))].reduction = exceptionalReduction(d.exact, before);
@@ -144,8 +143,7 @@ void judgeDay(Golfer& golfer, Day day) {
 // day (the day's own rounds all stay until the next day is revised, so that
 // the day's revision knows what was held before it), a waiting nine older
 // than the twentieth differential, and revisions no low index can reach.
-void prune(Golfer& golfer, Day day) {
-  const Standing s = pairUp(golfer, roundsUpTo(golfer, day));
+void prune(Golfer& golfer, Day day, const Standing& s) {
   const auto& diffs = s.differentials;
   std::vector<bool> drop(golfer.rounds.size(), false);
   const auto before = static_cast<std::size_t>(
@@ -168,15 +166,19 @@ void prune(Golfer& golfer, Day day) {
   golfer.history.erase(golfer.history.begin(), golfer.history.begin() + static_cast<std::ptrdiff_t>(keepFrom));
 }
 
+// Revises the day and drops what no later day needs; the rounds up to day
+// are paired once for all three.
 void reviseDay(Golfer& golfer, Day day) {
   std::erase_if(golfer.history, [&](const Revision& r) { return r.date >= day; });
-  judgeDay(golfer, day);
   const Standing s = pairUp(golfer, roundsUpTo(golfer, day));
+  judgeDay(golfer, day, s);
   const bool completed =
       std::any_of(s.differentials.begin(), s.differentials.end(), [&](const Differential& d) { return d.date == day; });
-  if (!completed) return;
-  const DayRevision rev = computeRevision(golfer, day);
-  if (rev.final) golfer.history.push_back({day, *rev.final});
+  if (completed) {
+    const DayRevision rev = computeRevision(golfer, day, s);
+    if (rev.final) golfer.history.push_back({day, *rev.final});
+  }
+  prune(golfer, day, s);
 }
 
 }  // namespace
@@ -202,9 +204,19 @@ std::optional<Day> parseDay(std::string_view text) {
 
 std::string formatDay(Day day) {
   const std::chrono::year_month_day ymd{std::chrono::sys_days{std::chrono::days{day}}};
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
-                static_cast<unsigned>(ymd.day()));
+  const int year = static_cast<int>(ymd.year());
+  const auto month = static_cast<unsigned>(ymd.month());
+  const auto dayOfMonth = static_cast<unsigned>(ymd.day());
+  if (year < 0 || year > 9999) return "0000-00-00";
+  std::string text = "0000-00-00";
+  text[0] = static_cast<char>('0' + year / 1000);
+  text[1] = static_cast<char>('0' + year / 100 % 10);
+  text[2] = static_cast<char>('0' + year / 10 % 10);
+  text[3] = static_cast<char>('0' + year % 10);
+  text[5] = static_cast<char>('0' + month / 10);
+  text[6] = static_cast<char>('0' + month % 10);
+  text[8] = static_cast<char>('0' + dayOfMonth / 10);
+  text[9] = static_cast<char>('0' + dayOfMonth % 10);
   return text;
 }
 
@@ -295,7 +307,8 @@ Standing standingOf(const Golfer& golfer) {
   if (diffs.size() == static_cast<std::size_t>(kHeldDifferentials)) diffs.front().dropsNext = true;
   if (!golfer.history.empty()) s.index = golfer.history.back().index;
   if (!diffs.empty()) {
-    const DayRevision rev = computeRevision(golfer, diffs.back().date);
+    const Day last = diffs.back().date;
+    const DayRevision rev = computeRevision(golfer, last, pairUp(golfer, roundsUpTo(golfer, last)));
     s.calculated = rev.calculated;
     s.low = rev.low;
     s.softCap = rev.capped.soft;
@@ -322,7 +335,6 @@ void post(Golfer& golfer, Round round) {
   golfer.rounds.insert(at, std::move(round));
   if (newest) {
     reviseDay(golfer, day);
-    prune(golfer, day);
   } else {
     reviseFrom(golfer, day);
   }
@@ -338,7 +350,6 @@ void reviseFrom(Golfer& golfer, Day from) {
   std::erase_if(golfer.history, [&](const Revision& r) { return r.date >= from; });
   for (const Day day : days) {
     reviseDay(golfer, day);
-    prune(golfer, day);
   }
 }
 

@@ -6,8 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "kiosk/data/club_handicap.h"
+
 #include "kiosk/printing/print_outs.h"
 #include "kiosk/printing/print_out.h"
+#include "kiosk/session/world_sheet.h"
 
 namespace kiosk {
 namespace {
@@ -25,7 +28,8 @@ void ruleLine(PrinterChannel& out, char c) {
   out.endLine();
 }
 
-void printIdentity(PrinterChannel& out, const GolferRecord& golfer, const std::string& today) {
+void printIdentity(PrinterChannel& out, const GolferRecord& golfer, const std::string& today,
+                   const std::optional<WorldView>& world) {
   out.endLine();
   out.endLine();
   ruleLine(out, '-');
@@ -48,7 +52,11 @@ void printIdentity(PrinterChannel& out, const GolferRecord& golfer, const std::s
   out.text(" Card Number : ");
   out.integer(golfer.cardNumber);
   out.tab(40);
-  out.formatted(" Current Handicap: ##.##", golfer.handicap.value());
+  if (world) {
+    out.text(" Handicap Index  : " + (world->standing.index ? tenthsText(*world->standing.index) : "none"));
+  } else {
+    out.formatted(" Current Handicap: ##.##", golfer.handicap.value());
+  }
   out.endLine();
   out.tab(4);
   out.text(" Total Scores:");
@@ -72,6 +80,42 @@ void printScoreTable(PrinterChannel& out, const GolferRecord& golfer) {
     out.integer(golfer.score(k + 10));
     out.tab(55);
     out.formatted("Course Rating: ##.#", golfer.rating(k + 10).value());
+    out.endLine();
+  }
+  ruleLine(out, '=');
+}
+
+// Under today's rules: the newest 20 differentials, newest first, with the
+// ones that make the index marked, the low index and the course handicaps.
+void printDifferentials(PrinterChannel& out, const WorldView& world) {
+  const auto& diffs = world.standing.differentials;
+  const int held = static_cast<int>(diffs.size());
+  const auto item = [&](int slot) {
+    if (slot > held) return std::string();
+    const world::Differential& d = diffs[static_cast<std::size_t>(held - slot)];
+    const world::Round& r =
+        world.golfer.rounds[static_cast<std::size_t>(d.secondRound >= 0 ? d.secondRound : d.firstRound)];
+    char text[64];
+    std::snprintf(text, sizeof text, "%3d %s %5s%s %s", slot, world::formatDay(d.date).c_str(),
+                  tenthsText(d.adjusted).c_str(), d.counting ? "*" : " ", d.secondRound >= 0 ? "9+9" : r.tee.c_str());
+    return std::string(text);
+  };
+  for (int k = 1; k <= 10; ++k) {
+    out.tab(4);
+    out.text(item(k));
+    out.tab(41);
+    out.text(item(k + 10));
+    out.endLine();
+  }
+  out.tab(4);
+  out.text("* counts for the Handicap Index");
+  if (world.standing.low) out.text("    Low Index: " + tenthsText(*world.standing.low));
+  out.endLine();
+  if (!world.courseHandicaps.empty()) {
+    std::string line = "Course Handicap:";
+    for (const CourseHandicap& c : world.courseHandicaps) line += "  " + c.tee + " " + std::to_string(c.strokes);
+    out.tab(4);
+    out.text(line);
     out.endLine();
   }
   ruleLine(out, '=');
@@ -127,10 +171,15 @@ void printGolferRecord(KioskState& state, const GolferRecord& golfer) {
   if (out.begin({platform::PrintOutKind::golferRecord, state.settings.clubName})) {
     selectPitch(out, choice->pitch);
     con.clearScreen();
-    printIdentity(out, golfer, con.dateText());
+    const std::optional<WorldView> world = worldViewOf(state, golfer, std::nullopt);
+    printIdentity(out, golfer, con.dateText(), world);
     con.drawFrame();
     if (choice->withScores && !out.failed()) {
-      printScoreTable(out, golfer);
+      if (world) {
+        printDifferentials(out, *world);
+      } else {
+        printScoreTable(out, golfer);
+      }
       con.drawFrame();
     }
   }

@@ -1,10 +1,15 @@
 // The "P R I N T   H D C P   C A R D S" screen: a handicap card of thirteen
 // lines for every golfer, one after the other down the paper, in password
 // order.
+#include <optional>
 #include <string>
+
+#include "kiosk/data/club_handicap.h"
+#include "kiosk/data/handicap_file.h"
 
 #include "kiosk/printing/print_outs.h"
 #include "kiosk/printing/print_out.h"
+#include "kiosk/session/world_sheet.h"
 
 namespace kiosk {
 namespace {
@@ -31,7 +36,8 @@ bool confirmCards(Console& con) {
   }
 }
 
-void printCard(PrinterChannel& out, const GolferRecord& golfer, const ClubSettings& club, const std::string& today) {
+void printCard(PrinterChannel& out, const GolferRecord& golfer, const ClubSettings& club, const std::string& today,
+               const std::optional<WorldView>& world) {
   selectPitch(out, Pitch::elite);
 
   out.tab(4);
@@ -47,15 +53,21 @@ void printCard(PrinterChannel& out, const GolferRecord& golfer, const ClubSettin
 
   out.tab(6);
   out.text(printerCodes::doubleStrikeOn);
-  out.text("OFFICIAL  U.S.G.A.  RULES");
+  out.text(world ? "WORLD  HANDICAP  SYSTEM" : "OFFICIAL  U.S.G.A.  RULES");
   out.text(printerCodes::doubleStrikeOff);
   out.endLine();
 
   out.tab(4);
   out.text(printerCodes::doubleWidthOn);
-  out.text("GOLF HANDICAP: ");
-  out.text(printerCodes::doubleWidthOff);
-  out.formatted("##.##", golfer.handicap.value());
+  if (world) {
+    out.text("Handicap Index: ");
+    out.text(printerCodes::doubleWidthOff);
+    out.text(world->standing.index ? tenthsText(*world->standing.index) : "none");
+  } else {
+    out.text("GOLF HANDICAP: ");
+    out.text(printerCodes::doubleWidthOff);
+    out.formatted("##.##", golfer.handicap.value());
+  }
   out.endLine();
 
   out.tab(6);
@@ -73,6 +85,14 @@ void printCard(PrinterChannel& out, const GolferRecord& golfer, const ClubSettin
       out.tab(4 + 6 * i);
       out.integer(golfer.score(first + i));
     }
+    out.endLine();
+  }
+
+  if (world && !world->courseHandicaps.empty()) {
+    std::string line = "Course Handicap:";
+    for (const CourseHandicap& c : world->courseHandicaps) line += "  " + c.tee + " " + std::to_string(c.strokes);
+    out.tab(4);
+    out.text(line);
     out.endLine();
   }
 
@@ -97,13 +117,21 @@ void printHandicapCards(KioskState& state) {
   // The printer is opened with the first card: without golfers nothing is
   // sent at all.
   PrinterChannel out(state.machine().printer);
+  // Under today's rules every card shows the golfer's index and course
+  // handicaps, from the files as they are when printing starts.
+  const platform::Result<ClubHandicap> rules = state.handicap.club();
+  const bool world = rules && rules->world();
+  const platform::Result<const HandicapEntries*> entries =
+      world ? state.handicap.entries() : platform::Result<const HandicapEntries*>(nullptr);
   bool started = false;
   const GolferWalk walk = printEachGolfer(state, out, [&](const GolferRecord& golfer, std::string_view) {
     if (!started) {
       started = true;
       if (!out.begin({platform::PrintOutKind::handicapCards, state.settings.clubName})) return;
     }
-    printCard(out, golfer, state.settings, con.dateText());
+    std::optional<WorldView> view;
+    if (world && entries && *entries) view = worldView(**entries, golfer, *rules, today());
+    printCard(out, golfer, state.settings, con.dateText(), view);
   });
   if (started) {
     finishPrintOut(con, out, walk);

@@ -115,7 +115,7 @@ std::optional<After> changePassword(KioskState& state, Changing& changing) {
     return std::nullopt;
   }
   changing.golfer.record.password.set(password);
-  showRecordSheet(state, changing.golfer.record, changing.role);
+  showRecordSheet(state, changing.golfer, changing.role);
   return std::nullopt;
 }
 
@@ -136,7 +136,7 @@ std::optional<After> changeName(KioskState& state, Changing& changing, bool last
   } else {
     record.firstName.set(name);
   }
-  showRecordSheet(state, record, changing.role);
+  showRecordSheet(state, changing.golfer, changing.role);
   return std::nullopt;
 }
 
@@ -155,7 +155,7 @@ std::optional<After> changeDate(KioskState& state, Changing& changing) {
     if (con.checkLength(22, 7, date, 10)) break;
   }
   changing.golfer.record.startDate.set(date);
-  showRecordSheet(state, changing.golfer.record, changing.role);
+  showRecordSheet(state, changing.golfer, changing.role);
   return std::nullopt;
 }
 
@@ -169,7 +169,12 @@ std::optional<After> fieldChoice(KioskState& state, Changing& changing, const st
     return After::login;
   }
   if (choice == "7") {
-    enterScores(state, changing.golfer.record, changing.role);
+    const platform::Result<ClubHandicap> club = state.handicap.club();
+    if (club && club->world()) {
+      enterWorldScores(state, changing.golfer, changing.role, *club);
+    } else {
+      enterScores(state, changing.golfer.record, changing.role);
+    }
     return std::nullopt;
   }
   if (savePrompt(state, changing.golfer)) return After::leave;

@@ -1,12 +1,16 @@
 // The "C O R R E C T   R E C O R D S" dialogue: the manager corrects stored
 // scores and course ratings of one golfer, one slot at a time, sees the
 // handicap recomputed and saves the record with "S".
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "kiosk/data/club_handicap.h"
 #include "kiosk/data/handicap.h"
+#include "kiosk/data/handicap_file.h"
 #include "platform/numbers.h"
 #include "kiosk/scoring/correct_records.h"
 #include "kiosk/session/index_screen.h"
@@ -158,6 +162,119 @@ void correctionPass(KioskState& state, GolferRecord& record) {
   storeScoreTable(table, record);
 }
 
+// Under today's rules: the golfer's rounds held, newest first, numbered for
+// the correction: date, holes (F front nine, B back nine, 9 a nine
+// elsewhere), score, rating / slope and tee.
+void showRounds(Console& con, const world::Golfer& golfer) {
+  con.clearRegion(9, 19, 6, 76);
+  const int held = static_cast<int>(golfer.rounds.size());
+  for (int n = 1; n <= held && n <= 2 * 10; ++n) {
+    const world::Round& r = golfer.rounds[static_cast<std::size_t>(held - n)];
+    const char holes = r.holes == world::Holes::front  ? 'F'
+                       : r.holes == world::Holes::back ? 'B'
+                       : r.holes == world::Holes::nine ? '9'
+                                                       : ' ';
+    char text[64];
+    std::snprintf(text, sizeof text, "%2d %s %c%3d %s/%d %s", n, world::formatDay(r.date).c_str(), holes, r.score,
+                  tenthsText(r.ratingTenths).c_str(), r.slope, r.tee.c_str());
+    con.printLineAt(8 + (n - 1) % 10 + 1, (n - 1) < 10 ? 7 : 43, std::string(text).substr(0, 35));
+  }
+}
+
+// A line typed on row 22 after the prompt; its text, empty for none.
+std::string askLine(Console& con, const std::string& hint, const std::string& prompt) {
+  con.clearPromptRows();
+  con.setColour(colour::lightRed);
+  con.printLineAt(21, 7, hint);
+  con.setColour(colour::lightCyan);
+  con.locate(22, 1);
+  return con.promptLine(prompt, LineForm::plainAnswer);
+}
+
+// One correction of a round under today's rules: its score, date, and tee
+// (which sets its rating, slope and holes) or another course's holes,
+// rating and slope; each kept by an empty answer. The days from the earlier
+// of its old and new date on are revised.
+void worldCorrectionPass(KioskState& state, IndexedGolfer& golfer, const ClubHandicap& club) {
+  Console& con = state.console;
+  world::Golfer& rounds = *golfer.rounds;
+  if (rounds.rounds.empty()) return;
+  passScreen(state, golfer.record, kScoresTitle);
+  showRounds(con, rounds);
+  const std::string which = askLine(con, " If no correction of score, press  <Enter> ",
+                                    "      Otherwise, enter number of score to be corrected: (i.e. <3>) ");
+  if (which.empty()) return;
+  const auto n = toInt16(valueOf(which));
+  const int held = static_cast<int>(rounds.rounds.size());
+  if (!n || *n < 1 || *n > held || *n > 20) {
+    con.clearPromptRows();
+    con.showNotice(NoticeCode::wrongInformation);
+    return;
+  }
+  world::Round round = rounds.rounds[static_cast<std::size_t>(held - *n)];
+  const world::Day oldDate = round.date;
+  const auto refuse = [&] {
+    con.clearPromptRows();
+    con.showNotice(NoticeCode::wrongInformation);
+  };
+  if (const std::string score =
+          askLine(con, " Enter keeps the score " + std::to_string(round.score) + ". ", "Corrected Score is: ");
+      !score.empty()) {
+    const auto value = toInt16(valueOf(score));
+    if (!value || *value < 1) return refuse();
+    round.score = *value;
+  }
+  if (const std::string date = askLine(con, " Enter keeps the date " + world::formatDay(round.date) + ". ",
+                                       "Corrected Date (YYYY-MM-DD) is: ");
+      !date.empty()) {
+    const auto day = world::parseDay(date);
+    if (!day) return refuse();
+    round.date = *day;
+  }
+  std::string tees;
+  for (std::size_t i = 0; i < club.tees.size() && i < 6; ++i) {
+    tees += " " + std::to_string(i + 1) + " " + club.tees[i].name;
+  }
+  const std::string another = std::to_string(std::min<std::size_t>(club.tees.size(), 6) + 1);
+  if (const std::string tee =
+          askLine(con, "Enter keeps the tee." + tees + " " + another + " another course", "Corrected Tee is: ");
+      !tee.empty()) {
+    const auto choice = toInt16(valueOf(tee));
+    const int other = std::stoi(another);
+    if (!choice || *choice < 1 || *choice > other) return refuse();
+    if (*choice < other) {
+      const Tee& t = club.tees[static_cast<std::size_t>(*choice - 1)];
+      const std::string holes =
+          askLine(con, " 1 for 18 holes, 2 for the front nine, 3 for the back nine. ", "Corrected Holes are: ");
+      const auto h = holes.empty() ? std::optional<std::int16_t>(1) : toInt16(valueOf(holes));
+      if (!h || *h < 1 || *h > 3 || (*h == 2 && !t.front) || (*h == 3 && !t.back)) return refuse();
+      round.tee = t.name;
+      round.holes = *h == 1 ? world::Holes::eighteen : *h == 2 ? world::Holes::front : world::Holes::back;
+      round.ratingTenths = *h == 1 ? t.ratingTenths : *h == 2 ? t.front->ratingTenths : t.back->ratingTenths;
+      round.slope = *h == 1 ? t.slope : *h == 2 ? t.front->slope : t.back->slope;
+    } else {
+      const auto holes = toInt16(valueOf(askLine(con, " Holes played: 18 or 9. ", "Corrected Holes are: ")));
+      if (!holes || (*holes != 18 && *holes != 9)) return refuse();
+      const bool nine = *holes == 9;
+      const auto rating =
+          parseTenths(askLine(con, " The course rating of the holes played. ", "Corrected Course Rating is: "));
+      if (!rating || *rating < (nine ? world::kLowestRating9 : world::kLowestRating18) ||
+          *rating > (nine ? world::kHighestRating9 : world::kHighestRating18)) {
+        return refuse();
+      }
+      const auto slope = toInt16(valueOf(askLine(con, " Slope rating 55 to 155. ", "Corrected Slope is: ")));
+      if (!slope || *slope < world::kLowestSlope || *slope > world::kHighestSlope) return refuse();
+      round.tee.clear();
+      round.holes = nine ? world::Holes::nine : world::Holes::eighteen;
+      round.ratingTenths = *rating;
+      round.slope = *slope;
+    }
+  }
+  rounds.rounds[static_cast<std::size_t>(held - *n)] = round;
+  world::reviseFrom(rounds, std::min(oldDate, round.date));
+  golfer.record.handicap = indexField(world::standingOf(rounds).index);
+}
+
 // The record menu of one golfer; returns after Esc (false) or a save
 // (true).
 bool recordMenu(KioskState& state, IndexedGolfer& golfer) {
@@ -166,7 +283,7 @@ bool recordMenu(KioskState& state, IndexedGolfer& golfer) {
     con.clearPromptRows();
     con.drawFrame();
     drawTitle(con, kMenuTitle);
-    showRecordSheet(state, golfer.record, Role::manager);
+    showRecordSheet(state, golfer, Role::manager);
     con.setColour(colour::lightGreen);
     con.printLineAt(21, 7, "Press <S> to save this record as shown.");
     con.setColour(colour::lightMagenta);
@@ -184,7 +301,20 @@ bool recordMenu(KioskState& state, IndexedGolfer& golfer) {
       static_cast<void>(refreshIndex(state));
       return true;
     }
-    correctionPass(state, golfer.record);
+    const platform::Result<ClubHandicap> club = state.handicap.club();
+    if (club && club->world()) {
+      if (!golfer.rounds) {
+        const platform::Result<const HandicapEntries*> entries = state.handicap.entries();
+        if (!entries) {
+          con.showProblem("The scores cannot be corrected: " + entries.why());
+          continue;
+        }
+        golfer.rounds = golferOf(**entries, golfer.record, *club);
+      }
+      worldCorrectionPass(state, golfer, *club);
+    } else {
+      correctionPass(state, golfer.record);
+    }
   }
 }
 

@@ -7,7 +7,9 @@
 
 #include "platform/numbers.h"
 #include "kiosk/session/record_sheet.h"
+#include "kiosk/data/club_handicap.h"
 #include "kiosk/data/handicap.h"
+#include "kiosk/data/handicap_file.h"
 
 namespace kiosk {
 
@@ -151,6 +153,176 @@ void enterScores(KioskState& state, GolferRecord& record, Role role) {
       showRecordSheet(state, record, role);
       if (answer == Answer::done) return;
     }
+  }
+}
+
+namespace {
+
+// A whole number typed on row 22 after the label; empty when none was
+// typed or it is outside low to high (told with notice 1).
+std::optional<int> askNumber(Console& con, const std::string& hint, const std::string& label, int low, int high) {
+  con.clearPromptRows();
+  con.setColour(colour::lightGreen);
+  con.centreLine(23, hint);
+  con.setColour(colour::lightCyan);
+  con.printAt(22, 20, label);
+  const std::string entry = con.readNumberField();
+  const auto value = toInt16(valueOf(entry));
+  if (entry.empty() || !value || *value < low || *value > high || entry.find('.') != std::string::npos) {
+    con.clearPromptRows();
+    con.showNotice(NoticeCode::wrongInformation);
+    return std::nullopt;
+  }
+  return *value;
+}
+
+std::optional<int> askTenths(Console& con, const std::string& hint, const std::string& label, int low, int high) {
+  con.clearPromptRows();
+  con.setColour(colour::lightGreen);
+  con.centreLine(23, hint);
+  con.setColour(colour::lightCyan);
+  con.printAt(22, 20, label);
+  const auto value = parseTenths(con.readNumberField());
+  if (!value || *value < low || *value > high) {
+    con.clearPromptRows();
+    con.showNotice(NoticeCode::wrongInformation);
+    return std::nullopt;
+  }
+  return *value;
+}
+
+// The tee, holes and ratings of one round; empty when the golfer's choice
+// was refused (the score is then asked again).
+std::optional<world::Round> chooseCourse(Console& con, const ClubHandicap& club) {
+  world::Round round;
+  const int another = static_cast<int>(club.tees.size()) + 1;
+  con.clearRegion(9, 18, 6, 76);
+  con.setColour(colour::yellow);
+  for (int i = 0; i < another - 1; ++i) {
+    const Tee& t = club.tees[static_cast<std::size_t>(i)];
+    char line[80];
+    std::snprintf(line, sizeof line, "%2d  %-16s par %d  course rating %s  slope %d", i + 1, t.name.c_str(), t.par,
+                  tenthsText(t.ratingTenths).c_str(), t.slope);
+    if (i < 9) con.printLineAt(9 + i, 10, line);
+  }
+  char line[40];
+  std::snprintf(line, sizeof line, "%2d  another course", another);
+  con.printLineAt(9 + std::min(another - 1, 9), 10, line);
+  const auto choice = askNumber(con, " Choose the tee you played from the list. ", " Tee: ", 1, std::min(another, 10));
+  if (!choice) return std::nullopt;
+  if (*choice < another) {
+    const Tee& t = club.tees[static_cast<std::size_t>(*choice - 1)];
+    round.tee = t.name;
+    round.ratingTenths = t.ratingTenths;
+    round.slope = t.slope;
+    if (t.front || t.back) {
+      const std::string hint = std::string(" 1 for 18 holes") + (t.front ? ", 2 for the front nine" : "") +
+                               (t.back ? ", 3 for the back nine" : "") + ". ";
+      const auto holes = askNumber(con, hint, " Holes played: ", 1, 3);
+      if (!holes || (*holes == 2 && !t.front) || (*holes == 3 && !t.back)) {
+        if (holes) con.showNotice(NoticeCode::wrongInformation);
+        return std::nullopt;
+      }
+      if (*holes > 1) {
+        const NineRating& nine = *holes == 2 ? *t.front : *t.back;
+        round.holes = *holes == 2 ? world::Holes::front : world::Holes::back;
+        round.ratingTenths = nine.ratingTenths;
+        round.slope = nine.slope;
+      }
+    }
+    return round;
+  }
+  const auto holes = askNumber(con, " Holes played at the other course: 18 or 9. ", " Holes: ", 9, 18);
+  if (!holes || (*holes != 9 && *holes != 18)) {
+    if (holes) con.showNotice(NoticeCode::wrongInformation);
+    return std::nullopt;
+  }
+  const bool nine = *holes == 9;
+  round.holes = nine ? world::Holes::nine : world::Holes::eighteen;
+  const int low = nine ? world::kLowestRating9 : world::kLowestRating18;
+  const int high = nine ? world::kHighestRating9 : world::kHighestRating18;
+  const auto rating = askTenths(con, " Course rating " + tenthsText(low) + " to " + tenthsText(high) + ". ",
+                                " Course Rating: ", low, high);
+  if (!rating) return std::nullopt;
+  round.ratingTenths = *rating;
+  const auto slope =
+      askNumber(con, " Slope rating 55 to 155. ", " Slope Rating: ", world::kLowestSlope, world::kHighestSlope);
+  if (!slope) return std::nullopt;
+  round.slope = *slope;
+  return round;
+}
+
+void addToSlots(GolferRecord& record, int score, int ratingTenths) {
+  ScoreTable table;
+  loadScoreTable(record, table);
+  shiftSlots(table);
+  table.score(1) = static_cast<std::int16_t>(score);
+  table.rating(1) = Float32::of(static_cast<float>(ratingTenths / 10.0));
+  storeScoreTable(table, record);
+  record.newScore = table.score(1);
+  record.newRating = table.rating(1);
+  if (record.totalScores < INT16_MAX) ++record.totalScores;
+}
+
+}  // namespace
+
+void enterWorldScores(KioskState& state, IndexedGolfer& golfer, Role role, const ClubHandicap& club) {
+  Console& con = state.console;
+  if (!golfer.rounds) {
+    const platform::Result<const HandicapEntries*> entries = state.handicap.entries();
+    if (!entries) {
+      con.showProblem("The scores cannot be entered: " + entries.why());
+      return;
+    }
+    golfer.rounds = golferOf(**entries, golfer.record, club);
+  }
+  const world::Day day = today();
+  for (;;) {
+    const GolferRecord recordBefore = golfer.record;
+    const world::Golfer roundsBefore = *golfer.rounds;
+    ScoreTable table;
+    loadScoreTable(golfer.record, table);
+    scorePrompt(state, golfer.record, table, Ranges{28, 134, 0.0f, 0.0f});
+    const int score = table.score(1);
+    con.printLineAt(22, 31, " Score: " + freeNumber(static_cast<long>(score)));
+    std::optional<world::Round> round = chooseCourse(con, club);
+    const bool nine = round && world::nineHoles(round->holes);
+    if (round && (nine ? score > 68 : score < 54)) {
+      con.clearPromptRows();
+      con.showNotice(NoticeCode::wrongInformation);
+      round.reset();
+    }
+    if (!round) {
+      golfer.record = recordBefore;
+      showRecordSheet(state, golfer, role);
+      continue;
+    }
+    round->date = day;
+    round->score = score;
+    round->pcc = round->tee.empty() ? 0 : club.pccOn(day);
+    con.clearPromptRows();
+    showRecordSheet(state, golfer, role);
+    const Answer answer = anotherScoreQuestion(con);
+    if (answer == Answer::abandon) {
+      golfer.record = recordBefore;
+      *golfer.rounds = roundsBefore;
+      continue;
+    }
+    world::post(*golfer.rounds, *round);
+    addToSlots(golfer.record, score, round->ratingTenths);
+    const world::Standing standing = world::standingOf(*golfer.rounds);
+    golfer.record.handicap = indexField(standing.index);
+    con.clearScreen();
+    con.drawFrame();
+    con.setColour(colour::lightMagenta);
+    con.centreLine(2, kChangeTitle);
+    con.setColour(colour::lightCyan);
+    showRecordSheet(state, golfer, role);
+    con.clearPromptRows();
+    con.centreLine(23, " Press any key to Continue. ");
+    con.waitKey();
+    con.clearPromptRows();
+    if (answer == Answer::done) return;
   }
 }
 

@@ -2,6 +2,7 @@
 // changed, one pair at a time, with the handicap recomputed after each.
 #pragma once
 
+#include "kiosk/data/club_handicap.h"
 #include "kiosk/session/kiosk_state.h"
 
 namespace kiosk {
@@ -12,5 +13,18 @@ namespace kiosk {
 // pair, and the screen shows its record sheet again, as the role sees it;
 // nothing is written to the data file.
 void enterScores(KioskState& state, GolferRecord& record, Role role);
+
+}  // namespace kiosk
+
+namespace kiosk {
+
+// Score entry under today's handicap rules: after each score the tee played
+// from a numbered list (or another course, whose rating and slope are
+// typed) and, where the tee's nines are rated, 18 holes or one nine; the
+// round is dated today and takes the day's PCC at the club's tees. The
+// golfer's rounds in memory (golfer.rounds) and record (slots, count, and
+// the index in the handicap field) then hold the new scores; nothing is
+// written to the files.
+void enterWorldScores(KioskState& state, IndexedGolfer& golfer, Role role, const ClubHandicap& club);
 
 }  // namespace kiosk

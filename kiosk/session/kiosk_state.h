@@ -8,6 +8,7 @@
 #include "kiosk/data/club_locks.h"
 #include "kiosk/data/club_settings.h"
 #include "kiosk/data/data_file.h"
+#include "kiosk/data/handicap_file.h"
 #include "kiosk/data/password_index.h"
 
 namespace kiosk {
@@ -18,7 +19,13 @@ enum class Role { golfer, manager };
 
 struct KioskState {
   KioskState(Console& c, const ClubSettings& s, TrapTable& t)
-      : console(c), settings(s), traps(t), locks(c.machine().files), dataFile(c.machine().files), index(dataFile) {}
+      : console(c),
+        settings(s),
+        traps(t),
+        locks(c.machine().files),
+        dataFile(c.machine().files),
+        index(dataFile),
+        handicap(c.machine().files) {}
 
   platform::Machine& machine() { return console.machine(); }
   // Closes every open file of the kiosk.
@@ -34,6 +41,8 @@ struct KioskState {
   // also counts the golfers.
   DataFile dataFile;
   PasswordIndex index;
+  // The club's handicap rules and the golfers' file of today's rules.
+  HandicapReader handicap;
 };
 
 }  // namespace kiosk

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "kiosk/session/world_sheet.h"
 #include "platform/numbers.h"
 
 namespace kiosk {
@@ -10,7 +11,23 @@ namespace kiosk {
 using platform::formatPicture;
 using platform::freeNumber;
 
+void showRecordSheet(KioskState& state, const IndexedGolfer& golfer, Role role) {
+  if (const auto view = worldViewOf(state, golfer.record, golfer.rounds)) {
+    showWorldSheet(state, golfer.record, role, *view);
+    return;
+  }
+  showClassicSheet(state, golfer.record, role);
+}
+
 void showRecordSheet(KioskState& state, const GolferRecord& record, Role role) {
+  if (const auto view = worldViewOf(state, record, std::nullopt)) {
+    showWorldSheet(state, record, role, *view);
+    return;
+  }
+  showClassicSheet(state, record, role);
+}
+
+void showClassicSheet(KioskState& state, const GolferRecord& record, Role role) {
   Console& con = state.console;
   if (role == Role::manager) {
     con.printLineAt(5, 7, " (1) Password   : " + std::string(record.password.view()));

@@ -7,7 +7,12 @@
 namespace kiosk {
 
 // Draws the sheet in the colour in force; the password is shown only to
-// the manager.
+// the manager. Under today's handicap rules it is the sheet of
+// world_sheet.h, with the golfer's rounds as stored.
 void showRecordSheet(KioskState& state, const GolferRecord& record, Role role);
+// The same with the golfer's rounds as changed in memory, when they are.
+void showRecordSheet(KioskState& state, const IndexedGolfer& golfer, Role role);
+// The classic sheet whatever the rules.
+void showClassicSheet(KioskState& state, const GolferRecord& record, Role role);
 
 }  // namespace kiosk

@@ -61,13 +61,15 @@ const char* kindOf(mode_t mode) {
   return "something else";
 }
 
-// Why what stands under name is no club file; empty when it is one: a plain
-// file with no other name, which no one can have put there to lead a write
-// elsewhere.
-std::string notClubFile(const std::string& name, const struct stat& st) {
-  if (!S_ISREG(st.st_mode)) return name + " is " + kindOf(st.st_mode) + ", not a plain file";
-  if (st.st_nlink > 1) return name + " has " + std::to_string(st.st_nlink) + " names (hard links), not one";
-  return "";
+// Whether what stands under name is a club file: a plain file with no
+// other name, which no one can have put there to lead a write elsewhere.
+// The failure tells what it is instead.
+Status clubFile(const std::string& name, const struct stat& st) {
+  if (!S_ISREG(st.st_mode)) return Status::failure(name + " is " + kindOf(st.st_mode) + ", not a plain file");
+  if (st.st_nlink > 1) {
+    return Status::failure(name + " has " + std::to_string(st.st_nlink) + " names (hard links), not one");
+  }
+  return {};
 }
 
 class PosixRandomFile : public RandomFile {
@@ -281,15 +283,15 @@ Result<int> PosixFileSystem::openClubFile(const std::string& name, int flags, st
   struct stat st {};
   if (fd < 0) {
     const int why = errno;
-    if (::fstatat(folderFd_, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !notClubFile(file, st).empty()) {
-      return Status::failure(notClubFile(file, st));
+    if (::fstatat(folderFd_, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (Status plain = clubFile(file, st); !plain) return plain;
     }
     errno = why;
     return failed("cannot open", name);
   }
   Descriptor opened(fd);
   if (::fstat(fd, &st) != 0) return failed("cannot examine", name);
-  if (std::string why = notClubFile(file, st); !why.empty()) return Status::failure(why);
+  if (Status plain = clubFile(file, st); !plain) return plain;
   if (made) {
     if (Status set = setUpCreated(fd, file, *create); !set) {
       ::unlinkat(folderFd_, file.c_str(), 0);
@@ -350,7 +352,7 @@ Status PosixFileSystem::replace(const std::string& name, std::string_view bytes,
   const std::string temporary = target + ".new";
   struct stat st {};
   if (::fstatat(folderFd_, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (std::string why = notClubFile(target, st); !why.empty()) return Status::failure(why);
+    if (Status plain = clubFile(target, st); !plain) return plain;
   }
   // A temporary file left by an earlier run goes (a link there is removed,
   // not followed); the new one is created where nothing stands.
@@ -380,7 +382,7 @@ Status PosixFileSystem::rename(const std::string& from, const std::string& to) {
   for (const std::string& file : {source, target}) {
     struct stat st {};
     if (::fstatat(folderFd_, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (std::string why = notClubFile(file, st); !why.empty()) return Status::failure(why);
+    if (Status plain = clubFile(file, st); !plain) return plain;
   }
   if (::renameat(folderFd_, source.c_str(), folderFd_, target.c_str()) != 0) {
     return failed("cannot rename", from + " to " + to);
@@ -426,7 +428,7 @@ Status PosixFileSystem::checkClubFile(const std::string& name) const {
   const std::string file = spelled(name);
   struct stat st {};
   if (::fstatat(folderFd_, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
-  if (std::string why = notClubFile(file, st); !why.empty()) return Status::failure(why);
+  if (Status plain = clubFile(file, st); !plain) return plain;
   return {};
 }
 

@@ -89,9 +89,6 @@ class PosixFileSystem : public FileSystem {
   std::string folder_;
   int folderFd_ = -1;
   int folderErrno_ = 0;
-  uid_t folderOwner_ = 0;
-  gid_t folderGroup_ = 0;
-  mode_t folderMode_ = 0;
 };
 
 }  // namespace platform

@@ -122,8 +122,19 @@ class ProgramWalk {
     if (file_ >= 0) ::close(file_);
   }
 
-  // The open file (O_PATH) of the program, or -1 with why() set.
-  int open() {
+  // The open file (O_PATH) of the program, kept by the walk until
+  // release(); or why it must not be started.
+  Result<int> open() {
+    if (const int file = walk(); file >= 0) return file;
+    return Status::failure(why_);
+  }
+
+  // The open file, which the caller now closes.
+  int release() { return std::exchange(file_, -1); }
+
+ private:
+  // The open file, or -1 with why_ set.
+  int walk() {
     std::string start = path_;
     if (start.empty() || start[0] != '/') {
       char* here = ::getcwd(nullptr, 0);
@@ -132,55 +143,65 @@ class ProgramWalk {
       std::free(here);
     }
     if (!enterRoot()) return -1;
-    std::vector<std::string> left = namesOf(start);
-    int links = 0;
-    while (!left.empty()) {
-      const std::string name = left.back();
-      left.pop_back();
-      if (name.empty() || name == ".") continue;
-      if (name == "..") {
-        if (!enterFolder(openStep(folder_, ".."), parentOf(shown_))) return -1;
-        continue;
-      }
-      const std::string here = joined(shown_, name);
-      const int step = openStep(folder_, name);
-      struct stat st {};
-      if (step < 0 || ::fstat(step, &st) != 0) {
-        const int error = errno;
-        if (step >= 0) ::close(step);
-        return refuse(path_ + " cannot be examined: " + std::strerror(error));
-      }
-      if (S_ISLNK(st.st_mode)) {
-        std::string target;
-        const bool read = readLink(step, target);
-        ::close(step);
-        if (!trustedOwner(st.st_uid)) return refuse(through(here, "a link") + " " + ownedBy(st.st_uid));
-        if (!read) return refuse(path_ + " cannot be examined: its link " + here + " cannot be read");
-        if (++links > 40) return refuse(path_ + " leads through too many links");
-        const std::vector<std::string> more = namesOf(target);
-        left.insert(left.end(), more.begin(), more.end());
-        if (target[0] == '/' && !enterRoot()) return -1;
-        continue;
-      }
-      if (S_ISDIR(st.st_mode) && !left.empty()) {
-        if (!enterFolder(step, here)) return -1;
-        continue;
-      }
-      if (!left.empty()) {
-        ::close(step);
-        return refuse(path_ + " cannot be examined: " + here + " is not a folder");
-      }
-      file_ = step;
-      return checkFile(st);
+    left_ = namesOf(start);
+    while (!left_.empty()) {
+      const std::string name = left_.back();
+      left_.pop_back();
+      const Step step = walkTo(name);
+      if (step == Step::refused) return -1;
+      if (step == Step::found) return file_;
     }
     return refuse(path_ + " is not a regular file");
   }
 
-  const std::string& why() const { return why_; }
-  // The open file, which the caller now closes.
-  int release() { return std::exchange(file_, -1); }
+  enum class Step { on, found, refused };
 
- private:
+  // One name of the walk, in the folder it has reached.
+  Step walkTo(const std::string& name) {
+    if (name.empty() || name == ".") return Step::on;
+    if (name == "..") return enterFolder(openStep(folder_, ".."), parentOf(shown_)) ? Step::on : Step::refused;
+    const std::string here = joined(shown_, name);
+    const int step = openStep(folder_, name);
+    struct stat st {};
+    if (step < 0 || ::fstat(step, &st) != 0) {
+      const int error = errno;
+      if (step >= 0) ::close(step);
+      refuse(path_ + " cannot be examined: " + std::strerror(error));
+      return Step::refused;
+    }
+    if (S_ISLNK(st.st_mode)) return followLink(step, st, here) ? Step::on : Step::refused;
+    if (S_ISDIR(st.st_mode) && !left_.empty()) return enterFolder(step, here) ? Step::on : Step::refused;
+    if (!left_.empty()) {
+      ::close(step);
+      refuse(path_ + " cannot be examined: " + here + " is not a folder");
+      return Step::refused;
+    }
+    file_ = step;
+    return checkFile(st) >= 0 ? Step::found : Step::refused;
+  }
+
+  // Goes on with the names a link of a trusted owner holds.
+  bool followLink(int link, const struct stat& st, const std::string& here) {
+    std::string target;
+    const bool read = readLink(link, target);
+    ::close(link);
+    std::string why;
+    if (!trustedOwner(st.st_uid)) {
+      why = through(here, "a link") + " " + ownedBy(st.st_uid);
+    } else if (!read) {
+      why = path_ + " cannot be examined: its link " + here + " cannot be read";
+    } else if (++links_ > 40) {
+      why = path_ + " leads through too many links";
+    }
+    if (!why.empty()) {
+      refuse(std::move(why));
+      return false;
+    }
+    const std::vector<std::string> more = namesOf(target);
+    left_.insert(left_.end(), more.begin(), more.end());
+    return target[0] != '/' || enterRoot();
+  }
+
   // The names of a path, the first last, to be taken from the back.
   static std::vector<std::string> namesOf(const std::string& path) {
     std::vector<std::string> names;
@@ -259,12 +280,14 @@ class ProgramWalk {
   int file_ = -1;
   std::string shown_ = "/";
   mode_t folderMode_ = 0;
+  std::vector<std::string> left_;  // the names still to walk, the next last
+  int links_ = 0;
 };
 
-// Why the file at path must not be started; empty when it may.
-std::string unsafeBecause(const std::string& path) {
+// Whether the file at path may be started; the failure tells why not.
+Status mayStart(const std::string& path) {
   ProgramWalk walk(path);
-  return walk.open() < 0 ? walk.why() : std::string();
+  return walk.open().status();
 }
 
 // The files called name (with .COM or .EXE) in folder, in the order they
@@ -317,12 +340,9 @@ PosixProgramStarter::PosixProgramStarter(ProgramStartOptions options) : options_
   if (!options_.programFolder) options_.programFolder = runningProgramFolder();
 }
 
-PosixProgramStarter::Lookup PosixProgramStarter::lookUp(const std::string& name) const {
+Result<PosixProgramStarter::Lookup> PosixProgramStarter::lookUp(const std::string& name) const {
+  if (!isProgramName(name)) return Status::failure("\"" + name + "\" is not a program name");
   Lookup lookup;
-  if (!isProgramName(name)) {
-    lookup.error = "\"" + name + "\" is not a program name";
-    return lookup;
-  }
   std::vector<std::string> folders{options_.folder};
   if (isOwnProgram(name)) {
     for (const std::string& other : {*options_.programFolder, options_.installedFolder}) {
@@ -335,28 +355,28 @@ PosixProgramStarter::Lookup PosixProgramStarter::lookUp(const std::string& name)
   for (std::size_t i = 0; i < folders.size(); ++i) {
     lookup.folders += (i == 0 ? "" : " or ") + shownFolder(folders[i]);
     for (std::string& path : matchesIn(folders[i], name)) {
-      std::string why = unsafeBecause(path);
-      lookup.candidates.push_back({std::move(path), std::move(why), i > 0});
+      Status usable = mayStart(path);
+      lookup.candidates.push_back({std::move(path), std::move(usable), i > 0});
     }
   }
   return lookup;
 }
 
-PosixProgramStarter::Found PosixProgramStarter::find(const std::string& name) const {
-  const Lookup lookup = lookUp(name);
-  if (!lookup.error.empty()) return {"", lookup.error};
+Result<std::string> PosixProgramStarter::find(const std::string& name) const {
+  const Result<Lookup> lookup = lookUp(name);
+  if (!lookup) return lookup.status();
   std::string reasons;
-  for (const Candidate& c : lookup.candidates) {
-    if (c.passedOver.empty()) return {c.path, ""};
-    reasons += (reasons.empty() ? "" : "; ") + c.passedOver;
+  for (const Candidate& c : lookup->candidates) {
+    if (c.usable) return c.path;
+    reasons += (reasons.empty() ? "" : "; ") + c.usable.why();
   }
-  if (!reasons.empty()) return {"", reasons};
-  return {"", name + " was not found in " + lookup.folders};
+  if (!reasons.empty()) return Status::failure(reasons);
+  return Status::failure(name + " was not found in " + lookup->folders);
 }
 
 Status PosixProgramStarter::startInPlace(const std::string& name) {
-  const Lookup lookup = lookUp(name);
-  if (!lookup.error.empty()) return Status::failure(lookup.error);
+  const Result<Lookup> lookup = lookUp(name);
+  if (!lookup) return lookup.status();
   std::string reasons;
   auto passOver = [&](const std::string& why) {
     if (options_.journal)
@@ -365,19 +385,20 @@ Status PosixProgramStarter::startInPlace(const std::string& name) {
   };
   bool handingOver = false;
   sigset_t previous;
-  for (const Candidate& candidate : lookup.candidates) {
-    if (!candidate.passedOver.empty()) {
-      passOver(candidate.passedOver);
+  for (const Candidate& candidate : lookup->candidates) {
+    if (!candidate.usable) {
+      passOver(candidate.usable.why());
       continue;
     }
     // Checked again on the file that is started: whatever was put in its
     // place since the look-up is not what runs.
     ProgramWalk walk(candidate.path);
-    const int program = walk.open();
-    if (program < 0) {
-      passOver(walk.why());
+    const Result<int> opened = walk.open();
+    if (!opened) {
+      passOver(opened.why());
       continue;
     }
+    const int program = *opened;
     if (!handingOver) {
       std::fflush(nullptr);
       if (options_.beforeHandOver) options_.beforeHandOver();
@@ -409,7 +430,7 @@ Status PosixProgramStarter::startInPlace(const std::string& name) {
     if (options_.handOverFailed) options_.handOverFailed();
   }
   if (!reasons.empty()) return Status::failure(reasons);
-  return Status::failure(name + " was not found in " + lookup.folders);
+  return Status::failure(name + " was not found in " + lookup->folders);
 }
 
 std::string runningProgramFolder() {

@@ -72,26 +72,23 @@ class PosixProgramStarter : public ProgramStarter {
 
   Status startInPlace(const std::string& name) override;
 
-  // The first file that startInPlace would try, or the reasons there is none.
-  struct Found {
-    std::string path;
-    std::string error;
-  };
-  Found find(const std::string& name) const;
+  // The path of the first file that startInPlace would try, or the reasons
+  // there is none.
+  Result<std::string> find(const std::string& name) const;
 
-  // Every file found for a name, in the order tried; passedOver holds why
-  // a file is not tried (empty: it is).
+  // Every file found for a name, in the order tried; usable fails with why
+  // a file is not tried.
   struct Candidate {
     std::string path;
-    std::string passedOver;
+    Status usable;
     bool ownArguments = false;
   };
   struct Lookup {
     std::vector<Candidate> candidates;
     std::string folders;  // where it was looked for, for the report
-    std::string error;    // the name is no program name
   };
-  Lookup lookUp(const std::string& name) const;
+  // Fails when the name is no program name.
+  Result<Lookup> lookUp(const std::string& name) const;
 
  private:
   ProgramStartOptions options_;

@@ -75,7 +75,8 @@ class FilmingKeyboard : public platform::Keyboard {
 
 class BannerRun : public ::testing::Test {
  protected:
-  std::string run() { return Banner({pc.screen, pc.keyboard, pc.clock, pc.programs}).run(); }
+  // The reason PARDESK could not be started.
+  std::string run() { return Banner({pc.screen, pc.keyboard, pc.clock, pc.programs}).run().why(); }
   // Runs `steps` steps of one second each, filmed, until the script ends.
   std::vector<Frame> film(int steps) {
     HeadlessMachine fresh(".");

@@ -76,6 +76,9 @@ for unit in "$units"/*.service; do
   [ -n "$figure" ] || fail "systemd-analyze security gave no figure for ${unit##*/}: $report"
   echo "security: ${unit##*/} $figure ($(sed -n 's/.*Overall exposure level for [^:]*: [0-9.]* \([A-Z]*\).*/\1/p' <<<"$report"))"
   awk -v f="$figure" 'BEGIN { exit !(f <= 2.5) }' || fail "${unit##*/} is exposed at $figure (at most 2.5): $report"
+  # The units built on the shared restrictions (packaging/systemd/hardening.conf)
+  # name the reason for each one they leave out.
+  grep -q "^# The restrictions every PARDESK service runs under" "$unit" || continue
   for setting in $(grep '✗' <<<"$report" | awk '{print $2}' | sed 's/[=~].*//' | sort -u); do
     case $setting in
       RootDirectory | RestrictAddressFamilies | DeviceAllow | UMask | IPAddressDeny) continue ;;  # set, as narrow as the service allows

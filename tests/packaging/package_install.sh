@@ -14,6 +14,7 @@ source_dir=$(readlink -f "$(dirname "$0")/../..")
 started=$SECONDS
 skip() { echo "SKIP: package install test: $*"; exit 77; }
 fail() { echo "FAIL: package install test: $*" >&2; exit 1; }
+trap 'echo "FAIL: package install test: line $LINENO: $BASH_COMMAND" >&2' ERR
 
 [ "$(id -u)" = 0 ] || skip "making and entering a Debian root needs root"
 for tool in debootstrap tmux dpkg-shlibdeps lintian; do
@@ -166,11 +167,14 @@ elif ! command -v systemd-nspawn >/dev/null; then
 else
   for mount in "$root/dev/pts" "$root/dev" "$root/proc"; do umount -l "$mount"; done
   in_root systemctl enable pardesk-kiosk.service >/dev/null 2>&1 || fail "systemctl enable pardesk-kiosk.service"
-  # The next version of the package: this build under a higher version.
+  # The next version of the package: this build under a higher version
+  # (in /var/tmp: the booted system mounts its own /tmp).
   dpkg-deb -R "$deb" "$work/next"
   sed -i "s/^Version: .*/&+next/" "$work/next/DEBIAN/control"
-  dpkg-deb -b "$work/next" "$root/tmp/pardesk-next.deb" >/dev/null
-  tmux -f /dev/null new-session -d -s "$session" -x 100 -y 30 "stty -echo; sleep 900"
+  dpkg-deb -b "$work/next" "$root/var/tmp/pardesk-next.deb" >/dev/null
+  # The unit hangs its console up before the kiosk starts: the pane stays.
+  tmux -f /dev/null new-session -d -s "$session" -x 100 -y 30 "trap '' HUP; stty -echo; exec sleep 900"
+  tmux set-option -t "$session" remain-on-exit on >/dev/null
   console=$(tmux display-message -p -t "$session" '#{pane_tty}')
   systemd-nspawn -q -D "$root" --register=no --keep-unit --bind="$console:/dev/tty1" --console=pipe -b \
     </dev/null >"$work/boot.log" 2>&1 &
@@ -193,14 +197,12 @@ else
     screen | grep -qF "NON-REGISTERED Golfers, please press <1>" ||
       fail "the booted kiosk never showed the welcome screen: $(in_box systemctl status --no-pager pardesk-kiosk.service 2>&1 | tail -15)"
     main_pid() { in_box systemctl show -p MainPID --value pardesk-kiosk.service; }
-    kiosk() {  # the pid of the kiosk's program in the container, seen from here
-      pgrep -x pardesk | while read -r p; do
-        [ "$(readlink "/proc/$p/root")" = "$root" ] && echo "$p"
-      done | head -1
+    kiosk() {  # the pid of the kiosk's program in the container
+      in_box sh -c 'for d in /proc/[0-9]*; do [ "$(cat "$d/comm" 2>/dev/null)" = pardesk ] && echo "${d#/proc/}"; done; true' | head -1
     }
     first=$(kiosk)
-    [ -n "$first" ] && [ "$(stat -c %U "/proc/$first")" = "$(stat -c %U "$root/var/lib/pardesk/club")" ] ||
-      fail "the booted kiosk does not run as pardesk"
+    [ -n "$first" ] && [ "$(in_box stat -c %U "/proc/$first")" = pardesk ] ||
+      fail "the booted kiosk does not run as pardesk: $(in_box ps -ef 2>&1 | tail -5)"
     in_box systemd-analyze security --no-pager pardesk-kiosk.service | tail -1 | sed 's/^/security (running): /'
     in_box runuser -u pardesk -- parsetup --check /var/lib/pardesk/club >/dev/null ||
       echo "note: parsetup --check in the container: $(in_box runuser -u pardesk -- parsetup --check /var/lib/pardesk/club | grep FAIL)"
@@ -208,7 +210,7 @@ else
       fail "the service's check did not reach the journal: $(in_box journalctl -b -u pardesk-kiosk.service --no-pager | tail)"
     echo "package: the kiosk's service started by systemd in a container ($((SECONDS - started)) s)"
 
-    in_box apt-get install -y -qq /tmp/pardesk-next.deb >>"$work/apt.log" 2>&1 || fail "the upgrade failed: $(tail -5 "$work/apt.log")"
+    in_box apt-get install -y -qq /var/tmp/pardesk-next.deb >>"$work/apt.log" 2>&1 || fail "the upgrade failed: $(tail -5 "$work/apt.log")"
     second=""
     for _ in $(seq 1 100); do
       second=$(kiosk)
@@ -216,11 +218,11 @@ else
       sleep 0.1
     done
     [ -n "$second" ] && [ "$second" != "$first" ] || fail "the upgrade did not restart the running kiosk"
-    case $(readlink "/proc/$second/exe") in *deleted*) fail "the restarted kiosk runs the old, deleted program" ;; esac
+    case $(in_box readlink "/proc/$second/exe") in *deleted*) fail "the restarted kiosk runs the old, deleted program" ;; esac
     tmux send-keys -t "$session" F10
     wait_for "Please  TURN  OFF  Your  Computer  Now !"
     held=$(main_pid)
-    in_box apt-get install -y -qq --reinstall /tmp/pardesk-next.deb >>"$work/apt.log" 2>&1 || fail "the reinstall failed"
+    in_box apt-get install -y -qq --reinstall /var/tmp/pardesk-next.deb >>"$work/apt.log" 2>&1 || fail "the reinstall failed"
     sleep 1
     [ "$(main_pid)" = "$held" ] && screen | grep -qF "TURN  OFF" || fail "an upgrade after the F10 shutdown started the kiosk again"
     echo "package: an upgrade restarts a running kiosk and leaves a shut-down one ($((SECONDS - started)) s)"

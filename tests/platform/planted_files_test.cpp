@@ -161,6 +161,28 @@ class PlantedFiles : public ::testing::Test {
     return found;
   }
 
+  // Plants kind for op, runs op as uid, and checks what it said and did.
+  void tryOne(const std::string& who, uid_t uid, uid_t folderOwner, Planted kind, const Operation& op) {
+    // The victim is what the actor could harm: root's files for root.
+    const uid_t victimOwner = uid;
+    plant(kind, op.planted, folderOwner, victimOwner);
+    const std::string said = runAs(uid, uid == 0 ? 0 : kKioskGroup, [&] {
+      if (::chdir(club().c_str()) != 0) return std::string("no chdir");
+      PosixFileSystem files(club().string());
+      const Status done = op.run(files);
+      return done ? std::string("done") : done.why();
+    });
+    const std::string what = who + ", " + op.what + " over " + nameOf(kind) + " as " + op.planted;
+    // A folder cannot be cleared away as a left-over temporary file.
+    if (op.refused || kind == Planted::folder) {
+      EXPECT_NE(said, "done") << what;
+      EXPECT_NE(said.find(op.planted), std::string::npos) << what << ": " << said;
+    } else {
+      EXPECT_EQ(said, "done") << what;
+    }
+    EXPECT_EQ(harm(kind, op, victimOwner), "") << what << ": " << said;
+  }
+
   fs::path base_;
 };
 
@@ -179,26 +201,7 @@ TEST_F(PlantedFiles, AreRefusedByNameAndNeverFollowed) {
   for (const Actor& actor : actors) {
     for (const Planted kind :
          {Planted::link, Planted::danglingLink, Planted::hardLink, Planted::fifo, Planted::folder}) {
-      for (const Operation& op : operations()) {
-        // The victim is what the actor could harm: root's files for root.
-        const uid_t victimOwner = actor.uid;
-        plant(kind, op.planted, actor.folderOwner, victimOwner);
-        const std::string said = runAs(actor.uid, actor.uid == 0 ? 0 : kKioskGroup, [&] {
-          if (::chdir(club().c_str()) != 0) return std::string("no chdir");
-          PosixFileSystem files(club().string());
-          const Status done = op.run(files);
-          return done ? std::string("done") : done.why();
-        });
-        const std::string what = actor.who + ", " + op.what + " over " + nameOf(kind) + " as " + op.planted;
-        // A folder cannot be cleared away as a left-over temporary file.
-        if (op.refused || kind == Planted::folder) {
-          EXPECT_NE(said, "done") << what;
-          EXPECT_NE(said.find(op.planted), std::string::npos) << what << ": " << said;
-        } else {
-          EXPECT_EQ(said, "done") << what;
-        }
-        EXPECT_EQ(harm(kind, op, victimOwner), "") << what << ": " << said;
-      }
+      for (const Operation& op : operations()) tryOne(actor.who, actor.uid, actor.folderOwner, kind, op);
     }
   }
 }

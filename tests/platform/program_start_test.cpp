@@ -75,6 +75,9 @@ ProgramStartOptions in(const TempFolder& folder, std::string programFolder = "")
   return options;
 }
 
+// The path found, or nothing.
+std::string pathOf(const Result<std::string>& found) { return found ? *found : std::string(); }
+
 TEST(ProgramLookup, MatchesTheNameWithoutRegardToCase) {
   struct Case {
     std::vector<std::string> files;
@@ -93,13 +96,13 @@ TEST(ProgramLookup, MatchesTheNameWithoutRegardToCase) {
   for (const Case& c : cases) {
     TempFolder folder;
     for (const std::string& file : c.files) folder.script(file, "#!/bin/sh\n");
-    const PosixProgramStarter::Found found = PosixProgramStarter(in(folder)).find("PARSHOW");
+    const Result<std::string> found = PosixProgramStarter(in(folder)).find("PARSHOW");
     if (c.found.empty()) {
-      EXPECT_EQ(found.path, "") << c.files.front();
-      EXPECT_EQ(found.error, "PARSHOW was not found in " + fs::canonical(folder.path()).string());
+      EXPECT_FALSE(found) << c.files.front();
+      EXPECT_EQ(found.why(), "PARSHOW was not found in " + fs::canonical(folder.path()).string());
     } else {
-      EXPECT_EQ(found.path, folder / c.found) << c.files.front();
-      EXPECT_EQ(found.error, "");
+      EXPECT_EQ(pathOf(found), folder / c.found) << c.files.front();
+      EXPECT_TRUE(found) << found.why();
     }
   }
 }
@@ -108,19 +111,19 @@ TEST(ProgramLookup, SkipsWhatCannotBeRun) {
   TempFolder folder;
   folder.script("parshow", "#!/bin/sh\n", fs::perms::owner_read | fs::perms::owner_write);
   fs::create_directory(folder / "PARSHOW.EXE");
-  EXPECT_EQ(PosixProgramStarter(in(folder)).find("PARSHOW").error,
+  EXPECT_EQ(PosixProgramStarter(in(folder)).find("PARSHOW").why(),
             folder / "parshow" + " is not an executable program; " + folder / "PARSHOW.EXE" + " is not a regular file");
   folder.script("ParShow.com", "#!/bin/sh\n");
-  EXPECT_EQ(PosixProgramStarter(in(folder)).find("PARSHOW").path, folder / "ParShow.com");
+  EXPECT_EQ(pathOf(PosixProgramStarter(in(folder)).find("PARSHOW")), folder / "ParShow.com");
 }
 
 TEST(ProgramLookup, RefusesNamesThatAreNoPlainFileName) {
   TempFolder folder;
   for (const std::string& name :
        std::vector<std::string>{"", ".", "..", "../parshow", "sub/parshow", std::string("par\0show", 8)}) {
-    const PosixProgramStarter::Found found = PosixProgramStarter(in(folder)).find(name);
-    EXPECT_EQ(found.path, "");
-    EXPECT_NE(found.error.find("is not a program name"), std::string::npos) << name;
+    const Result<std::string> found = PosixProgramStarter(in(folder)).find(name);
+    EXPECT_FALSE(found);
+    EXPECT_NE(found.why().find("is not a program name"), std::string::npos) << name;
   }
 }
 
@@ -129,12 +132,12 @@ TEST(ProgramLookup, OwnProgramsAreAlsoFoundBesideTheRunningProgram) {
   installed.script("pardesk", "#!/bin/sh\n");
   installed.script("parnext1", "#!/bin/sh\n");
   const PosixProgramStarter starter(in(club, installed.path()));
-  EXPECT_EQ(starter.find("PARDESK").path, installed / "pardesk");
-  EXPECT_EQ(starter.find("PARNEXT1").error, "PARNEXT1 was not found in " + fs::canonical(club.path()).string());
-  EXPECT_EQ(starter.find("PARSHOW").error, "PARSHOW was not found in " + fs::canonical(club.path()).string() + " or " +
+  EXPECT_EQ(pathOf(starter.find("PARDESK")), installed / "pardesk");
+  EXPECT_EQ(starter.find("PARNEXT1").why(), "PARNEXT1 was not found in " + fs::canonical(club.path()).string());
+  EXPECT_EQ(starter.find("PARSHOW").why(), "PARSHOW was not found in " + fs::canonical(club.path()).string() + " or " +
                                                fs::canonical(installed.path()).string());
   club.script("PARDESK", "#!/bin/sh\n");
-  EXPECT_EQ(starter.find("PARDESK").path, club / "PARDESK");
+  EXPECT_EQ(pathOf(starter.find("PARDESK")), club / "PARDESK");
 }
 
 TEST(ProgramLookup, RunningProgramFolderHoldsTheTestProgram) {
@@ -209,7 +212,10 @@ TEST(ProgramStart, StartsOnlyFilesThatNoOtherUserCanChange) {
     const std::string ran = results / "ran";
     // A script started from its descriptor knows its name only as
     // /dev/fd/N: each says its own.
-    const auto script = [&](const std::string& name) { return "#!/bin/sh\necho \"" + name + " $*\" > " + ran + "\n"; };
+    const auto script = [&](const std::string& name) {
+      std::string text = "#!/bin/sh\necho \"" + name;
+      return text.append(" $*\" > ").append(ran).append("\n");
+    };
     for (const ClubFile& f : c.files) {
       std::ofstream(club / f.name) << (f.dos ? std::string("MZ\x90\0\x03\0\0\0\x04\0", 10) : script(f.name));
       ASSERT_EQ(::chmod((club / f.name).c_str(), f.mode), 0);
@@ -293,6 +299,20 @@ int inChildAs(uid_t uid, const std::function<int()>& body) {
   });
 }
 
+// Puts at path a link to link owned by owner, or else what kind names: a
+// hard link to program or a FIFO.
+void plantProgram(const std::string& path, const std::string& link, uid_t owner, const std::string& kind,
+                  const std::string& program) {
+  if (!link.empty()) {
+    fs::create_symlink(link, path);
+    ASSERT_EQ(::lchown(path.c_str(), owner, owner), 0);
+  } else if (kind == "hard link") {
+    fs::create_hard_link(program, path);
+  } else if (kind == "fifo") {
+    ASSERT_EQ(::mkfifo(path.c_str(), 0755), 0);
+  }
+}
+
 // What can stand where a program to hand over to is looked for, planted by
 // the folder's owner or by another user of its group.
 TEST(ProgramStart, PlantedLinksFoldersAndNamesAreCheckedAllTheWay) {
@@ -328,7 +348,10 @@ TEST(ProgramStart, PlantedLinksFoldersAndNamesAreCheckedAllTheWay) {
       for (const TempFolder* f : {&top, &beside}) ASSERT_EQ(::chmod(f->path().c_str(), 0755), 0);
       ASSERT_EQ(::chmod(results.path().c_str(), 0777), 0);
       const std::string ran = results / "ran";
-      const auto script = [&](const std::string& name) { return "#!/bin/sh\necho " + name + " > " + ran + "\n"; };
+      const auto script = [&](const std::string& name) {
+        std::string text = "#!/bin/sh\necho " + name;
+        return text.append(" > ").append(ran).append("\n");
+      };
       beside.script("parshow", script("beside"), fs::perms(0755));
       const std::string club = top / "club", way = top / "way";
       fs::create_directory(club);
@@ -337,15 +360,8 @@ TEST(ProgramStart, PlantedLinksFoldersAndNamesAreCheckedAllTheWay) {
       ASSERT_EQ(::chmod((way + "/prog").c_str(), 0755), 0);
       fs::create_symlink("/bin/sh", way + "/link");
       ASSERT_EQ(::lchown((way + "/link").c_str(), kOtherUser, kOtherUser), 0);
-      const std::string planted = club + "/PARSHOW";
-      if (!c.link.empty()) {
-        fs::create_symlink(c.link[0] == '/' ? c.link : top / c.link, planted);
-        ASSERT_EQ(::lchown(planted.c_str(), uidOf(c.linkOwner), uidOf(c.linkOwner)), 0);
-      } else if (c.planted == "hard link") {
-        fs::create_hard_link(way + "/prog", planted);
-      } else if (c.planted == "fifo") {
-        ASSERT_EQ(::mkfifo(planted.c_str(), 0755), 0);
-      }
+      plantProgram(club + "/PARSHOW", c.link.empty() || c.link[0] == '/' ? c.link : top / c.link, uidOf(c.linkOwner),
+                   c.planted, way + "/prog");
       ASSERT_EQ(::chown(way.c_str(), uidOf(c.wayOwner), uidOf(c.wayOwner)), 0);
       ASSERT_EQ(::chmod(way.c_str(), c.wayMode), 0);
       ASSERT_EQ(::chown(club.c_str(), actor, actor), 0);

@@ -4,9 +4,16 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace parscreen {
 namespace {
+
+// A key event with what the layout made of it.
+struct Key : KeyPress {
+  SDL_Keycode layoutKey = SDLK_UNKNOWN;
+  std::string text;
+};
 
 using namespace platform::kitty;  // the protocol's numbers
 
@@ -190,12 +197,13 @@ std::optional<char> controlCode(char c) {
 }
 
 // The xterm forms, used before a program asks for the kitty protocol.
-std::string legacy(const KeyPress& key, const KeyForm& form, const Modifiers& m, bool applicationCursor) {
+std::string legacy(const Key& key, const KeyForm& form, const Modifiers& m, bool applicationCursor) {
   if (key.release) return {};
   const int modifierParameter = m.parameter(false);
   const std::string altPrefix = m.alt ? "\x1b" : "";
   switch (form.kind) {
     case Kind::Text: {
+      if (!key.text.empty() && !m.ctrl) return key.text;
       if (!m.ctrl) return altPrefix + std::string(1, typed(form, m));
       const auto code = controlCode(form.plain);
       if (!code) return {};
@@ -217,7 +225,7 @@ std::string legacy(const KeyPress& key, const KeyForm& form, const Modifiers& m,
 std::string kittyText(char c) { return std::to_string(static_cast<unsigned char>(c)); }
 
 // The form of a key after the keypad's two meanings are settled.
-KeyForm resolvedForm(const KeyPress& key, const Modifiers& m, int flags) {
+KeyForm resolvedForm(const Key& key, const Modifiers& m, int flags) {
   const auto pad = keypadKey(key.scancode);
   if (!pad) return formOf(key.scancode);
   // The keypad gives the digit when exactly one of Num Lock and Shift holds.
@@ -237,8 +245,9 @@ bool reportedOnlyAsEscape(const KeyForm& form) {
 // Disambiguate only: keys that type text without Ctrl or Alt send it as
 // before, and Enter, Tab and Backspace keep their bytes. Nullopt where the
 // kitty form follows.
-std::optional<std::string> disambiguatedOnly(const KeyPress& key, const KeyForm& form, const Modifiers& m) {
+std::optional<std::string> disambiguatedOnly(const Key& key, const KeyForm& form, const Modifiers& m) {
   const bool plainText = (form.kind == Kind::Text || form.kind == Kind::Keypad) && !m.ctrl && !m.alt && !m.super;
+  if (form.kind == Kind::Text && !key.text.empty() && !m.ctrl && !key.release) return key.text;
   if (plainText && !key.release) {
     return std::string(1, form.kind == Kind::Text ? typed(form, m) : form.legacy);
   }
@@ -261,7 +270,67 @@ std::string kittyTail(int modifierParameter, const std::string& eventSuffix, std
   return out + 'u';
 }
 
-std::string kittyForm(const KeyPress& key, const KeyForm& form, const Modifiers& m, int flags,
+// The code points of UTF-8 text; a malformed byte stands for itself.
+std::vector<char32_t> codePoints(const std::string& text) {
+  std::vector<char32_t> out;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const int extra = lead < 0x80             ? 0
+                      : (lead & 0xE0) == 0xC0 ? 1
+                      : (lead & 0xF0) == 0xE0 ? 2
+                      : (lead & 0xF8) == 0xF0 ? 3
+                                              : -1;
+    if (extra < 0 || i + static_cast<std::size_t>(extra) >= text.size()) {
+      out.push_back(lead);
+      ++i;
+      continue;
+    }
+    char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k)
+      c = (c << 6) | (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0x3F);
+    out.push_back(c);
+    i += static_cast<std::size_t>(extra) + 1;
+  }
+  return out;
+}
+
+// A key of the main block as the layout has it: the layout's unshifted
+// character as the key, then (with the alternate keys) the shifted
+// character typed and the key of the same position on a US keyboard, and
+// the text typed.
+std::string kittyLayoutText(const Key& key, const KeyForm& form, const Modifiers& m, int flags,
+                            const std::string& eventSuffix) {
+  const std::vector<char32_t> typedText = codePoints(key.text);
+  const bool layoutKnown =
+      key.layoutKey >= 0x20 && key.layoutKey < 0x110000 && (key.layoutKey & SDLK_SCANCODE_MASK) == 0;
+  const auto base = static_cast<char32_t>(static_cast<unsigned char>(form.plain));
+  const char32_t number = layoutKnown ? static_cast<char32_t>(key.layoutKey) : base;
+  std::string out = "\x1b[" + std::to_string(number);
+  if (flags & kAlternateKeys) {
+    const bool shiftedOther = m.shift && typedText.size() == 1 && typedText[0] != number;
+    const std::string shifted = shiftedOther ? std::to_string(typedText[0]) : "";
+    if (base != number) {
+      out += ':' + shifted + ':' + std::to_string(base);
+    } else if (!shifted.empty()) {
+      out += ':' + shifted;
+    }
+  }
+  const bool withText = (flags & kAssociatedText) && !key.release;
+  // AltGr, which typed the text with the key, is no Alt combination.
+  Modifiers typing = m;
+  typing.alt = false;
+  const int modifierParameter = typing.parameter(true);
+  if (modifierParameter != 1 || !eventSuffix.empty() || withText) {
+    out += ';' + std::to_string(modifierParameter) + eventSuffix;
+  }
+  if (withText) {
+    out += ';';
+    for (std::size_t i = 0; i < typedText.size(); ++i) out += (i ? ":" : "") + std::to_string(typedText[i]);
+  }
+  return out + 'u';
+}
+
+std::string kittyForm(const Key& key, const KeyForm& form, const Modifiers& m, int flags,
                       const std::string& eventSuffix) {
   const bool allAsEscapes = (flags & kAllKeysAsEscapes) != 0;
   const bool withText = (flags & kAssociatedText) && !m.ctrl && !m.alt && !key.release;
@@ -276,6 +345,7 @@ std::string kittyForm(const KeyPress& key, const KeyForm& form, const Modifiers&
              kittyTail(modifierParameter, eventSuffix, padText ? std::optional<char>(form.legacy) : std::nullopt);
     }
     case Kind::Text: {
+      if (!key.text.empty()) return kittyLayoutText(key, form, m, flags, eventSuffix);
       std::string out = "\x1b[" + kittyText(form.plain);
       if ((flags & kAlternateKeys) && m.shift && form.shifted != form.plain) {
         out += ':' + kittyText(form.shifted);
@@ -290,7 +360,13 @@ std::string kittyForm(const KeyPress& key, const KeyForm& form, const Modifiers&
 
 }  // namespace
 
-std::string encodeKey(const KeyPress& key, int flags, bool applicationCursor) {
+bool typesText(SDL_Scancode scancode) { return formOf(scancode).kind == Kind::Text; }
+
+std::string encodeKey(const KeyPress& press, int flags, bool applicationCursor, const LayoutText& layout) {
+  Key key;
+  static_cast<KeyPress&>(key) = press;
+  key.layoutKey = layout.key;
+  key.text = layout.text;
   const Modifiers m = modifiersOf(key.modifiers);
   const KeyForm form = resolvedForm(key, m, flags);
   if (form.kind == Kind::None) return {};

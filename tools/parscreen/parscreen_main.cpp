@@ -196,7 +196,8 @@ class Window {
     window_ = SDL_CreateWindow("PARDESK", bounds.x, bounds.y, bounds.w, bounds.h, flags);
     if (!window_) return platform::Status::failure(std::string("cannot open the window: ") + SDL_GetError());
     SDL_ShowCursor(SDL_DISABLE);
-    SDL_StopTextInput();
+    // The characters typed come as text, by the keyboard layout.
+    SDL_StartTextInput();
     if (!windowed_) SDL_SetWindowKeyboardGrab(window_, SDL_TRUE);
     return {};
   }
@@ -301,7 +302,18 @@ class Session {
     return SDL_WaitEventTimeout(&event, static_cast<int>(std::min(ms, 1'000'000LL)));
   }
 
+  void send(const KeyPress& key, const LayoutText& layout) {
+    const std::string bytes = encodeKey(key, model_.keyboardFlags(), model_.applicationCursorKeys(), layout);
+    if (!bytes.empty()) {
+      trace_.note("key");
+      program_.send(bytes);
+    }
+  }
+
   void handle(const SDL_Event& event) {
+    // A typing key whose next event brings no text typed nothing (a dead
+    // key, whose accent comes with the next key's text).
+    if (event.type != SDL_TEXTINPUT) typingKey_.reset();
     switch (event.type) {
       case SDL_QUIT: quit_ = true; break;
       case SDL_WINDOWEVENT:
@@ -320,11 +332,24 @@ class Session {
         key.modifiers = event.key.keysym.mod;
         key.repeat = event.key.repeat != 0;
         key.release = event.type == SDL_KEYUP;
-        const std::string bytes = encodeKey(key, model_.keyboardFlags(), model_.applicationCursorKeys());
-        if (!bytes.empty()) {
-          trace_.note("key");
-          program_.send(bytes);
+
+        // A key that types a character waits for the text the layout gives
+        // it (the next event); combinations with Ctrl, Alt or the system
+        // key go by the key's position at once, and type nothing.
+        typingKey_.reset();
+        const Uint16 combining = KMOD_CTRL | KMOD_LALT | KMOD_GUI;
+        if (!key.release && typesText(key.scancode) && (key.modifiers & combining) == 0) {
+          typingKey_ = key;
+          typingLayoutKey_ = event.key.keysym.sym;
+          break;
         }
+        send(key, {});
+        break;
+      }
+      case SDL_TEXTINPUT: {
+        if (ended_ || !typingKey_) break;
+        send(*typingKey_, LayoutText{typingLayoutKey_, event.text.text});
+        typingKey_.reset();
         break;
       }
       default: break;
@@ -395,6 +420,9 @@ class Session {
   bool redraw_ = true;
   bool quit_ = false;
   std::optional<int> ended_;
+  // A key that types text, until the layout's text for it arrives.
+  std::optional<KeyPress> typingKey_;
+  SDL_Keycode typingLayoutKey_ = SDLK_UNKNOWN;
   std::unique_ptr<platform::SdlAudio> bell_;
   bool bellFailed_ = false;
 };

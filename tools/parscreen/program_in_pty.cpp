@@ -55,7 +55,12 @@ platform::Status ProgramInPty::start(const std::vector<std::string>& argv, const
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
 
+  // The program's standard error is parscreen's (the journal under the
+  // kiosk's service): what the program and its libraries report there is
+  // never drawn in the window, which shows only what it writes as output.
+  const int errors = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
   const pid_t pid = ::forkpty(&master_, nullptr, nullptr, &size);
+  if (pid != 0 && errors >= 0) ::close(errors);
   if (pid < 0) return Status::failure(std::string("cannot open a pseudo-terminal: ") + std::strerror(errno));
   if (pid == 0) {
     sigset_t none;
@@ -65,9 +70,13 @@ platform::Status ProgramInPty::start(const std::vector<std::string>& argv, const
     ::setenv("TERM", term.c_str(), 1);
     ::unsetenv("COLUMNS");
     ::unsetenv("LINES");
+    if (errors >= 0) ::dup2(errors, STDERR_FILENO);
     ::close_range(3, ~0U, 0);
     ::execv(args[0], args.data());
-    std::fprintf(stderr, "parscreen: cannot start %s: %s\r\n", args[0], std::strerror(errno));
+    const int why = errno;
+    std::fprintf(stderr, "parscreen: cannot start %s: %s\n", args[0], std::strerror(why));
+    std::printf("parscreen: cannot start %s: %s\r\n", args[0], std::strerror(why));
+    std::fflush(stdout);
     std::_Exit(127);
   }
   pid_ = pid;

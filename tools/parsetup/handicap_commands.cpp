@@ -1,7 +1,12 @@
 #include "tools/parsetup/handicap_commands.h"
 
 #include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <cstdio>
 #include <ctime>
@@ -12,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "kiosk/data/club_handicap.h"
@@ -268,11 +274,11 @@ int importCommand(const std::vector<std::string>& rest) {
   const std::string& path = w.values[0];
   std::ifstream in(path, std::ios::binary);
   if (!in) return refuse("cannot read " + path, kExitFailed);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return refuse("cannot read " + path, kExitFailed);
   return withClub(w.folder, [&](platform::PosixFileSystem& files) -> platform::Status {
     const platform::Result<ImportCount> count =
-        importScoreFile(files, text, path, nineHoleCourse(files), registrationDate());
+        importScoreFile(files, std::move(text), path, nineHoleCourse(files), registrationDate());
     if (!count) return platform::Status::failure(count.why() + "; nothing was imported");
     std::printf("Imported %d score(s) of %d golfer(s), %d of them newly registered.\n", count->scores, count->golfers,
                 count->registered);
@@ -280,19 +286,77 @@ int importCommand(const std::vector<std::string>& rest) {
   });
 }
 
+// Writes the text in blocks to the file at target, put in its place whole:
+// the blocks go to a new file beside it (created where nothing stands, no
+// link followed, readable by its owner alone), which is flushed and then
+// renamed over the target.
+class ExportFile {
+ public:
+  explicit ExportFile(std::string target) : target_(std::move(target)), temporary_(target_ + ".new") {}
+  ~ExportFile() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+      ::unlink(temporary_.c_str());
+    }
+  }
+  std::string open() {
+    // The passwords are in it: readable by its owner alone. A new file left
+    // by a stop of an earlier export goes first.
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    fd_ = ::open(temporary_.c_str(), kFlags, 0600);
+    if (fd_ < 0 && errno == EEXIST && ::unlink(temporary_.c_str()) == 0) fd_ = ::open(temporary_.c_str(), kFlags, 0600);
+    if (fd_ < 0) return "cannot create " + temporary_ + ": " + std::strerror(errno);
+    return "";
+  }
+  bool write(std::string& text) {
+    if (!platform::writeWhole(fd_, text)) {
+      error_ = "cannot write " + temporary_ + ": " + std::strerror(errno);
+      return false;
+    }
+    text.clear();
+    return true;
+  }
+  std::string finish() {
+    if (!error_.empty()) return error_;
+    if (::fsync(fd_) != 0) return "cannot flush " + temporary_ + ": " + std::strerror(errno);
+    ::close(fd_);
+    fd_ = -1;
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+      const std::string why = std::strerror(errno);
+      ::unlink(temporary_.c_str());
+      return "cannot put " + temporary_ + " in the place of " + target_ + ": " + why;
+    }
+    return "";
+  }
+
+ private:
+  std::string target_;
+  std::string temporary_;
+  int fd_ = -1;
+  std::string error_;
+};
+
 int exportCommand(bool golfers, const std::vector<std::string>& rest) {
   const std::string command = golfers ? "--export-golfers" : "--export-scores";
   Words w;
   if (const auto bad = splitFolder(rest, 1, w)) return refuse(command + " " + *bad, kExitUsage);
   if (!isFolder(w.folder)) return refuse("no club folder " + w.folder, kExitFailed);
   platform::PosixFileSystem files(w.folder);
-  std::string text;
+  const std::string& target = w.values[0];
+  const bool toStandardOutput = target == "-";
+  std::optional<ExportFile> file;
+  if (!toStandardOutput) {
+    file.emplace(target);
+    if (const std::string error = file->open(); !error.empty()) return refuse(error, kExitFailed);
+  }
   ClubLocks locks(files);
   if (platform::Status opened = locks.open(); !opened) return refuse(opened.why(), kExitFailed);
   const platform::Result<LockState> lock = locks.take(ClubLock::records, platform::LockMode::shared, waitForKiosks);
   if (!lock) return refuse("cannot lock the golfer file: " + lock.why(), kExitFailed);
   if (*lock != LockState::taken) return refuse("cannot lock the golfer file: a kiosk kept it busy", kExitFailed);
+  bool written = false;
   {
+    // The files read as one state, under the shared lock.
     HeldLock held(locks, ClubLock::records);
     const platform::Result<ClubHandicap> club = loadClubHandicap(files);
     if (!club) return refuse(club.why(), kExitFailed);
@@ -300,23 +364,19 @@ int exportCommand(bool golfers, const std::vector<std::string>& rest) {
     if (!records) return refuse(records.why(), kExitFailed);
     const platform::Result<HandicapEntries> entries = loadHandicapFile(files);
     if (!entries) return refuse(entries.why(), kExitFailed);
-    text = golfers ? exportGolfers(*records, *entries, *club)
-                   : exportScores(*records, *entries, *club, nineHoleCourse(files));
+    const CsvSink sink = [&](std::string& text) {
+      if (file) return file->write(text);
+      const bool ok = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+      text.clear();
+      return ok;
+    };
+    written = golfers ? exportGolfers(*records, *entries, *club, sink)
+                      : exportScores(*records, *entries, *club, nineHoleCourse(files), sink);
   }
-  const std::string& target = w.values[0];
-  if (target == "-") {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-      return refuse("cannot write the standard output", kExitFailed);
-    }
-    return 0;
-  }
-  // Beside its place, then renamed there whole.
-  const std::filesystem::path out(target);
-  const std::filesystem::path folder = out.has_parent_path() ? out.parent_path() : std::filesystem::path(".");
-  platform::PosixFileSystem there(folder.string());
-  if (platform::Status written = there.replace(out.filename().string(), text, platform::FileAccess::ownerAndGroup);
-      !written) {
-    return refuse("cannot write " + target + ": " + written.why(), kExitFailed);
+  if (file) {
+    if (const std::string error = file->finish(); !error.empty()) return refuse(error, kExitFailed);
+  } else if (!written || std::fflush(stdout) != 0) {
+    return refuse("cannot write the standard output", kExitFailed);
   }
   return 0;
 }

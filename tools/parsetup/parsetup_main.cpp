@@ -240,8 +240,9 @@ int fail(const std::string& message, int code) {
 }
 
 int writeSettings(platform::PosixFileSystem& files, const std::string& folder, const kiosk::ClubSettings& settings) {
-  const std::string error = kiosk::saveSettings(files, settings).why();
-  if (!error.empty()) return fail(error + " in " + folder, kExitFailed);
+  if (const platform::Status saved = kiosk::saveSettings(files, settings); !saved) {
+    return fail(saved.why() + " in " + folder, kExitFailed);
+  }
   // The settings hold nothing secret, and any user a kiosk runs as must
   // read them, whoever ran this tool.
   if (const platform::Status set = files.setAccess(kiosk::settingsFileName, platform::FileAccess::readableByAll);
@@ -349,8 +350,8 @@ int runShow(const std::string& folder, const std::string& /*argument*/) {
 // Makes a missing club folder, parents too: the folder itself 0750 (the
 // kiosk's user and its group only, for the golfers' records), the parents
 // as the umask has them. Empty when the folder is there.
-std::string makeClubFolder(const std::string& folder) {
-  if (isFolder(folder)) return "";
+platform::Status makeClubFolder(const std::string& folder) {
+  if (isFolder(folder)) return {};
   std::error_code ec;
   std::filesystem::path path = std::filesystem::path(folder).lexically_normal();
   if (!path.has_filename()) path = path.parent_path();  // "club/"
@@ -360,13 +361,14 @@ std::string makeClubFolder(const std::string& folder) {
     ec = std::error_code(errno, std::generic_category());
   }
   if (ec || !isFolder(folder)) {
-    return "cannot create the club folder " + folder + (ec ? ": " + ec.message() : std::string());
+    return platform::Status::failure("cannot create the club folder " + folder +
+                                     (ec ? ": " + ec.message() : std::string()));
   }
-  return "";
+  return {};
 }
 
 int runDemo(const std::string& folder, const std::string& /*argument*/) {
-  if (const std::string why = makeClubFolder(folder); !why.empty()) return fail(why, kExitFailed);
+  if (const platform::Status made = makeClubFolder(folder); !made) return fail(made.why(), kExitFailed);
   platform::PosixFileSystem files(folder);
   if (files.exists(kiosk::settingsFileName)) {
     const kiosk::SettingsResult loaded = kiosk::loadSettings(files);
@@ -388,7 +390,7 @@ int runWrite(const Options& o) {
   if (!isFolder(folder)) {
     // A new settings file makes its club folder, parents too.
     if (!wholeFile) return fail("no club folder " + folder, kExitFailed);
-    if (const std::string why = makeClubFolder(folder); !why.empty()) return fail(why, kExitFailed);
+    if (const platform::Status made = makeClubFolder(folder); !made) return fail(made.why(), kExitFailed);
   }
   platform::PosixFileSystem files(folder);
   kiosk::ClubSettings settings = parsetup::newFileSettings();

@@ -185,12 +185,18 @@ void checkFiles(Report& report, platform::PosixFileSystem& files, const KioskUse
     const char* const wanted = file.access == platform::FileAccess::ownerOnly       ? "0600"
                                : file.access == platform::FileAccess::readableByAll ? "0644"
                                                                                     : "0660";
+    std::string problem;
     if (st.st_uid != user.uid) {
-      report.fail(path + ": not the kiosk user " + user.name + "'s; chown " + user.name + ": " + path);
+      problem = "not the kiosk user " + user.name + "'s; chown " + user.name + ": ";
     } else if ((st.st_mode & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR)) {
-      report.fail(path + ": mode " + octal(st.st_mode) + ", the user cannot write it; chmod " + wanted + " " + path);
+      problem = "mode " + octal(st.st_mode) + ", the user cannot write it; chmod " + wanted + " ";
     } else if ((st.st_mode & tooOpen) != 0) {
-      report.fail(path + ": mode " + octal(st.st_mode) + ", open to others; chmod " + wanted + " " + path);
+      problem = "mode " + octal(st.st_mode) + ", open to others; chmod " + wanted + " ";
+    }
+    if (!problem.empty()) {
+      std::string line = path;
+      line.append(": ").append(problem).append(path);
+      report.fail(line);
     }
   }
   report.ok("club files: the kiosk user's, with their modes");

@@ -46,13 +46,20 @@ std::string nameOf(platform::PosixFileSystem& files, std::int16_t card) {
 
 // The file given to the club folder's owner when run as root, readable by
 // the folder's group (the kiosks and the web server).
-std::string shareWithFolder(const std::string& folder, const std::string& path) {
-  if (::chmod(path.c_str(), 0644) != 0) return "cannot make " + path + " readable: " + std::strerror(errno);
-  if (::geteuid() != 0) return "";
+platform::Status shareWithFolder(const std::string& folder, const std::string& path) {
+  using platform::Status;
+  if (::chmod(path.c_str(), 0644) != 0) {
+    return Status::failure("cannot make " + path + " readable: " + std::strerror(errno));
+  }
+  if (::geteuid() != 0) return {};
   struct stat st {};
-  if (::stat(folder.c_str(), &st) != 0) return std::string("cannot examine the club folder: ") + std::strerror(errno);
-  if (::chown(path.c_str(), st.st_uid, st.st_gid) != 0) return "cannot give " + path + " to the folder's owner";
-  return "";
+  if (::stat(folder.c_str(), &st) != 0) {
+    return Status::failure(std::string("cannot examine the club folder: ") + std::strerror(errno));
+  }
+  if (::chown(path.c_str(), st.st_uid, st.st_gid) != 0) {
+    return Status::failure("cannot give " + path + " to the folder's owner");
+  }
+  return {};
 }
 
 int runList(bool unlist, const std::vector<std::string>& args) {
@@ -80,8 +87,8 @@ int runList(bool unlist, const std::vector<std::string>& args) {
     return 0;
   }
   if (const platform::Status saved = saveUnlisted(files, cards); !saved) return fail(saved.why(), kExitFailed);
-  if (const std::string error = shareWithFolder(folder, files.path(kUnlistedFileName)); !error.empty()) {
-    return fail(error, kExitFailed);
+  if (const platform::Status shared = shareWithFolder(folder, files.path(kUnlistedFileName)); !shared) {
+    return fail(shared.why(), kExitFailed);
   }
   std::printf("The golfer of %s is %s the web board now.\n", who.c_str(), unlist ? "left off" : "back on");
   return 0;
@@ -146,10 +153,9 @@ int runCertificate(const std::vector<std::string>& args) {
   ::unlink(keyTemp.c_str());
   // The key is readable by its owner alone from the moment it exists.
   const mode_t saved = ::umask(077);
-  const int status = runOpenssl({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
-                                 "ec_paramgen_curve:prime256v1", "-nodes", "-days", "825", "-subj",
-                                 "/CN=" + names.back(), "-addext", "subjectAltName=" + subjectAlt, "-keyout", keyTemp,
-                                 "-out", certificateTemp});
+  const int status = runOpenssl({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                                 "-nodes", "-days", "825", "-subj", "/CN=" + names.back(), "-addext",
+                                 "subjectAltName=" + subjectAlt, "-keyout", keyTemp, "-out", certificateTemp});
   ::umask(saved);
   if (status != 0) {
     ::unlink(certificateTemp.c_str());

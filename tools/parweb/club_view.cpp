@@ -20,6 +20,11 @@ std::string shownText(std::string_view stored) {
   return platform::cp437::toUtf8(stored);
 }
 
+// Names compared in capitals, the last name first.
+std::string searchKeyOf(const std::string& lastName, const std::string& firstName) {
+  return upperAscii(lastName + " " + firstName);
+}
+
 Golfer golferOf(const kiosk::GolferRecord& record) {
   Golfer g;
   g.card = record.cardNumber;
@@ -32,7 +37,6 @@ Golfer golferOf(const kiosk::GolferRecord& record) {
   g.password = record.password;
   g.scores = record.scores;
   g.ratings = record.ratings;
-  g.searchKey = upperAscii(g.lastName + " " + g.firstName);
   return g;
 }
 
@@ -51,32 +55,34 @@ ClubView buildClubView(std::span<const char> records, std::string_view clubName,
   club.clubName = shownText(clubName);
   club.clubLine2 = shownText(clubLine2);
   const std::size_t count = records.size() / kiosk::kRecordSize;
-  club.golfers.reserve(count);
+  auto recordAt = [&](std::size_t i) { return records.subspan(i * kiosk::kRecordSize).first<kiosk::kRecordSize>(); };
+  // The order first, from the names alone, then each golfer decoded once
+  // into its place: the view is built without a second copy of it.
+  struct Key {
+    std::string text;
+    std::size_t record;
+  };
+  std::vector<Key> keys;
+  keys.reserve(count);
   kiosk::GolferRecord record;
   for (std::size_t i = 0; i < count; ++i) {
-    kiosk::decodeRecord(records.subspan(i * kiosk::kRecordSize).first<kiosk::kRecordSize>(), record);
-    club.golfers.push_back(golferOf(record));
-    club.golfers.back().unlisted = unlisted.contains(record.cardNumber);
+    kiosk::decodeRecord(recordAt(i), record);
+    keys.push_back(Key{searchKeyOf(shownText(record.lastName.view()), shownText(record.firstName.view())), i});
   }
-  std::vector<int> order(count);
-  for (std::size_t i = 0; i < count; ++i) order[i] = static_cast<int>(i);
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    const Golfer& x = club.golfers[static_cast<std::size_t>(a)];
-    const Golfer& y = club.golfers[static_cast<std::size_t>(b)];
-    if (x.lastName != y.lastName) return x.lastName < y.lastName;
-    return x.firstName < y.firstName;
-  });
-  std::vector<Golfer> sorted;
-  sorted.reserve(count);
-  for (int i : order) sorted.push_back(std::move(club.golfers[static_cast<std::size_t>(i)]));
-  club.golfers = std::move(sorted);
+  std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.text < b.text; });
+  club.golfers.reserve(count);
   club.byCard.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    const Golfer& g = club.golfers[i];
+  std::vector<std::size_t> fileIndex(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    kiosk::decodeRecord(recordAt(keys[k].record), record);
+    Golfer& g = club.golfers.emplace_back(golferOf(record));
+    g.searchKey = std::move(keys[k].text);
+    g.unlisted = unlisted.contains(g.card);
+    fileIndex[k] = keys[k].record;
     // Of two golfers with one card, the first in the file.
-    auto [at, added] = club.byCard.try_emplace(g.card, static_cast<int>(i));
-    if (!added && order[static_cast<std::size_t>(at->second)] > order[i]) at->second = static_cast<int>(i);
-    if (!g.marked && !g.unlisted) club.board.push_back(static_cast<int>(i));
+    auto [at, added] = club.byCard.try_emplace(g.card, static_cast<int>(k));
+    if (!added && fileIndex[static_cast<std::size_t>(at->second)] > keys[k].record) at->second = static_cast<int>(k);
+    if (!g.marked && !g.unlisted) club.board.push_back(static_cast<int>(k));
   }
   return club;
 }
@@ -85,35 +91,36 @@ BoardPage boardPage(const ClubView& club, std::string_view search, int page, int
   BoardPage result;
   const std::string wanted = upperAscii(search.substr(0, std::min(search.size(), kLongestSearch)));
   perPage = std::max(perPage, 1);
-  const long first = static_cast<long>(std::max(page, 1) - 1) * perPage;
-  // Counts every match and keeps those of the page asked for; a page past
-  // the end shows the last one.
-  std::vector<int> matches;
-  if (wanted.empty()) {
-    result.matches = static_cast<int>(club.board.size());
-  } else {
-    for (int i : club.board) {
-      if (club.golfers[static_cast<std::size_t>(i)].searchKey.find(wanted) != std::string::npos) matches.push_back(i);
-    }
-    result.matches = static_cast<int>(matches.size());
-  }
-  const std::vector<int>& from = wanted.empty() ? club.board : matches;
+  // The board is in the order of the names, so the golfers whose name
+  // starts with the search stand together: found by two binary searches.
+  auto keyOf = [&club](int i) -> const std::string& { return club.golfers[static_cast<std::size_t>(i)].searchKey; };
+  const auto first =
+      std::partition_point(club.board.begin(), club.board.end(), [&](int i) { return keyOf(i) < wanted; });
+  const auto last = std::partition_point(first, club.board.end(), [&](int i) { return keyOf(i).starts_with(wanted); });
+  result.matches = static_cast<int>(last - first);
   result.pages = std::max(1, (result.matches + perPage - 1) / perPage);
-  result.page = static_cast<int>(std::min<long>(first / perPage + 1, result.pages));
-  const std::size_t start = static_cast<std::size_t>(result.page - 1) * static_cast<std::size_t>(perPage);
-  for (std::size_t k = start; k < from.size() && k < start + static_cast<std::size_t>(perPage); ++k) {
-    result.golfers.push_back(&club.golfers[static_cast<std::size_t>(from[k])]);
+  result.page = std::clamp(page, 1, result.pages);
+  const long start = static_cast<long>(result.page - 1) * perPage;
+  for (auto at = first + std::min<long>(start, last - first); at < last && at < first + start + perPage; ++at) {
+    result.golfers.push_back(&club.golfers[static_cast<std::size_t>(*at)]);
   }
   return result;
 }
 
-Standing standingOf(const Golfer& golfer) {
+Standing classicStanding(const Golfer& golfer) {
   Standing standing;
+  standing.indexLabel = "Handicap";
   const int stored = std::clamp<int>(golfer.totalScores, 0, kiosk::kScoreSlots);
   for (int k = 1; k <= stored; ++k) {
     const auto i = static_cast<std::size_t>(k - 1);
-    standing.lines.push_back(ScoreLine{k, golfer.scores[i], golfer.ratings[i].value(),
-                                       differentialOf(golfer.scores[i], golfer.ratings[i].value()), false});
+    ScoreLine line;
+    line.slot = k;
+    line.score = golfer.scores[i];
+    line.rating = golfer.ratings[i].value();
+    line.differential = differentialOf(line.score, line.rating);
+    line.ratingText = ratingText(line.rating);
+    line.differentialText = std::to_string(line.differential);
+    standing.lines.push_back(line);
   }
   // The counting ones: the lowest, the more recent first among equals, as
   // the handicap's sort never exchanges equal differentials.
@@ -140,7 +147,85 @@ Standing standingOf(const Golfer& golfer) {
   return standing;
 }
 
-std::string handicapText(const Golfer& golfer) {
+// Today's rules: the differentials held, newest first, the index and its
+// revisions.
+Standing worldStanding(const ClubView& club, const Golfer& golfer) {
+  Standing standing;
+  standing.indexLabel = "Handicap Index";
+  standing.indexText = handicapText(club, golfer);
+  standing.courseHandicaps = courseHandicapsOf(club, golfer);
+  if (!golfer.world) return standing;
+  const kiosk::world::Golfer& rounds = *golfer.world;
+  const kiosk::world::Standing s = kiosk::world::standingOf(rounds);
+  int slot = 0;
+  for (auto d = s.differentials.rbegin(); d != s.differentials.rend(); ++d) {
+    const kiosk::world::Round& first = rounds.rounds[static_cast<std::size_t>(d->firstRound)];
+    ScoreLine line;
+    line.slot = ++slot;
+    line.date = kiosk::world::formatDay(d->date);
+    line.score = static_cast<std::int16_t>(first.score);
+    line.ratingText = tenthsText(first.ratingTenths);
+    line.slope = first.slope;
+    if (d->secondRound >= 0) {
+      // Two nines as one differential: both scores, both ratings.
+      const kiosk::world::Round& second = rounds.rounds[static_cast<std::size_t>(d->secondRound)];
+      line.score = static_cast<std::int16_t>(first.score + second.score);
+      line.ratingText += " + " + tenthsText(second.ratingTenths);
+    }
+    line.differential = d->adjusted;
+    line.differentialText = tenthsText(d->adjusted);
+    line.counting = d->counting;
+    line.dropsNext = d->dropsNext;
+    standing.lines.push_back(line);
+  }
+  for (const kiosk::world::Revision& r : rounds.history) standing.history.push_back(static_cast<float>(r.index) / 10);
+  return standing;
+}
+
+Standing standingOf(const ClubView& club, const Golfer& golfer) {
+  if (club.worldRules) return worldStanding(club, golfer);
+  Standing standing = classicStanding(golfer);
+  standing.indexText = handicapText(club, golfer);
+  return standing;
+}
+
+std::vector<std::pair<std::string, int>> courseHandicapsOf(const ClubView& club, const Golfer& golfer) {
+  std::vector<std::pair<std::string, int>> handicaps;
+  if (!club.worldRules || !golfer.indexTenths) return handicaps;
+  for (const TeeView& tee : club.tees) {
+    handicaps.emplace_back(tee.name,
+                           kiosk::world::courseHandicap(*golfer.indexTenths, tee.slope, tee.ratingTenths, tee.par));
+  }
+  return handicaps;
+}
+
+void applyWorldRules(ClubView& club, std::vector<TeeView> tees,
+                     const std::unordered_map<std::int16_t, kiosk::world::Golfer>& golfers) {
+  club.worldRules = true;
+  club.tees = std::move(tees);
+  for (Golfer& g : club.golfers) {
+    const auto at = golfers.find(g.card);
+    if (at == golfers.end()) continue;
+    g.world = std::make_shared<const kiosk::world::Golfer>(at->second);
+    g.indexTenths = kiosk::world::standingOf(at->second).index;
+  }
+}
+
+std::string tenthsText(int tenths) {
+  const int whole = std::abs(tenths) / 10, tenth = std::abs(tenths) % 10;
+  return (tenths < 0 ? "-" : "") + std::to_string(whole) + "." + std::to_string(tenth);
+}
+
+std::string handicapJson(const ClubView& club, const Golfer& golfer) {
+  if (club.worldRules) return golfer.indexTenths ? tenthsText(*golfer.indexTenths) : "null";
+  if (golfer.totalScores <= 0 || !std::isfinite(golfer.handicap)) return "null";
+  return handicapText(club, golfer);
+}
+
+std::string handicapText(const ClubView& club, const Golfer& golfer) {
+  // A plus index is written with "+", as golfers write it.
+  if (club.worldRules && golfer.indexTenths && *golfer.indexTenths < 0) return "+" + tenthsText(-*golfer.indexTenths);
+  if (club.worldRules) return golfer.indexTenths ? tenthsText(*golfer.indexTenths) : "\u2013";
   if (golfer.totalScores <= 0) return "\u2013";
   char text[32];
   std::snprintf(text, sizeof text, "%.2f", static_cast<double>(golfer.handicap));

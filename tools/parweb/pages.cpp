@@ -25,7 +25,8 @@ std::string head(std::string_view title, std::string_view bodyClass, std::string
 }
 
 std::string clubHeader(const ClubView& club) {
-  std::string html = "<header>\n<h1>" + htmlEscape(club.clubName.empty() ? "Handicap board" : club.clubName) + "</h1>\n";
+  std::string html =
+      "<header>\n<h1>" + htmlEscape(club.clubName.empty() ? "Handicap board" : club.clubName) + "</h1>\n";
   if (!club.clubLine2.empty()) html += "<p class=\"line2\">" + htmlEscape(club.clubLine2) + "</p>\n";
   html += "</header>\n";
   return html;
@@ -63,15 +64,37 @@ std::string number(double value, int decimals) {
   return text;
 }
 
-std::string boardRows(const BoardPage& page) {
+// A course handicap as golfers write it: a plus handicap with "+".
+std::string strokesText(int strokes) { return strokes < 0 ? "+" + std::to_string(-strokes) : std::to_string(strokes); }
+
+std::string boardHead(const ClubView& club) {
+  std::string head = "<thead><tr><th scope=\"col\">Name</th><th scope=\"col\" class=\"num\">";
+  head += club.worldRules ? "Index" : "Handicap";
+  head += "</th>";
+  if (club.worldRules && !club.tees.empty()) head += "<th scope=\"col\">Course handicap</th>";
+  head += "<th scope=\"col\" class=\"num scores-column\">Scores</th></tr></thead>\n";
+  return head;
+}
+
+// Today's rules: the course handicap from each tee, "WHITE 14 YELLOW 12".
+std::string teesText(const ClubView& club, const Golfer& golfer) {
+  std::string text;
+  for (const auto& [tee, handicap] : courseHandicapsOf(club, golfer)) {
+    text += "<span class=\"tee\">" + htmlEscape(tee) + " <b>" + strokesText(handicap) + "</b></span> ";
+  }
+  return text.empty() ? "\u2013" : text;
+}
+
+std::string boardRows(const ClubView& club, const BoardPage& page) {
   std::string rows;
   rows.reserve(page.golfers.size() * 120);
   for (const Golfer* g : page.golfers) {
     rows += "<tr><td>";
     rows += htmlEscape(displayName(*g));
     rows += "</td><td class=\"num\">";
-    rows += handicapText(*g);
-    rows += "</td><td class=\"num\">";
+    rows += handicapText(club, *g);
+    if (club.worldRules && !club.tees.empty()) rows += "</td><td class=\"tees\">" + teesText(club, *g);
+    rows += "</td><td class=\"num scores-column\">";
     rows += std::to_string(g->totalScores);
     rows += "</td></tr>\n";
   }
@@ -83,9 +106,10 @@ std::string boardRows(const BoardPage& page) {
 std::string boardHtml(const ClubView& club, const BoardPage& page, std::string_view search) {
   std::string html = head("Handicap board \u2013 " + club.clubName, "board");
   html += clubHeader(club);
-  html += "<main>\n<form class=\"search\" method=\"get\" action=\"/\" role=\"search\">\n"
-          "<label for=\"q\">Find a golfer</label>\n"
-          "<input id=\"q\" name=\"q\" type=\"search\" maxlength=\"40\" autocomplete=\"off\" value=\"";
+  html +=
+      "<main>\n<form class=\"search\" method=\"get\" action=\"/\" role=\"search\">\n"
+      "<label for=\"q\">Find a golfer by last name</label>\n"
+      "<input id=\"q\" name=\"q\" type=\"search\" maxlength=\"40\" autocomplete=\"off\" value=\"";
   html += htmlEscape(search);
   html += "\">\n<button type=\"submit\">Search</button>\n</form>\n";
   if (!club.problem.empty()) html += "<p class=\"problem\">The board cannot be read just now.</p>\n";
@@ -96,33 +120,35 @@ std::string boardHtml(const ClubView& club, const BoardPage& page, std::string_v
   if (page.pages > 1) html += " \u00b7 page " + std::to_string(page.page) + " of " + std::to_string(page.pages);
   html += "</p>\n";
   if (!page.golfers.empty()) {
-    html += "<table class=\"golfers\">\n<thead><tr><th scope=\"col\">Name</th><th scope=\"col\" class=\"num\">Handicap"
-            "</th><th scope=\"col\" class=\"num\">Scores</th></tr></thead>\n<tbody>\n";
-    html += boardRows(page);
+    html += "<table class=\"golfers\">\n" + boardHead(club) + "<tbody>\n";
+    html += boardRows(club, page);
     html += "</tbody>\n</table>\n";
   }
   if (page.pages > 1) {
     html += "<nav class=\"pages\">";
-    if (page.page > 1) html += "<a rel=\"prev\" href=\"" + htmlEscape(boardLink("/", search, page.page - 1)) + "\">\u2190 Previous</a>";
-    if (page.page < page.pages) html += "<a rel=\"next\" href=\"" + htmlEscape(boardLink("/", search, page.page + 1)) + "\">Next \u2192</a>";
+    if (page.page > 1)
+      html += "<a rel=\"prev\" href=\"" + htmlEscape(boardLink("/", search, page.page - 1)) + "\">\u2190 Previous</a>";
+    if (page.page < page.pages)
+      html += "<a rel=\"next\" href=\"" + htmlEscape(boardLink("/", search, page.page + 1)) + "\">Next \u2192</a>";
     html += "</nav>\n";
   }
-  html += "</main>\n<footer><a href=\"/signin\">Sign in to see your own record</a> \u00b7 "
-          "<a href=\"/screen\">Clubhouse screen</a></footer>\n</body>\n</html>\n";
+  html +=
+      "</main>\n<footer><a href=\"/signin\">Sign in to see your own record</a> \u00b7 "
+      "<a href=\"/screen\">Clubhouse screen</a></footer>\n</body>\n</html>\n";
   return html;
 }
 
 std::string screenHtml(const ClubView& club, const BoardPage& page, int seconds) {
   const int next = page.page < page.pages ? page.page + 1 : 1;
-  std::string refresh = "<meta http-equiv=\"refresh\" content=\"" + std::to_string(seconds) + "; url=/screen?page=" +
-                        std::to_string(next) + "\">\n";
+  std::string refresh = "<meta http-equiv=\"refresh\" content=\"" + std::to_string(seconds) +
+                        "; url=/screen?page=" + std::to_string(next) + "\">\n";
   std::string html = head("Handicap board \u2013 " + club.clubName, "screen", refresh);
   html += clubHeader(club);
-  html += "<main>\n<table class=\"golfers\">\n<thead><tr><th scope=\"col\">Name</th><th scope=\"col\" class=\"num\">"
-          "Handicap</th><th scope=\"col\" class=\"num\">Scores</th></tr></thead>\n<tbody>\n";
-  html += boardRows(page);
-  html += "</tbody>\n</table>\n</main>\n<footer>Page " + std::to_string(page.page) + " of " + std::to_string(page.pages) +
-          " \u00b7 " + std::to_string(page.matches) + " golfers</footer>\n</body>\n</html>\n";
+  html += "<main>\n<table class=\"golfers\">\n" + boardHead(club) + "<tbody>\n";
+  html += boardRows(club, page);
+  html += "</tbody>\n</table>\n</main>\n<footer>Page " + std::to_string(page.page) + " of " +
+          std::to_string(page.pages) + " \u00b7 " + std::to_string(page.matches) +
+          " golfers</footer>\n</body>\n</html>\n";
   return html;
 }
 
@@ -131,15 +157,16 @@ std::string signInHtml(const ClubView& club, std::string_view message, bool boar
   html += clubHeader(club);
   html += "<main>\n<h2>Your own record</h2>\n";
   if (!message.empty()) html += "<p class=\"problem\" role=\"alert\">" + htmlEscape(message) + "</p>\n";
-  html += "<form method=\"post\" action=\"/signin\">\n"
-          "<label for=\"card\">Card number</label>\n"
-          "<input id=\"card\" name=\"card\" inputmode=\"numeric\" pattern=\"[0-9]*\" maxlength=\"5\" "
-          "autocomplete=\"username\" required>\n"
-          "<label for=\"password\">Password</label>\n"
-          "<input id=\"password\" name=\"password\" type=\"password\" maxlength=\"8\" "
-          "autocomplete=\"current-password\" required>\n"
-          "<button type=\"submit\">Sign in</button>\n</form>\n"
-          "<p class=\"hint\">The password is the one you use at the kiosk.</p>\n</main>\n";
+  html +=
+      "<form method=\"post\" action=\"/signin\">\n"
+      "<label for=\"card\">Card number</label>\n"
+      "<input id=\"card\" name=\"card\" inputmode=\"numeric\" pattern=\"[0-9]*\" maxlength=\"5\" "
+      "autocomplete=\"username\" required>\n"
+      "<label for=\"password\">Password</label>\n"
+      "<input id=\"password\" name=\"password\" type=\"password\" maxlength=\"8\" "
+      "autocomplete=\"current-password\" required>\n"
+      "<button type=\"submit\">Sign in</button>\n</form>\n"
+      "<p class=\"hint\">The password is the one you use at the kiosk.</p>\n</main>\n";
   if (boardShown) html += "<footer><a href=\"/\">The handicap board</a></footer>\n";
   html += "</body>\n</html>\n";
   return html;
@@ -160,9 +187,10 @@ std::string historyChartSvg(const Standing& standing) {
   const double spanX = static_cast<double>(points.size() - 1);
   auto x = [&](std::size_t i) { return left + (width - left - right) * static_cast<double>(i) / spanX; };
   auto y = [&](double v) { return top + (height - top - bottom) * (high - v) / (high - low); };
-  std::string svg = "<svg class=\"chart\" viewBox=\"0 0 600 220\" role=\"img\" aria-labelledby=\"chart-title\" "
-                    "xmlns=\"http://www.w3.org/2000/svg\">\n<title id=\"chart-title\">Handicap after each of the last " +
-                    std::to_string(points.size()) + " scores, oldest on the left</title>\n";
+  std::string svg =
+      "<svg class=\"chart\" viewBox=\"0 0 600 220\" role=\"img\" aria-labelledby=\"chart-title\" "
+      "xmlns=\"http://www.w3.org/2000/svg\">\n<title id=\"chart-title\">Handicap after each of the last " +
+      std::to_string(points.size()) + " scores, oldest on the left</title>\n";
   // Grid lines with their values, about four of them.
   const double step = std::max(1.0, std::ceil((high - low) / 4));
   for (double v = std::ceil(low); v <= high; v += step) {
@@ -186,12 +214,51 @@ std::string historyChartSvg(const Standing& standing) {
   return svg;
 }
 
+// The table of the scores with what they count for.
+std::string scoresTable(const ClubView& club, const Standing& standing) {
+  std::string html;
+  const bool world = club.worldRules;
+  html += "<table class=\"scores\">\n<thead><tr><th scope=\"col\" class=\"num\">#</th>";
+  if (world) html += "<th scope=\"col\">Date</th>";
+  html += "<th scope=\"col\" class=\"num\">Score</th><th scope=\"col\" class=\"num\">Rating</th>";
+  if (world) html += "<th scope=\"col\" class=\"num slope-column\">Slope</th>";
+  html +=
+      "<th scope=\"col\" "
+      "class=\"num\"><abbr title=\"Differential\">Diff.</abbr></th><th scope=\"col\"><abbr title=\"Counts for "
+      "the handicap\">\u2713</abbr></th></tr></thead>\n<tbody>\n";
+  for (const ScoreLine& line : standing.lines) {
+    html += line.counting ? "<tr class=\"counting\">" : "<tr>";
+    html += "<td class=\"num\">" + std::to_string(line.slot) + "</td>";
+    if (world) html += "<td>" + htmlEscape(line.date) + "</td>";
+    html += "<td class=\"num\">" + std::to_string(line.score) + "</td><td class=\"num\">" + line.ratingText + "</td>";
+    if (world) html += "<td class=\"num slope-column\">" + std::to_string(line.slope) + "</td>";
+    html +=
+        "<td class=\"num\">" + line.differentialText + "</td><td>" + (line.counting ? "\u2713" : "") + "</td></tr>\n";
+  }
+  if (world) {
+    html +=
+        "</tbody>\n</table>\n<p class=\"hint\">#1 is the most recent score. The differential is "
+        "(113 \u00f7 slope) \u00d7 (score \u2212 rating \u2212 the day's adjustment), less any reduction for "
+        "an exceptional score. \u2713 marks the differentials that make the Handicap Index.</p>\n";
+  } else {
+    html +=
+        "</tbody>\n</table>\n<p class=\"hint\">#1 is the most recent score; the rating is the course rating "
+        "it was played to, the differential the score less the rating. \u2713 marks the differentials that count: "
+        "the handicap is 96% of the average of the lowest ten (of all of them while there are fewer than ten), "
+        "at most 40.</p>\n";
+  }
+  return html;
+}
+
 std::string ownPageHtml(const ClubView& club, const Golfer& golfer, bool print) {
-  const Standing standing = standingOf(golfer);
+  const Standing standing = standingOf(club, golfer);
   std::string html = head(displayName(golfer) + " \u2013 " + club.clubName, print ? "own print" : "own");
   html += clubHeader(club);
   html += "<main>\n<h2>" + htmlEscape(displayName(golfer)) + "</h2>\n<dl class=\"facts\">\n";
-  html += "<div><dt>Handicap</dt><dd class=\"big\">" + handicapText(golfer) + "</dd></div>\n";
+  html += "<div><dt>" + standing.indexLabel + "</dt><dd class=\"big\">" + standing.indexText + "</dd></div>\n";
+  for (const auto& [tee, handicap] : standing.courseHandicaps) {
+    html += "<div><dt>Course handicap, " + htmlEscape(tee) + "</dt><dd>" + strokesText(handicap) + "</dd></div>\n";
+  }
   html += "<div><dt>Scores to date</dt><dd>" + std::to_string(golfer.totalScores) + "</dd></div>\n";
   html += "<div><dt>Card number</dt><dd>" + std::to_string(golfer.card) + "</dd></div>\n";
   html += "<div><dt>Registered</dt><dd>" + htmlEscape(golfer.startDate) + "</dd></div>\n</dl>\n";
@@ -200,64 +267,64 @@ std::string ownPageHtml(const ClubView& club, const Golfer& golfer, bool print) 
   html += "<form method=\"post\" action=\"/signout\"><button type=\"submit\">Sign out</button></form></nav>\n";
   html += "<section>\n<h3>Handicap history</h3>\n" + historyChartSvg(standing) + "</section>\n";
   html += "<section>\n<h3>The last " + std::to_string(standing.lines.size()) + " scores</h3>\n";
-  if (standing.lines.empty()) {
-    html += "<p class=\"hint\">No scores yet.</p>\n";
-  } else {
-    html += "<table class=\"scores\">\n<thead><tr><th scope=\"col\" class=\"num\">#</th><th scope=\"col\" "
-            "class=\"num\">Score</th><th scope=\"col\" class=\"num\">Rating</th><th scope=\"col\" "
-            "class=\"num\"><abbr title=\"Differential\">Diff.</abbr></th><th scope=\"col\"><abbr title=\"Counts for "
-            "the handicap\">\u2713</abbr></th></tr></thead>\n<tbody>\n";
-    for (const ScoreLine& line : standing.lines) {
-      html += line.counting ? "<tr class=\"counting\">" : "<tr>";
-      html += "<td class=\"num\">" + std::to_string(line.slot) + "</td><td class=\"num\">" + std::to_string(line.score) +
-              "</td><td class=\"num\">" + ratingText(line.rating) + "</td><td class=\"num\">" +
-              std::to_string(line.differential) + "</td><td>" + (line.counting ? "\u2713" : "") + "</td></tr>\n";
-    }
-    html += "</tbody>\n</table>\n<p class=\"hint\">#1 is the most recent score; the rating is the course rating "
-            "it was played to, the differential the score less the rating. \u2713 marks the differentials that count: "
-            "the handicap is 96% of the average of the lowest ten (of all of them while there are fewer than ten), "
-            "at most 40.</p>\n";
-  }
+  html += standing.lines.empty() ? "<p class=\"hint\">No scores yet.</p>\n" : scoresTable(club, standing);
   html += "</section>\n</main>\n<script src=\"/print.js\"></script>\n</body>\n</html>\n";
   return html;
 }
 
 std::string messageHtml(std::string_view title, std::string_view text) {
   std::string html = head(title, "message");
-  html += "<main>\n<h1>" + htmlEscape(title) + "</h1>\n<p>" + htmlEscape(text) + "</p>\n<p><a href=\"/\">Home</a></p>\n"
+  html += "<main>\n<h1>" + htmlEscape(title) + "</h1>\n<p>" + htmlEscape(text) +
+          "</p>\n<p><a href=\"/\">Home</a></p>\n"
           "</main>\n</body>\n</html>\n";
   return html;
 }
 
+std::string courseHandicapsJson(const std::vector<std::pair<std::string, int>>& handicaps) {
+  std::string json = "[";
+  for (std::size_t i = 0; i < handicaps.size(); ++i) {
+    if (i > 0) json += ",";
+    json += "{\"tee\":" + jsonString(handicaps[i].first) +
+            ",\"courseHandicap\":" + std::to_string(handicaps[i].second) + "}";
+  }
+  return json + "]";
+}
+
 std::string boardJson(const ClubView& club, const BoardPage& page) {
   std::string json = "{\"club\":" + jsonString(club.clubName) + ",\"line2\":" + jsonString(club.clubLine2) +
-                     ",\"rules\":\"classic\",\"matches\":" + std::to_string(page.matches) +
-                     ",\"page\":" + std::to_string(page.page) + ",\"pages\":" + std::to_string(page.pages) +
-                     ",\"golfers\":[";
+                     ",\"rules\":" + (club.worldRules ? "\"world\"" : "\"classic\"") +
+                     ",\"matches\":" + std::to_string(page.matches) + ",\"page\":" + std::to_string(page.page) +
+                     ",\"pages\":" + std::to_string(page.pages) + ",\"golfers\":[";
   bool first = true;
   for (const Golfer* g : page.golfers) {
     if (!first) json += ",";
     first = false;
     json += "{\"lastName\":" + jsonString(g->lastName) + ",\"firstName\":" + jsonString(g->firstName) +
-            ",\"handicap\":" + (g->totalScores > 0 ? number(g->handicap, 2) : "null") +
+            (club.worldRules ? ",\"index\":" : ",\"handicap\":") + handicapJson(club, *g) +
+            (club.worldRules ? ",\"courseHandicaps\":" + courseHandicapsJson(courseHandicapsOf(club, *g)) : "") +
             ",\"scores\":" + std::to_string(g->totalScores) + "}";
   }
   json += "]}\n";
   return json;
 }
 
-std::string ownJson(const Golfer& golfer) {
-  const Standing standing = standingOf(golfer);
+std::string ownJson(const ClubView& club, const Golfer& golfer) {
+  const Standing standing = standingOf(club, golfer);
   std::string json = "{\"card\":" + std::to_string(golfer.card) + ",\"lastName\":" + jsonString(golfer.lastName) +
-                     ",\"firstName\":" + jsonString(golfer.firstName) + ",\"registered\":" + jsonString(golfer.startDate) +
-                     ",\"rules\":\"classic\",\"handicap\":" +
-                     (golfer.totalScores > 0 ? number(golfer.handicap, 2) : "null") +
+                     ",\"firstName\":" + jsonString(golfer.firstName) +
+                     ",\"registered\":" + jsonString(golfer.startDate) +
+                     ",\"rules\":" + (club.worldRules ? "\"world\",\"index\":" : "\"classic\",\"handicap\":") +
+                     handicapJson(club, golfer) +
+                     (club.worldRules ? ",\"courseHandicaps\":" + courseHandicapsJson(standing.courseHandicaps) : "") +
                      ",\"totalScores\":" + std::to_string(golfer.totalScores) + ",\"scores\":[";
   for (std::size_t i = 0; i < standing.lines.size(); ++i) {
     const ScoreLine& line = standing.lines[i];
     if (i > 0) json += ",";
-    json += "{\"slot\":" + std::to_string(line.slot) + ",\"score\":" + std::to_string(line.score) +
-            ",\"rating\":" + number(line.rating, 1) + ",\"differential\":" + std::to_string(line.differential) +
+    json += "{\"slot\":" + std::to_string(line.slot);
+    if (club.worldRules) json += ",\"date\":" + jsonString(line.date) + ",\"slope\":" + std::to_string(line.slope);
+    json += ",\"score\":" + std::to_string(line.score) +
+            ",\"rating\":" + (club.worldRules ? jsonString(line.ratingText) : number(line.rating, 1)) +
+            ",\"differential\":" + (club.worldRules ? line.differentialText : std::to_string(line.differential)) +
             ",\"counting\":" + (line.counting ? "true" : "false") + "}";
   }
   json += "],\"history\":[";
@@ -305,6 +372,7 @@ dd.big { font-size: 2rem; }
 nav.actions { display: flex; gap: 0.6rem; flex-wrap: wrap; align-items: center; }
 nav.actions form { margin: 0; }
 tr.counting td { font-weight: bold; }
+td.tees .tee { display: inline-block; white-space: nowrap; margin-right: 0.6em; font-size: 0.9em; }
 abbr { text-decoration: none; }
 svg.chart { width: 100%; height: auto; max-width: 600px; }
 svg .grid { stroke: var(--line); stroke-width: 1; }
@@ -325,7 +393,8 @@ svg .axis.start { text-anchor: start; }
 .screen footer { max-width: none; text-align: center; color: #b9d6c0; font-size: min(1.4vw, 2.2vh); padding-top: 1vh; }
 @media (max-width: 30rem) { html { font-size: 125%; } main { padding: 0.6rem 0.7rem; } th, td { padding: 0.4rem 0.25rem; }
   .board th, .board td, .scores th, .scores td { font-size: 0.9rem; } header h1 { font-size: 1.3rem; }
-  dl.facts { grid-template-columns: 1fr 1fr; } }
+  dl.facts { grid-template-columns: 1fr 1fr; }
+  table.golfers:has(td.tees) .scores-column, .slope-column { display: none; } }
 @media print {
   header { background: none; color: #000; border-bottom: 2px solid #000; }
   nav.actions, footer, form, script { display: none; }

@@ -25,7 +25,7 @@ std::string messageHtml(std::string_view title, std::string_view text);
 std::string historyChartSvg(const Standing& standing);
 
 std::string boardJson(const ClubView& club, const BoardPage& page);
-std::string ownJson(const Golfer& golfer);
+std::string ownJson(const ClubView& club, const Golfer& golfer);
 
 std::string_view styleSheet();
 std::string_view printScript();

@@ -25,7 +25,7 @@ bool passwordMatches(const Golfer* golfer, std::string_view typed) {
 }
 
 std::string addressKey(std::string_view address) {
-  const std::string text(address);
+  std::string text(address);
   in6_addr v6{};
   if (::inet_pton(AF_INET6, text.c_str(), &v6) == 1) {
     // A v4 address in v6 form is the v4 address.

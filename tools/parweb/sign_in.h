@@ -63,7 +63,7 @@ struct Session {
 
 class Sessions {
  public:
-  static constexpr std::int64_t kIdleSeconds = 15 * 60;
+  static constexpr std::int64_t kIdleSeconds = std::int64_t{15} * 60;
   static constexpr std::size_t kMaxSessions = 20000;
 
   // token gives a new random token (unguessable, cookie-safe).

@@ -121,24 +121,8 @@ Response WebApp::route(const Request& request, const std::string& path, std::int
   const std::shared_ptr<const ClubView> held = club_();
   static const ClubView empty;
   const ClubView& club = held ? *held : empty;
-  if (path == "/" || path == "/screen" || path == "/api/board") {
-    if (!options_.board) {
-      if (path == "/") return redirect("/signin");
-      return refused(404, "Not found", "The board is not shown by this server.", "");
-    }
-    const std::string search = path == "/screen" ? "" : formValue(*query, "q").value_or("");
-    if (path == "/screen") {
-      return page(200, screenHtml(club, boardPage(club, "", pageNumber(*query), options_.screenRows),
-                                  options_.screenSeconds));
-    }
-    const BoardPage board = boardPage(club, search, pageNumber(*query), options_.perPage);
-    if (path == "/api/board") return json(200, boardJson(club, board));
-    return page(200, boardHtml(club, board, search.substr(0, std::min(search.size(), kLongestSearch))));
-  }
-  if (path == "/signin") {
-    if (post) return signIn(request, club, now);
-    return page(200, signInHtml(club, "", options_.board));
-  }
+  if (path == "/" || path == "/screen" || path == "/api/board") return board(path, *query, club);
+  if (path == "/signin") return post ? signIn(request, club, now) : page(200, signInHtml(club, "", options_.board));
   if (path == "/signout") {
     if (!post) return redirect("/signin");
     if (const auto token = cookieValue(request.cookie, kSessionCookie)) sessions_.end(*token);
@@ -146,16 +130,34 @@ Response WebApp::route(const Request& request, const std::string& path, std::int
     r.headers.emplace_back("Set-Cookie", sessionCookie("", true));
     return r;
   }
-  if (path == "/me" || path == "/api/me") {
-    const Golfer* golfer = signedIn(request, club, now);
-    if (!golfer) {
-      if (path == "/me") return redirect("/signin");
-      return json(401, "{\"error\":\"not signed in\"}\n");
-    }
-    if (path == "/api/me") return json(200, ownJson(*golfer));
-    return page(200, ownPageHtml(club, *golfer, formValue(*query, "print").has_value()));
-  }
+  if (path == "/me" || path == "/api/me") return own(request, path, *query, club, now);
   return refused(404, "Not found", "There is no such page.", "");
+}
+
+Response WebApp::board(const std::string& path, const FormFields& query, const ClubView& club) const {
+  if (!options_.board) {
+    if (path == "/") return redirect("/signin");
+    return refused(404, "Not found", "The board is not shown by this server.", "");
+  }
+  if (path == "/screen") {
+    return page(200,
+                screenHtml(club, boardPage(club, "", pageNumber(query), options_.screenRows), options_.screenSeconds));
+  }
+  const std::string search = formValue(query, "q").value_or("");
+  const BoardPage shown = boardPage(club, search, pageNumber(query), options_.perPage);
+  if (path == "/api/board") return json(200, boardJson(club, shown));
+  return page(200, boardHtml(club, shown, search.substr(0, std::min(search.size(), kLongestSearch))));
+}
+
+Response WebApp::own(const Request& request, const std::string& path, const FormFields& query, const ClubView& club,
+                     std::int64_t now) {
+  const Golfer* golfer = signedIn(request, club, now);
+  if (!golfer) {
+    if (path == "/me") return redirect("/signin");
+    return json(401, "{\"error\":\"not signed in\"}\n");
+  }
+  if (path == "/api/me") return json(200, ownJson(club, *golfer));
+  return page(200, ownPageHtml(club, *golfer, formValue(query, "print").has_value()));
 }
 
 Response WebApp::signIn(const Request& request, const ClubView& club, std::int64_t now) {

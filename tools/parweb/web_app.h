@@ -13,6 +13,7 @@
 
 #include "tools/parweb/club_view.h"
 #include "tools/parweb/sign_in.h"
+#include "tools/parweb/web_text.h"
 
 namespace parweb {
 
@@ -61,6 +62,10 @@ class WebApp {
 
  private:
   Response route(const Request& request, const std::string& path, std::int64_t now);
+  // The board's pages and JSON, and the golfer's own.
+  Response board(const std::string& path, const FormFields& query, const ClubView& club) const;
+  Response own(const Request& request, const std::string& path, const FormFields& query, const ClubView& club,
+               std::int64_t now);
   Response signIn(const Request& request, const ClubView& club, std::int64_t now);
   // The golfer of the request's session, if it has a live one.
   const Golfer* signedIn(const Request& request, const ClubView& club, std::int64_t now);

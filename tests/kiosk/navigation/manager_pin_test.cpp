@@ -166,7 +166,7 @@ TEST(ManagerPin, TheLockOutOutlastsARestart) {
 TEST(ManagerPin, AClockSetBackNeverStretchesTheLockOut) {
   KioskFixture k;
   const std::int64_t now = secondsOf(k.pc.clock.now());
-  setPin(k, "2468", {3, now + 24 * 3600 + 60});
+  setPin(k, "2468", {3, now + std::int64_t{24} * 3600 + 60});
   k.pc.press(kManager);
   k.run();
   EXPECT_TRUE(k.screenShows(" PIN entry is LOCKED !  Try again in 1 min 00 sec. "));

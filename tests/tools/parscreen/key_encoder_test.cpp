@@ -192,5 +192,38 @@ TEST(KeyEncoder, XtermBytesWithoutTheKittyProtocol) {
   }
 }
 
+// Keys that type, with the text the keyboard layout gave them: the text is
+// sent as typed (AltGr included), and under the kitty protocol the layout's
+// key, the shifted character and the US key of the same position go with it.
+TEST(KeyEncoder, TypedTextFollowsTheLayout) {
+  struct Case {
+    const char* what;
+    SDL_Scancode scancode;
+    Uint16 mods;
+    LayoutText layout;
+    int flags;
+    const char* bytes;
+  };
+  const Case cases[] = {
+      {"German z on the US Y key", SDL_SCANCODE_Y, KMOD_NONE, {SDLK_z, "z"}, 0, "z"},
+      {"German AltGr+Q", SDL_SCANCODE_Q, KMOD_RALT, {SDLK_q, "@"}, 0, "@"},
+      {"French e acute", SDL_SCANCODE_2, KMOD_NONE, {0xE9, "\xC3\xA9"}, 0, "\xC3\xA9"},
+      {"German z, kitty", SDL_SCANCODE_Y, KMOD_NONE, {SDLK_z, "z"}, kProgramsFlags, "\x1b[122::121;1;122u"},
+      {"French Shift+& gives 1, kitty",
+       SDL_SCANCODE_1,
+       KMOD_LSHIFT,
+       {SDLK_AMPERSAND, "1"},
+       kProgramsFlags,
+       "\x1b[38:49:49;2;49u"},
+      {"German AltGr+Q, kitty", SDL_SCANCODE_Q, KMOD_RALT, {SDLK_q, "@"}, kProgramsFlags, "\x1b[113;1;64u"},
+      {"French e acute, kitty", SDL_SCANCODE_2, KMOD_NONE, {0xE9, "\xC3\xA9"}, kProgramsFlags, "\x1b[233::50;1;233u"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(encodeKey({c.scancode, c.mods, false, false}, c.flags, false, c.layout), c.bytes) << c.what;
+  }
+  // Without the layout's text a key goes by its position, as on a US keyboard.
+  EXPECT_EQ(encodeKey({SDL_SCANCODE_Y, KMOD_NONE, false, false}, 0), "y");
+}
+
 }  // namespace
 }  // namespace parscreen

@@ -15,4 +15,14 @@ if command -v pdftotext >/dev/null; then
   pdftotext "$shots/own-print.pdf" - | grep -q "O'NEIL, PAT" || fail "the printed page lacks the golfer's name"
   pdftotext "$shots/own-print.pdf" - | grep -q "Sign out" && fail "the printed page shows the buttons"
 fi
+stop_server
+
+# The same club under today's rules: two tees, the classic scores taken over.
+"$BUILD/parsetup" --add-tee WHITE --par 72 --rating 71.2 --slope 125 "$WORK/club" >/dev/null
+"$BUILD/parsetup" --add-tee RED --par 72 --rating 69.5 --slope 118 "$WORK/club" >/dev/null
+"$BUILD/parsetup" --handicap-rules world "$WORK/club" >/dev/null
+start_server
+curl -s "$BASE/api/board" | grep -q '"rules":"world"' || fail "the board is not under today's rules"
+timeout 120 python3 "$(dirname "$0")/browser_shots.py" "$(command -v chromium)" "$BASE" "$shots" world- ||
+  fail "the browser run under today's rules failed (see $shots/world-chromium.log)"
 echo "PASS"

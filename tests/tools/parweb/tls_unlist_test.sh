@@ -24,7 +24,7 @@ stop_server
 
 start_server
 grep -q "unencrypted" "$WORK/server.log" || fail "no warning that sign-in goes in the clear"
-on_board() { curl -s "$BASE/api/board?q=NEIL" | grep -c '"lastName":"O'"'"'NEIL"' || true; }
+on_board() { curl -s "$BASE/api/board?q=O%27NEIL" | grep -c '"lastName":"O'"'"'NEIL"' || true; }
 [ "$(on_board)" = 1 ] || fail "O'NEIL is not on the board"
 "$PARSETUP" --unlist 2 "$WORK/club" >/dev/null
 sleep 1

@@ -58,7 +58,7 @@ class WebAppTest : public ::testing::Test {
     return {golfer("SMITH", "ANN", "ACE", 2, 12), golfer("O'NEIL", "PAT", "BIRDIE", 3, 25), marked,
             golfer("<SCRIPT>", "X", "XSS", 5, 0), golfer("HIDDEN", "HAL", "HID", 6, 2)};
   }
-  void useClub(std::shared_ptr<const parweb::ClubView> view, parweb::WebOptions options = {}) {
+  void useClub(std::shared_ptr<const parweb::ClubView> view, const parweb::WebOptions& options = {}) {
     view_ = std::move(view);
     app_ = std::make_unique<parweb::WebApp>(
         options, [this] { return view_; }, [this] { return "token" + std::to_string(++tokens_); });
@@ -119,6 +119,7 @@ TEST_F(WebAppTest, BoardListsGolfersByLastNameWithoutTheMarkedOrUnlisted) {
 
 TEST_F(WebAppTest, SearchAndPages) {
   std::vector<kiosk::GolferRecord> many;
+  many.reserve(120);
   for (int i = 0; i < 120; ++i) many.push_back(golfer(("NAME" + std::to_string(1000 + i)).c_str(), "A", "P", i + 2, 1));
   useClub(club(many));
   EXPECT_NE(get("/").body.find("120 golfers \u00b7 page 1 of 3"), std::string::npos);
@@ -197,11 +198,11 @@ TEST_F(WebAppTest, LockOutPerAddressAcrossCards) {
 
 TEST_F(WebAppTest, SessionEndsAfterFifteenIdleMinutesOrAtSignOut) {
   const std::string cookie = signedInCookie("card=3&password=BIRDIE");
-  now_ += 14 * 60;
+  now_ += std::int64_t{14} * 60;
   EXPECT_EQ(get("/me", cookie).status, 200);  // renews it
-  now_ += 14 * 60;
+  now_ += std::int64_t{14} * 60;
   EXPECT_EQ(get("/me", cookie).status, 200);
-  now_ += 15 * 60 + 1;
+  now_ += std::int64_t{15} * 60 + 1;
   EXPECT_EQ(get("/me", cookie).status, 303);
   EXPECT_EQ(get("/api/me", cookie).status, 401);
   const std::string again = signedInCookie("card=3&password=BIRDIE");
@@ -299,7 +300,7 @@ TEST(Standing, DifferentialsCountingOnesAndHistory) {
   const kiosk::RecordBytes encoded = kiosk::encodeRecord(r);
   bytes.assign(encoded.begin(), encoded.end());
   const parweb::ClubView view = parweb::buildClubView(bytes, "", "", {});
-  const parweb::Standing s = parweb::standingOf(view.golfers[0]);
+  const parweb::Standing s = parweb::standingOf(view, view.golfers[0]);
   ASSERT_EQ(s.lines.size(), 12U);
   EXPECT_EQ(s.lines[1].differential, 14);  // 14.5, halves to even
   EXPECT_EQ(s.lines[0].differential, 24);  // 24.5

@@ -33,6 +33,9 @@ class ClubSource {
 
  private:
   void run();
+  // Reads the events waiting: true when one tells of a change of a file
+  // the view is made of.
+  bool changeSeen();
 
   ReadOnlyFiles files_;
   std::function<void(const std::string&)> log_;

@@ -16,7 +16,7 @@ namespace {
 // Bytes of a connection's memory pool: the request line, all headers, and
 // the library's buffers. A head larger than this is refused by the library
 // (431, or the connection closed).
-constexpr std::size_t kConnectionMemory = 16 * 1024;
+constexpr std::size_t kConnectionMemory = std::size_t{16} * 1024;
 
 // One request as it is read.
 struct Exchange {

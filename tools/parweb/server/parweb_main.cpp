@@ -1,6 +1,7 @@
 // parweb: the club's handicap board and each golfer's own record, served
 // read-only from the club folder on the club's network.
 #include <getopt.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/random.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -116,19 +118,25 @@ int usageError(const std::string& message) {
   return platform::kExitUsage;
 }
 
-}  // namespace
+// A count option's value, 1 to 99999; nothing when it is none.
+std::optional<int> countOf(const std::string& text) {
+  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  const int value = std::stoi(text);
+  if (value < 1) return std::nullopt;
+  return value;
+}
 
-int main(int argc, char** argv) {
+// Reads the command line into o; the exit status when the program is not
+// to run (help, version, a usage error).
+std::optional<int> readOptions(int argc, char** argv, Options& o) {
   enum { kListen = 1000, kCert, kKey, kNoBoard, kName, kPerAddress, kIdle, kVersion };
   static const option longOptions[] = {
-      {"listen", required_argument, nullptr, kListen}, {"cert", required_argument, nullptr, kCert},
-      {"key", required_argument, nullptr, kKey},       {"no-board", no_argument, nullptr, kNoBoard},
-      {"server-name", required_argument, nullptr, kName}, {"per-address", required_argument, nullptr, kPerAddress},
-      {"idle-seconds", required_argument, nullptr, kIdle},
-      {"help", no_argument, nullptr, 'h'},             {"version", no_argument, nullptr, kVersion},
-      {nullptr, 0, nullptr, 0},
+      {"listen", required_argument, nullptr, kListen},     {"cert", required_argument, nullptr, kCert},
+      {"key", required_argument, nullptr, kKey},           {"no-board", no_argument, nullptr, kNoBoard},
+      {"server-name", required_argument, nullptr, kName},  {"per-address", required_argument, nullptr, kPerAddress},
+      {"idle-seconds", required_argument, nullptr, kIdle}, {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, kVersion},         {nullptr, 0, nullptr, 0},
   };
-  Options o;
   bool folderGiven = false;
   ::opterr = 0;
   for (int c; (c = ::getopt_long(argc, argv, ":C:h", longOptions, nullptr)) != -1;) {
@@ -141,12 +149,11 @@ int main(int argc, char** argv) {
       case kName: o.names.push_back(arg); break;
       case kPerAddress:
       case kIdle: {
-        if (arg.empty() || arg.size() > 5 || arg.find_first_not_of("0123456789") != std::string::npos ||
-            std::stoi(arg) < 1) {
-          return usageError(std::string(c == kIdle ? "--idle-seconds" : "--per-address") +
-                            " takes a number from 1 up");
+        const std::optional<int> count = countOf(arg);
+        if (!count) {
+          return usageError(std::string(c == kIdle ? "--idle-seconds" : "--per-address") + " takes a number from 1 up");
         }
-        (c == kIdle ? o.idleSeconds : o.perAddress) = std::stoi(arg);
+        (c == kIdle ? o.idleSeconds : o.perAddress) = *count;
         break;
       }
       case 'C':
@@ -166,7 +173,17 @@ int main(int argc, char** argv) {
   }
   if (o.cert.empty() != o.key.empty()) return usageError("--cert and --key go together");
   if (o.listen.empty()) o.listen.emplace_back("127.0.0.1:8080");
+  return std::nullopt;
+}
 
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (const std::optional<int> status = readOptions(argc, argv, o)) return *status;
+  // Few malloc arenas: the server threads' pages are small and short-lived,
+  // and an arena each would keep megabytes apiece.
+  mallopt(M_ARENA_MAX, 2);
   Log log;
   auto logLine = [&log](const std::string& text) { log.line(text); };
   std::string certificate, key;
@@ -207,7 +224,8 @@ int main(int argc, char** argv) {
   web.board = o.board;
   web.tls = !certificate.empty();
   web.hostNames = o.names;
-  parweb::WebApp app(web, [&club] { return club.current(); }, randomToken);
+  parweb::WebApp app(
+      web, [&club] { return club.current(); }, randomToken);
 
   std::vector<std::unique_ptr<parweb::HttpServer>> servers;
   for (const std::string& listen : o.listen) {
