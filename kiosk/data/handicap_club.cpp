@@ -1,6 +1,7 @@
 #include "kiosk/data/handicap_club.h"
 
 #include <span>
+#include <utility>
 
 #include "kiosk/data/data_file.h"
 #include "kiosk/data/purge_recovery.h"
@@ -29,8 +30,13 @@ platform::Result<std::vector<GolferRecord>> readGolfers(platform::FileSystem& fi
 }
 
 platform::Status writeGolfers(platform::FileSystem& files, const std::vector<GolferRecord>& records,
-                              const HandicapEntries& entries) {
-  if (platform::Status saved = saveHandicapFile(files, entries); !saved) return saved;
+                              HandicapEntries&& entries) {
+  {
+    const std::string text = encodeHandicapFile(std::move(entries));
+    if (platform::Status saved = files.replace(kHandicapFileName, text, platform::FileAccess::ownerAndGroup); !saved) {
+      return platform::Status::failure("cannot write " + std::string(kHandicapFileName) + " (" + saved.why() + ")");
+    }
+  }
   std::string bytes;
   bytes.reserve(records.size() * kRecordSize);
   for (const GolferRecord& r : records) {
@@ -95,7 +101,7 @@ platform::Result<RulesSwitch> switchRules(platform::FileSystem& files, HandicapR
   }
   // The golfer files first: a crash before the club file leaves the club
   // in its old rules, whose files are whole.
-  if (platform::Status written = writeGolfers(files, *records, *entries); !written) return written;
+  if (platform::Status written = writeGolfers(files, *records, std::move(*entries)); !written) return written;
   if (platform::Status saved = saveClubHandicap(files, next); !saved) return saved;
   return result;
 }
@@ -131,7 +137,7 @@ platform::Result<ImportCount> importScoreFile(platform::FileSystem& files, std::
   ScoreRows().golfers.swap(rows->golfers);
   std::vector<ScoreRow>().swap(rows->rows);
   if (club->world()) {
-    if (platform::Status written = writeGolfers(files, *records, *entries); !written) return written;
+    if (platform::Status written = writeGolfers(files, *records, std::move(*entries)); !written) return written;
   } else {
     std::string bytes;
     bytes.reserve(records->size() * kRecordSize);

@@ -29,9 +29,10 @@ namespace kiosk {
 
 // Every record of ITEM.001, in file order (none when there is no file).
 platform::Result<std::vector<GolferRecord>> readGolfers(platform::FileSystem& files);
-// HANDICAP.001 and then ITEM.001, each replaced whole.
+// HANDICAP.001 and then ITEM.001, each replaced whole; the entries are let
+// go as they are written.
 platform::Status writeGolfers(platform::FileSystem& files, const std::vector<GolferRecord>& records,
-                              const HandicapEntries& entries);
+                              HandicapEntries&& entries);
 
 // Holds the exclusive records lock while work runs; refuses while an
 // interrupted purge has left its files. wait as for ClubLocks::take.

@@ -100,7 +100,7 @@ void appendState(std::string& out, const HandicapState& state) {
     out += world::formatDay(r.date);
     out += ' ';
     out += holesLetter(r.holes);
-    for (const int v : {r.score, r.ratingTenths, r.slope, r.pcc, r.reduction}) {
+    for (const int v : {int{r.score}, int{r.ratingTenths}, int{r.slope}, int{r.pcc}, int{r.reduction}}) {
       out += ' ';
       out += std::to_string(v);
     }
@@ -137,22 +137,56 @@ std::uint64_t scoreStamp(const GolferRecord& record) {
   return hash;
 }
 
-std::string encodeHandicapFile(const HandicapEntries& entries) {
-  std::string out(kHeader);
-  out += '\n';
+namespace {
+
+// About the bytes of the entries encoded: room reserved once.
+std::size_t encodedSize(const HandicapEntries& entries) {
+  std::size_t size = kHeader.size() + 1;
   for (const auto& [key, entry] : entries) {
-    out += "G ";
-    appendText(out, key.password);
-    out += ' ';
-    out += std::to_string(key.card);
+    const auto stateSize = [](const HandicapState& s) {
+      return 20 + s.golfer.rounds.size() * 44 + s.golfer.history.size() * 18;
+    };
+    size += 24 + key.password.size() + stateSize(entry.current) + (entry.previous ? stateSize(*entry.previous) : 0);
+  }
+  return size;
+}
+
+void appendEntry(std::string& out, const HandicapKey& key, const HandicapEntry& entry) {
+  out += "G ";
+  appendText(out, key.password);
+  out += ' ';
+  out += std::to_string(key.card);
+  out += '\n';
+  if (entry.classicHandicap) {
+    out += "K ";
+    appendHex(out, *entry.classicHandicap, 8);
     out += '\n';
-    if (entry.classicHandicap) {
-      out += "K ";
-      appendHex(out, *entry.classicHandicap, 8);
-      out += '\n';
-    }
-    appendState(out, entry.current);
-    if (entry.previous) appendState(out, *entry.previous);
+  }
+  appendState(out, entry.current);
+  if (entry.previous) appendState(out, *entry.previous);
+}
+
+}  // namespace
+
+std::string encodeHandicapFile(const HandicapEntries& entries) {
+  std::string out;
+  out.reserve(encodedSize(entries));
+  out += kHeader;
+  out += '\n';
+  for (const auto& [key, entry] : entries) appendEntry(out, key, entry);
+  return out;
+}
+
+std::string encodeHandicapFile(HandicapEntries&& entries) {
+  std::string out;
+  out.reserve(encodedSize(entries));
+  out += kHeader;
+  out += '\n';
+  // Each entry goes once it is written, so the text and the entries are not
+  // both held whole.
+  while (!entries.empty()) {
+    appendEntry(out, entries.begin()->first, entries.begin()->second);
+    entries.erase(entries.begin());
   }
   return out;
 }
@@ -219,15 +253,22 @@ platform::Status HandicapDecoder::feed(std::string_view text) {
       if (!date || !holes) return damaged();
       r.date = *date;
       r.holes = *holes;
-      for (int* field : {&r.score, &r.ratingTenths, &r.slope, &r.pcc, &r.reduction}) {
-        const auto v = number<int>(nextWord(rest));
-        if (!v) return damaged();
-        *field = *v;
+      int values[5];
+      for (int& v : values) {
+        const auto n = number<int>(nextWord(rest));
+        if (!n || *n < -9999 || *n > 9999) return damaged();
+        v = *n;
       }
+      r.score = static_cast<std::int16_t>(values[0]);
+      r.ratingTenths = static_cast<std::int16_t>(values[1]);
+      r.slope = static_cast<std::int16_t>(values[2]);
+      if (values[3] < world::kLowestPcc || values[3] > world::kHighestPcc) return damaged();
+      r.pcc = static_cast<std::int8_t>(values[3]);
+      r.reduction = static_cast<std::int16_t>(values[4]);
       if (r.slope < world::kLowestSlope || r.slope > world::kHighestSlope) return damaged();
       if (rest != "*") {
         const auto tee = readText(rest);
-        if (!tee || tee->empty()) return damaged();
+        if (!tee || tee->empty() || tee->size() > world::TeeName::kLongest) return damaged();
         r.tee = *tee;
       }
       if (!state->golfer.rounds.empty() && state->golfer.rounds.back().date > r.date) return damaged();

@@ -71,6 +71,8 @@ struct HandicapEntry {
 using HandicapEntries = std::map<HandicapKey, HandicapEntry>;
 
 std::string encodeHandicapFile(const HandicapEntries& entries);
+// The same, letting go of each entry as it is written.
+std::string encodeHandicapFile(HandicapEntries&& entries);
 platform::Result<HandicapEntries> decodeHandicapFile(std::string_view text);
 // The file, or no entries when there is none.
 platform::Result<HandicapEntries> loadHandicapFile(platform::FileSystem& files);

@@ -479,14 +479,14 @@ bool exportScores(const std::vector<GolferRecord>& records, const HandicapEntrie
       int rating = a.ratingTenths;
       int slope = a.slope;
       int pcc = a.pcc;
-      std::string tee = a.tee;
+      std::string tee(a.tee.view());
       if (d.secondRound >= 0) {
         const world::Round& b = golfer.rounds[static_cast<std::size_t>(d.secondRound)];
         score += b.score;
         rating += b.ratingTenths;
         slope = (a.slope + b.slope + 1) / 2;
         pcc = std::max(a.pcc, b.pcc);
-        if (b.tee != tee) tee.clear();
+        if (b.tee.view() != tee) tee.clear();
       }
       appendRow(out, {password, last, first, world::formatDay(d.date), "18", std::to_string(score), tenthsText(rating),
                       std::to_string(slope), std::to_string(pcc), tenthsText(d.rounded), d.counting ? "Y" : "N",

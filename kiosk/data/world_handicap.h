@@ -20,6 +20,8 @@
 //   - the caps work on the calculated index, and the 54.0 limit comes last.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -42,7 +44,7 @@ inline constexpr int kHeldDifferentials = 20;
 // The fewest differentials that give an index.
 inline constexpr int kFewestDifferentials = 3;
 
-enum class Holes { eighteen, front, back, nine };
+enum class Holes : std::uint8_t { eighteen, front, back, nine };
 inline bool nineHoles(Holes h) { return h != Holes::eighteen; }
 
 // The ranges a tee's or a round's ratings are held to.
@@ -96,16 +98,45 @@ int exceptionalReduction(Exact differential, std::optional<int> indexBefore);
 // upward as the differential is.
 int courseHandicap(int indexTenths, int slope, int ratingTenths, int par);
 
+// The name of the tee a round was played from, held in the round itself (a
+// full club holds hundreds of thousands of rounds): at most 16 characters,
+// the longest a club's tee may have; a longer text keeps its first 16.
+class TeeName {
+ public:
+  static constexpr std::size_t kLongest = 16;
+  TeeName() = default;
+  TeeName(std::string_view text) { assign(text); }  // NOLINT: a text converts
+  TeeName& operator=(std::string_view text) {
+    assign(text);
+    return *this;
+  }
+  bool empty() const { return size_ == 0; }
+  void clear() { assign({}); }
+  std::string_view view() const { return {bytes_.data(), size_}; }
+  operator std::string_view() const { return view(); }  // NOLINT: reads as a text
+  const char* c_str() const { return bytes_.data(); }
+  bool operator==(const TeeName&) const = default;
+
+ private:
+  void assign(std::string_view text) {
+    size_ = static_cast<std::uint8_t>(std::min(text.size(), kLongest));
+    bytes_.fill('\0');
+    std::copy_n(text.begin(), size_, bytes_.begin());
+  }
+  std::array<char, kLongest + 1> bytes_{};
+  std::uint8_t size_ = 0;
+};
+
 // One round as posted.
 struct Round {
   Day date = 0;
+  std::int16_t score = 0;
+  std::int16_t ratingTenths = 0;  // the rating of the holes played
+  std::int16_t slope = kNeutralSlope;
+  std::int16_t reduction = 0;  // the reduction this round's differential earned (tenths)
+  std::int8_t pcc = 0;
   Holes holes = Holes::eighteen;
-  int score = 0;
-  int ratingTenths = 0;  // the rating of the holes played
-  int slope = kNeutralSlope;
-  int pcc = 0;
-  std::string tee;    // the club's tee, or empty for another course
-  int reduction = 0;  // the reduction this round's differential earned (tenths)
+  TeeName tee;  // the club's tee, or empty for another course
   bool operator==(const Round&) const = default;
 };
 

@@ -205,8 +205,9 @@ int teeCommand(const std::vector<std::string>& rest) {
   tee.slope = *slope;
   if (frontRating) tee.front = NineRating{*frontRating, *frontSlope};
   if (backRating) tee.back = NineRating{*backRating, *backSlope};
-  if (const std::string why = checkTee(tee); !why.empty())
-    return refuse("--add-tee " + tee.name + ": " + why, kExitUsage);
+  if (const platform::Status within = checkTee(tee); !within) {
+    return refuse("--add-tee " + tee.name + ": " + within.why(), kExitUsage);
+  }
   Words w;
   if (const auto bad = splitFolder(left, 0, w)) return refuse("--add-tee " + *bad, kExitUsage);
   return withClub(w.folder, [&](platform::PosixFileSystem& files) -> platform::Status {
