@@ -50,26 +50,29 @@ std::optional<std::string> teeName(std::string_view typed) {
   return name;
 }
 
-std::string checkTee(const Tee& tee) {
+platform::Status checkTee(const Tee& tee) {
   using namespace world;
-  if (tee.par < kLowestPar || tee.par > kHighestPar) return "par must be " + rangeText(kLowestPar, kHighestPar, false);
+  using platform::Status;
+  if (tee.par < kLowestPar || tee.par > kHighestPar)
+    return Status::failure("par must be " + rangeText(kLowestPar, kHighestPar, false));
   if (tee.ratingTenths < kLowestRating18 || tee.ratingTenths > kHighestRating18) {
-    return "the course rating must be " + rangeText(kLowestRating18, kHighestRating18, true);
+    return Status::failure("the course rating must be " + rangeText(kLowestRating18, kHighestRating18, true));
   }
   if (tee.slope < kLowestSlope || tee.slope > kHighestSlope) {
-    return "the slope rating must be " + rangeText(kLowestSlope, kHighestSlope, false);
+    return Status::failure("the slope rating must be " + rangeText(kLowestSlope, kHighestSlope, false));
   }
   for (const auto& [nine, side] : {std::pair{tee.front, "front"}, std::pair{tee.back, "back"}}) {
     if (!nine) continue;
     if (nine->ratingTenths < kLowestRating9 || nine->ratingTenths > kHighestRating9) {
-      return std::string("the ") + side + "-nine course rating must be " +
-             rangeText(kLowestRating9, kHighestRating9, true);
+      return Status::failure(std::string("the ") + side + "-nine course rating must be " +
+                             rangeText(kLowestRating9, kHighestRating9, true));
     }
     if (nine->slope < kLowestSlope || nine->slope > kHighestSlope) {
-      return std::string("the ") + side + "-nine slope rating must be " + rangeText(kLowestSlope, kHighestSlope, false);
+      return Status::failure(std::string("the ") + side + "-nine slope rating must be " +
+                             rangeText(kLowestSlope, kHighestSlope, false));
     }
   }
-  return "";
+  return {};
 }
 
 std::string tenthsText(int tenths) {
@@ -150,7 +153,7 @@ platform::Result<ClubHandicap> decodeClubHandicap(std::string_view text) {
       if (values[3] != 0) t.front = NineRating{static_cast<int>(values[3]), static_cast<int>(values[4])};
       if (values[5] != 0) t.back = NineRating{static_cast<int>(values[5]), static_cast<int>(values[6])};
       const auto name = teeName(rest);
-      if (!name || !checkTee(t).empty() || club.tee(*name)) return damaged();
+      if (!name || !checkTee(t) || club.tee(*name)) return damaged();
       t.name = *name;
       club.tees.push_back(t);
     } else if (kind == "pcc") {

@@ -64,9 +64,9 @@ struct ClubHandicap {
 // A tee name as stored: upper-cased; 1 to 16 of A to Z, 0 to 9, blank,
 // "-" and "'", no blank at either end. Empty when it cannot be one.
 std::optional<std::string> teeName(std::string_view typed);
-// Why the tee's values are outside their ranges, naming the range; empty
-// when they are within them.
-std::string checkTee(const Tee& tee);
+// Whether the tee's values are within their ranges; the failure names the
+// range a value is outside.
+platform::Status checkTee(const Tee& tee);
 // "72.3" from 723 tenths, "-1.2" from -12.
 std::string tenthsText(int tenths);
 // A rating or index typed with at most one decimal, as tenths.
