@@ -178,7 +178,7 @@ platform::Result<ClubHandicap> loadClubHandicap(platform::FileSystem& files) {
 }
 
 platform::Status saveClubHandicap(platform::FileSystem& files, const ClubHandicap& club) {
-  const platform::Status saved =
+  platform::Status saved =
       files.replace(kClubHandicapFileName, encodeClubHandicap(club), platform::FileAccess::readableByAll);
   if (saved) return saved;
   return platform::Status::failure("cannot write " + std::string(kClubHandicapFileName) + " (" + saved.why() + ")");

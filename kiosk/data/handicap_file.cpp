@@ -272,7 +272,7 @@ platform::Status HandicapDecoder::feed(std::string_view text) {
         r.tee = *tee;
       }
       if (!state->golfer.rounds.empty() && state->golfer.rounds.back().date > r.date) return damaged();
-      state->golfer.rounds.push_back(std::move(r));
+      state->golfer.rounds.push_back(r);
     } else if (kind == "I") {
       const auto date = world::parseDay(nextWord(rest));
       const auto index = number<int>(rest);
@@ -321,7 +321,7 @@ platform::Result<HandicapEntries> loadHandicapFile(platform::FileSystem& files) 
 }
 
 platform::Status saveHandicapFile(platform::FileSystem& files, const HandicapEntries& entries) {
-  const platform::Status saved =
+  platform::Status saved =
       files.replace(kHandicapFileName, encodeHandicapFile(entries), platform::FileAccess::ownerAndGroup);
   if (saved) return saved;
   return platform::Status::failure("cannot write " + std::string(kHandicapFileName) + " (" + saved.why() + ")");
@@ -382,8 +382,10 @@ world::Golfer classicRounds(const GolferRecord& record, const ClubHandicap& club
     r.date = day;
     r.score = record.score(k);
     const float rating = record.rating(k).value();
-    r.ratingTenths = std::isfinite(rating) ? static_cast<int>(std::lround(rating * 10.0f)) : 0;
-    r.slope = club.switchSlope();
+    r.ratingTenths = std::isfinite(rating) && std::fabs(rating) < 3000.0f
+                         ? static_cast<std::int16_t>(std::lround(rating * 10.0f))
+                         : std::int16_t{0};
+    r.slope = static_cast<std::int16_t>(club.switchSlope());
     world::post(golfer, r);
   }
   return golfer;

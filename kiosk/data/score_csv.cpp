@@ -374,7 +374,7 @@ platform::Result<ImportCount> importScores(std::vector<GolferRecord>& records, H
         r.ratingTenths = row.ratingTenths;
         r.slope = row.slope;
         r.pcc = row.pcc;
-        world::post(golfer, std::move(r));
+        world::post(golfer, r);
       } else {
         enterClassicScore(record, row.score, rating);
       }
@@ -478,14 +478,14 @@ bool exportScores(const std::vector<GolferRecord>& records, const HandicapEntrie
       int score = a.score;
       int rating = a.ratingTenths;
       int slope = a.slope;
-      int pcc = a.pcc;
+      int pcc = int{a.pcc};
       std::string tee(a.tee.view());
       if (d.secondRound >= 0) {
         const world::Round& b = golfer.rounds[static_cast<std::size_t>(d.secondRound)];
         score += b.score;
         rating += b.ratingTenths;
         slope = (a.slope + b.slope + 1) / 2;
-        pcc = std::max(a.pcc, b.pcc);
+        pcc = std::max(int{a.pcc}, int{b.pcc});
         if (b.tee.view() != tee) tee.clear();
       }
       appendRow(out, {password, last, first, world::formatDay(d.date), "18", std::to_string(score), tenthsText(rating),

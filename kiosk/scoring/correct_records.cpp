@@ -250,8 +250,10 @@ void worldCorrectionPass(KioskState& state, IndexedGolfer& golfer, const ClubHan
       if (!h || *h < 1 || *h > 3 || (*h == 2 && !t.front) || (*h == 3 && !t.back)) return refuse();
       round.tee = t.name;
       round.holes = *h == 1 ? world::Holes::eighteen : *h == 2 ? world::Holes::front : world::Holes::back;
-      round.ratingTenths = *h == 1 ? t.ratingTenths : *h == 2 ? t.front->ratingTenths : t.back->ratingTenths;
-      round.slope = *h == 1 ? t.slope : *h == 2 ? t.front->slope : t.back->slope;
+      round.ratingTenths = static_cast<std::int16_t>(*h == 1   ? t.ratingTenths
+                                                     : *h == 2 ? t.front->ratingTenths
+                                                               : t.back->ratingTenths);
+      round.slope = static_cast<std::int16_t>(*h == 1 ? t.slope : *h == 2 ? t.front->slope : t.back->slope);
     } else {
       const auto holes = toInt16(valueOf(askLine(con, " Holes played: 18 or 9. ", "Corrected Holes are: ")));
       if (!holes || (*holes != 18 && *holes != 9)) return refuse();
@@ -266,7 +268,7 @@ void worldCorrectionPass(KioskState& state, IndexedGolfer& golfer, const ClubHan
       if (!slope || *slope < world::kLowestSlope || *slope > world::kHighestSlope) return refuse();
       round.tee.clear();
       round.holes = nine ? world::Holes::nine : world::Holes::eighteen;
-      round.ratingTenths = *rating;
+      round.ratingTenths = static_cast<std::int16_t>(*rating);
       round.slope = *slope;
     }
   }

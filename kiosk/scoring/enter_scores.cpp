@@ -213,8 +213,8 @@ std::optional<world::Round> chooseCourse(Console& con, const ClubHandicap& club)
   if (*choice < another) {
     const Tee& t = club.tees[static_cast<std::size_t>(*choice - 1)];
     round.tee = t.name;
-    round.ratingTenths = t.ratingTenths;
-    round.slope = t.slope;
+    round.ratingTenths = static_cast<std::int16_t>(t.ratingTenths);
+    round.slope = static_cast<std::int16_t>(t.slope);
     if (t.front || t.back) {
       const std::string hint = std::string(" 1 for 18 holes") + (t.front ? ", 2 for the front nine" : "") +
                                (t.back ? ", 3 for the back nine" : "") + ". ";
@@ -226,8 +226,8 @@ std::optional<world::Round> chooseCourse(Console& con, const ClubHandicap& club)
       if (*holes > 1) {
         const NineRating& nine = *holes == 2 ? *t.front : *t.back;
         round.holes = *holes == 2 ? world::Holes::front : world::Holes::back;
-        round.ratingTenths = nine.ratingTenths;
-        round.slope = nine.slope;
+        round.ratingTenths = static_cast<std::int16_t>(nine.ratingTenths);
+        round.slope = static_cast<std::int16_t>(nine.slope);
       }
     }
     return round;
@@ -244,11 +244,11 @@ std::optional<world::Round> chooseCourse(Console& con, const ClubHandicap& club)
   const auto rating = askTenths(con, " Course rating " + tenthsText(low) + " to " + tenthsText(high) + ". ",
                                 " Course Rating: ", low, high);
   if (!rating) return std::nullopt;
-  round.ratingTenths = *rating;
+  round.ratingTenths = static_cast<std::int16_t>(*rating);
   const auto slope =
       askNumber(con, " Slope rating 55 to 155. ", " Slope Rating: ", world::kLowestSlope, world::kHighestSlope);
   if (!slope) return std::nullopt;
-  round.slope = *slope;
+  round.slope = static_cast<std::int16_t>(*slope);
   return round;
 }
 
@@ -298,8 +298,8 @@ void enterWorldScores(KioskState& state, IndexedGolfer& golfer, Role role, const
       continue;
     }
     round->date = day;
-    round->score = score;
-    round->pcc = round->tee.empty() ? 0 : club.pccOn(day);
+    round->score = static_cast<std::int16_t>(score);
+    round->pcc = static_cast<std::int8_t>(round->tee.empty() ? 0 : club.pccOn(day));
     con.clearPromptRows();
     showRecordSheet(state, golfer, role);
     const Answer answer = anotherScoreQuestion(con);

@@ -190,9 +190,10 @@ int teeCommand(const std::vector<std::string>& rest) {
       if (t && *t % 10 == 0) parsed = *t / 10;
     }
     if (!parsed) {
-      return refuse(option + " takes " + (tenths ? "a rating with at most one decimal" : "a whole number") +
-                        ", not \"" + value + "\"",
-                    kExitUsage);
+      std::string message = option;
+      message += tenths ? " takes a rating with at most one decimal" : " takes a whole number";
+      message += ", not \"" + value + "\"";
+      return refuse(message, kExitUsage);
     }
     *target = parsed;
   }
