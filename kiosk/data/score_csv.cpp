@@ -112,61 +112,66 @@ int heldRounds(const world::Standing& s) {
 
 }  // namespace
 
+namespace {
+
+// One field from text at i into field: quoted or not, up to the comma or
+// line end after it (i is left there); line counts the line ends passed.
+platform::Status readField(std::string_view text, std::size_t& i, int& line, std::string& field,
+                           std::string_view fileName, int rowLine) {
+  field.clear();
+  if (i >= text.size() || text[i] != '"') {
+    const std::size_t end = text.find_first_of(",\r\n\"", i);
+    const std::size_t stop = end == std::string_view::npos ? text.size() : end;
+    if (stop < text.size() && text[stop] == '"') {
+      return platform::Status::failure(where(fileName, line) + "a quote inside an unquoted field");
+    }
+    field.assign(text.substr(i, stop - i));
+    i = stop;
+    return {};
+  }
+  for (++i;;) {
+    if (i >= text.size()) return platform::Status::failure(where(fileName, rowLine) + "a quoted field is not closed");
+    if (text[i] == '"') {
+      if (i + 1 < text.size() && text[i + 1] == '"') {
+        field += '"';
+        i += 2;
+        continue;
+      }
+      ++i;
+      break;
+    }
+    if (text[i] == '\n') ++line;
+    field += text[i++];
+  }
+  if (i < text.size() && text[i] != ',' && text[i] != '\r' && text[i] != '\n') {
+    return platform::Status::failure(where(fileName, line) + "text after a closing quote");
+  }
+  return {};
+}
+
+}  // namespace
+
 platform::Status forEachCsvRow(std::string_view text, std::string_view fileName,
                                const std::function<platform::Status(const CsvRow&)>& each) {
-  std::size_t i = 0;
+  std::size_t i = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
   int line = 1;
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
   CsvRow row;
-  std::size_t used = 0;  // fields of row in use; the others keep their room
   while (i < text.size()) {
     row.line = line;
-    used = 0;
-    bool rowDone = false;
-    while (!rowDone) {
+    std::size_t used = 0;  // fields of row in use; the others keep their room
+    for (bool rowDone = false; !rowDone;) {
       if (used == row.fields.size()) row.fields.emplace_back();
-      std::string& field = row.fields[used++];
-      field.clear();
-      if (i < text.size() && text[i] == '"') {
-        ++i;
-        for (;;) {
-          if (i >= text.size()) {
-            return platform::Status::failure(where(fileName, row.line) + "a quoted field is not closed");
-          }
-          if (text[i] == '"') {
-            if (i + 1 < text.size() && text[i + 1] == '"') {
-              field += '"';
-              i += 2;
-              continue;
-            }
-            ++i;
-            break;
-          }
-          if (text[i] == '\n') ++line;
-          field += text[i++];
-        }
-        if (i < text.size() && text[i] != ',' && text[i] != '\r' && text[i] != '\n') {
-          return platform::Status::failure(where(fileName, line) + "text after a closing quote");
-        }
-      } else {
-        const std::size_t end = text.find_first_of(",\r\n\"", i);
-        const std::size_t stop = end == std::string_view::npos ? text.size() : end;
-        if (stop < text.size() && text[stop] == '"') {
-          return platform::Status::failure(where(fileName, line) + "a quote inside an unquoted field");
-        }
-        field.assign(text.substr(i, stop - i));
-        i = stop;
+      if (platform::Status read = readField(text, i, line, row.fields[used++], fileName, row.line); !read) {
+        return read;
       }
-      if (i >= text.size()) {
-        rowDone = true;
-      } else if (text[i] == ',') {
+      if (i < text.size() && text[i] == ',') {
         ++i;
-      } else {
-        if (text[i] == '\r') ++i;
-        if (i < text.size() && text[i] == '\n') ++i;
-        ++line;
-        rowDone = true;
+        continue;
       }
+      if (i < text.size() && text[i] == '\r') ++i;
+      if (i < text.size() && text[i] == '\n') ++i;
+      ++line;
+      rowDone = true;
     }
     // A line with nothing on it is no row.
     if (used == 1 && row.fields[0].empty()) continue;
@@ -199,110 +204,158 @@ std::string csvField(std::string_view text) {
   return out;
 }
 
-platform::Result<ScoreRows> readScoreRows(std::string_view text, std::string_view fileName, bool worldRules,
-                                          bool nineHoleCourse) {
-  static const char* const kColumns[] = {"password", "last_name",     "first_name",   "date", "holes",
-                                         "score",    "course_rating", "slope_rating", "pcc"};
-  constexpr int kColumnCount = 9;
-  int at[kColumnCount];
-  std::size_t headerFields = 0;
-  bool header = true;
+namespace {
+
+constexpr const char* kColumns[] = {"password", "last_name",     "first_name",   "date", "holes",
+                                    "score",    "course_rating", "slope_rating", "pcc"};
+enum Column { kPassword, kLastName, kFirstName, kDate, kHoles, kScore, kRating, kSlope, kPcc, kColumnCount };
+
+// The rows of an import file, read one at a time: the header's columns,
+// then each row checked into out.
+class ScoreRowReader {
+ public:
+  ScoreRowReader(std::string_view fileName, bool worldRules, bool nineHoleCourse)
+      : fileName_(fileName), worldRules_(worldRules), nineHoleCourse_(nineHoleCourse) {}
+
+  platform::Status take(const CsvRow& row) {
+    if (!headerSeen_) {
+      headerSeen_ = true;
+      return header(row);
+    }
+    return scoreRow(row);
+  }
+  bool headerSeen() const { return headerSeen_; }
   ScoreRows out;
-  std::unordered_map<std::string, int> golferOf;
-  std::string password, lastName, firstName;
-  const platform::Status read = forEachCsvRow(text, fileName, [&](const CsvRow& row) -> platform::Status {
-    if (header) {
-      header = false;
-      headerFields = row.fields.size();
-      for (int c = 0; c < kColumnCount; ++c) {
-        at[c] = -1;
-        for (std::size_t f = 0; f < row.fields.size(); ++f) {
-          if (trimmed(row.fields[f]) != kColumns[c]) continue;
-          if (at[c] >= 0) {
-            return platform::Status::failure(where(fileName, row.line) + kColumns[c] + ": the column is named twice");
-          }
-          at[c] = static_cast<int>(f);
-        }
-        if (at[c] < 0 && c != 8) {
-          return platform::Status::failure(where(fileName, row.line) + kColumns[c] + ": the column is missing");
-        }
+
+ private:
+  platform::Status header(const CsvRow& row) {
+    headerFields_ = row.fields.size();
+    for (int c = 0; c < kColumnCount; ++c) {
+      at_[c] = -1;
+      for (std::size_t f = 0; f < row.fields.size(); ++f) {
+        if (trimmed(row.fields[f]) != kColumns[c]) continue;
+        if (at_[c] >= 0) return refuse(row, c, "the column is named twice");
+        at_[c] = static_cast<int>(f);
       }
-      return {};
+      if (at_[c] < 0 && c != kPcc) return refuse(row, c, "the column is missing");
     }
-    const auto bad = [&](int column, const std::string& why) {
-      return platform::Status::failure(where(fileName, row.line) + kColumns[column] + ": " + why);
-    };
-    if (row.fields.size() != headerFields) {
-      return platform::Status::failure(where(fileName, row.line) + "the row has " + std::to_string(row.fields.size()) +
-                                       " fields, the header " + std::to_string(headerFields));
+    return {};
+  }
+
+  platform::Status refuse(const CsvRow& row, int column, const std::string& why) const {
+    return platform::Status::failure(where(fileName_, row.line) + kColumns[column] + ": " + why);
+  }
+
+  std::string_view field(const CsvRow& row, int column) const {
+    return at_[column] < 0 ? std::string_view() : trimmed(row.fields[static_cast<std::size_t>(at_[column])]);
+  }
+
+  platform::Status scoreRow(const CsvRow& row) {
+    if (row.fields.size() != headerFields_) {
+      return platform::Status::failure(where(fileName_, row.line) + "the row has " + std::to_string(row.fields.size()) +
+                                       " fields, the header " + std::to_string(headerFields_));
     }
-    const auto field = [&](int column) -> std::string_view {
-      return at[column] < 0 ? std::string_view() : trimmed(row.fields[static_cast<std::size_t>(at[column])]);
-    };
     ScoreRow s;
     s.line = row.line;
-    password = upper(field(0));
-    if (const platform::Status ok = checkPassword(password); !ok) return bad(0, ok.why());
-    lastName = upper(field(1));
-    if (const platform::Status ok = checkName(lastName, 18); !ok) return bad(1, ok.why());
-    firstName = upper(field(2));
-    if (const platform::Status ok = checkName(firstName, 12); !ok) return bad(2, ok.why());
-    const auto [known, added] = golferOf.try_emplace(password, static_cast<int>(out.golfers.size()));
-    if (added) {
-      out.golfers.push_back({password, lastName, firstName, row.line});
-    } else {
-      const ScoreGolfer& g = out.golfers[static_cast<std::size_t>(known->second)];
-      if (g.lastName != lastName) {
-        return bad(1, "password " + password + " is " + g.lastName + " on line " + std::to_string(g.line));
-      }
-      if (g.firstName != firstName) {
-        return bad(2, "password " + password + " is " + g.firstName + " on line " + std::to_string(g.line));
-      }
-    }
+    if (platform::Status named = golfer(row, s); !named) return named;
+    if (platform::Status played = round(row, s); !played) return played;
+    out.rows.push_back(s);
+    return {};
+  }
+
+  // The password and names, the same on every row of one password.
+  platform::Status golfer(const CsvRow& row, ScoreRow& s) {
+    password_ = upper(field(row, kPassword));
+    if (platform::Status ok = checkPassword(password_); !ok) return refuse(row, kPassword, ok.why());
+    lastName_ = upper(field(row, kLastName));
+    if (platform::Status ok = checkName(lastName_, 18); !ok) return refuse(row, kLastName, ok.why());
+    firstName_ = upper(field(row, kFirstName));
+    if (platform::Status ok = checkName(firstName_, 12); !ok) return refuse(row, kFirstName, ok.why());
+    const auto [known, added] = golferOf_.try_emplace(password_, static_cast<int>(out.golfers.size()));
     s.golfer = known->second;
-    const auto date = world::parseDay(field(3));
-    if (!date) return bad(3, "\"" + std::string(field(3)) + "\" is no date of the form YYYY-MM-DD");
-    s.date = *date;
-    const auto holes = wholeNumber(field(4));
-    if (!holes || (*holes != 9 && *holes != 18)) return bad(4, "must be 9 or 18");
-    s.holes = static_cast<std::int8_t>(*holes);
-    if (!worldRules && (s.holes == 9) != nineHoleCourse) {
-      return bad(4, std::string("the club's classic scores are ") + (nineHoleCourse ? "nine" : "18") + "-hole scores");
+    if (added) {
+      out.golfers.push_back({password_, lastName_, firstName_, row.line});
+      return {};
     }
+    const ScoreGolfer& g = out.golfers[static_cast<std::size_t>(known->second)];
+    const std::string first = " on line " + std::to_string(g.line);
+    if (g.lastName != lastName_) return refuse(row, kLastName, "password " + password_ + " is " + g.lastName + first);
+    if (g.firstName != firstName_) {
+      return refuse(row, kFirstName, "password " + password_ + " is " + g.firstName + first);
+    }
+    return {};
+  }
+
+  // The date, holes, score, rating, slope and PCC, each within its range.
+  platform::Status round(const CsvRow& row, ScoreRow& s) const {
+    const auto date = world::parseDay(field(row, kDate));
+    if (!date)
+      return refuse(row, kDate, "\"" + std::string(field(row, kDate)) + "\" is no date of the form YYYY-MM-DD");
+    s.date = *date;
+    const auto holes = wholeNumber(field(row, kHoles));
+    if (!holes || (*holes != 9 && *holes != 18)) return refuse(row, kHoles, "must be 9 or 18");
+    s.holes = static_cast<std::int8_t>(*holes);
     const bool nine = s.holes == 9;
-    const auto score = wholeNumber(field(5));
+    if (!worldRules_ && nine != nineHoleCourse_) {
+      return refuse(row, kHoles,
+                    std::string("the club's classic scores are ") + (nineHoleCourse_ ? "nine" : "18") + "-hole scores");
+    }
     const int lowScore = nine ? 28 : 54;
     const int highScore = nine ? 68 : 134;
+    const auto score = wholeNumber(field(row, kScore));
     if (!score || *score < lowScore || *score > highScore) {
-      return bad(5, "must be a whole number from " + std::to_string(lowScore) + " to " + std::to_string(highScore));
+      return refuse(row, kScore,
+                    "must be a whole number from " + std::to_string(lowScore) + " to " + std::to_string(highScore));
     }
     s.score = static_cast<std::int16_t>(*score);
-    const auto rating = parseTenths(field(6));
     const int lowRating = nine ? world::kLowestRating9 : world::kLowestRating18;
     const int highRating = nine ? world::kHighestRating9 : world::kHighestRating18;
+    const auto rating = parseTenths(field(row, kRating));
     if (!rating || *rating < lowRating || *rating > highRating) {
-      return bad(6, "must be " + tenthsText(lowRating) + " to " + tenthsText(highRating) + " with at most one decimal");
+      return refuse(row, kRating,
+                    "must be " + tenthsText(lowRating) + " to " + tenthsText(highRating) + " with at most one decimal");
     }
     s.ratingTenths = static_cast<std::int16_t>(*rating);
-    if (worldRules) {
-      const auto slope = wholeNumber(field(7));
+    return slopeAndPcc(row, s);
+  }
+
+  platform::Status slopeAndPcc(const CsvRow& row, ScoreRow& s) const {
+    if (worldRules_) {
+      const auto slope = wholeNumber(field(row, kSlope));
       if (!slope || *slope < world::kLowestSlope || *slope > world::kHighestSlope) {
-        return bad(7, "must be a whole number from " + std::to_string(world::kLowestSlope) + " to " +
+        return refuse(row, kSlope,
+                      "must be a whole number from " + std::to_string(world::kLowestSlope) + " to " +
                           std::to_string(world::kHighestSlope));
       }
       s.slope = static_cast<std::int16_t>(*slope);
     }
-    if (!field(8).empty()) {
-      const auto pcc = wholeNumber(field(8));
-      if (!pcc || *pcc < world::kLowestPcc || *pcc > world::kHighestPcc) return bad(8, "must be -1 to 3");
+    if (!field(row, kPcc).empty()) {
+      const auto pcc = wholeNumber(field(row, kPcc));
+      if (!pcc || *pcc < world::kLowestPcc || *pcc > world::kHighestPcc) return refuse(row, kPcc, "must be -1 to 3");
       s.pcc = static_cast<std::int8_t>(*pcc);
     }
-    out.rows.push_back(s);
     return {};
-  });
+  }
+
+  std::string_view fileName_;
+  bool worldRules_;
+  bool nineHoleCourse_;
+  bool headerSeen_ = false;
+  std::size_t headerFields_ = 0;
+  int at_[kColumnCount] = {};
+  std::unordered_map<std::string, int> golferOf_;
+  std::string password_, lastName_, firstName_;
+};
+
+}  // namespace
+
+platform::Result<ScoreRows> readScoreRows(std::string_view text, std::string_view fileName, bool worldRules,
+                                          bool nineHoleCourse) {
+  ScoreRowReader reader(fileName, worldRules, nineHoleCourse);
+  const platform::Status read = forEachCsvRow(text, fileName, [&](const CsvRow& row) { return reader.take(row); });
   if (!read) return read;
-  if (header) return platform::Status::failure(std::string(fileName) + ": no header row");
-  return out;
+  if (!reader.headerSeen()) return platform::Status::failure(std::string(fileName) + ": no header row");
+  return std::move(reader.out);
 }
 
 platform::Result<ImportCount> importScores(std::vector<GolferRecord>& records, HandicapEntries& entries,
