@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <span>
+#include <tuple>
 #include <unordered_map>
 
 #include "kiosk/data/handicap.h"
@@ -358,15 +360,16 @@ platform::Result<ScoreRows> readScoreRows(std::string_view text, std::string_vie
   return std::move(reader.out);
 }
 
-platform::Result<ImportCount> importScores(std::vector<GolferRecord>& records, HandicapEntries& entries,
-                                           const ClubHandicap& club, const ScoreRows& rows,
-                                           std::string_view registrationDate, std::string_view fileName) {
-  ImportCount count;
+namespace {
+
+// The record of each golfer of the file, registered when new (counted in
+// registered), in the order the file first names them.
+platform::Result<std::vector<std::size_t>> recordsOf(std::vector<GolferRecord>& records, const ScoreRows& rows,
+                                                     std::string_view registrationDate, std::string_view fileName,
+                                                     int& registered) {
   std::unordered_map<std::string, std::size_t> byPassword;
   byPassword.reserve(records.size() + rows.golfers.size());
   for (std::size_t i = 0; i < records.size(); ++i) byPassword.emplace(records[i].password.trimmed(), i);
-  // The record of each golfer of the file, registered when new, in the
-  // order the file first names them.
   std::vector<std::size_t> recordOf;
   recordOf.reserve(rows.golfers.size());
   for (const ScoreGolfer& g : rows.golfers) {
@@ -385,19 +388,61 @@ platform::Result<ImportCount> importScores(std::vector<GolferRecord>& records, H
       golfer.cardNumber = static_cast<std::int16_t>(recordNumber + 1);
       records.push_back(golfer);
       it = byPassword.emplace(g.password, records.size() - 1).first;
-      ++count.registered;
+      ++registered;
     }
     const GolferRecord& golfer = records[it->second];
-    if (golfer.lastName.trimmed() != g.lastName) {
-      return platform::Status::failure(where(fileName, g.line) + "last_name: password " + g.password + " belongs to " +
-                                       golfer.lastName.trimmed());
-    }
-    if (golfer.firstName.trimmed() != g.firstName) {
-      return platform::Status::failure(where(fileName, g.line) + "first_name: password " + g.password + " belongs to " +
-                                       golfer.firstName.trimmed());
+    for (const auto& [column, stored, typed] : {std::tuple{"last_name", golfer.lastName.trimmed(), g.lastName},
+                                                std::tuple{"first_name", golfer.firstName.trimmed(), g.firstName}}) {
+      if (stored != typed) {
+        return platform::Status::failure(where(fileName, g.line) + column + ": password " + g.password +
+                                         " belongs to " + stored);
+      }
     }
     recordOf.push_back(it->second);
   }
+  return recordOf;
+}
+
+// One golfer's rows, in order, posted to the record (and in today's rules
+// to the golfer's rounds and entry).
+void postRows(GolferRecord& record, HandicapEntries& entries, const ClubHandicap& club,
+              std::span<const ScoreRow* const> rows) {
+  const GolferRecord before = record;
+  world::Golfer golfer;
+  if (club.world()) golfer = golferOf(entries, record, club);
+  for (const ScoreRow* row : rows) {
+    const float rating = static_cast<float>(row->ratingTenths / 10.0);
+    if (!club.world()) {
+      enterClassicScore(record, row->score, rating);
+      continue;
+    }
+    // The slots as score entry fills them; the handicap field takes the
+    // index once all the golfer's rows are posted.
+    shiftInScore(record, row->score, rating);
+    world::Round r;
+    r.date = row->date;
+    r.holes = row->holes == 9 ? world::Holes::nine : world::Holes::eighteen;
+    r.score = row->score;
+    r.ratingTenths = row->ratingTenths;
+    r.slope = row->slope;
+    r.pcc = row->pcc;
+    world::post(golfer, r);
+  }
+  if (club.world()) {
+    record.handicap = indexField(world::standingOf(golfer).index);
+    putGolfer(entries, &before, record, golfer);
+  }
+}
+
+}  // namespace
+
+platform::Result<ImportCount> importScores(std::vector<GolferRecord>& records, HandicapEntries& entries,
+                                           const ClubHandicap& club, const ScoreRows& rows,
+                                           std::string_view registrationDate, std::string_view fileName) {
+  ImportCount count;
+  const platform::Result<std::vector<std::size_t>> recordOf =
+      recordsOf(records, rows, registrationDate, fileName, count.registered);
+  if (!recordOf) return recordOf.status();
   // Each golfer's rows in date order, rows of one date in the file's order.
   std::vector<const ScoreRow*> ordered;
   ordered.reserve(rows.rows.size());
@@ -409,34 +454,9 @@ platform::Result<ImportCount> importScores(std::vector<GolferRecord>& records, H
     std::size_t to = from;
     while (to < ordered.size() && ordered[to]->golfer == ordered[from]->golfer) ++to;
     ++count.golfers;
-    GolferRecord& record = records[recordOf[static_cast<std::size_t>(ordered[from]->golfer)]];
-    const GolferRecord before = record;
-    world::Golfer golfer;
-    if (club.world()) golfer = golferOf(entries, record, club);
-    for (std::size_t i = from; i < to; ++i) {
-      const ScoreRow& row = *ordered[i];
-      const float rating = static_cast<float>(row.ratingTenths / 10.0);
-      if (club.world()) {
-        // The slots as score entry fills them; the handicap field takes the
-        // index once all the golfer's rows are posted.
-        shiftInScore(record, row.score, rating);
-        world::Round r;
-        r.date = row.date;
-        r.holes = row.holes == 9 ? world::Holes::nine : world::Holes::eighteen;
-        r.score = row.score;
-        r.ratingTenths = row.ratingTenths;
-        r.slope = row.slope;
-        r.pcc = row.pcc;
-        world::post(golfer, r);
-      } else {
-        enterClassicScore(record, row.score, rating);
-      }
-      ++count.scores;
-    }
-    if (club.world()) {
-      record.handicap = indexField(world::standingOf(golfer).index);
-      putGolfer(entries, &before, record, golfer);
-    }
+    postRows(records[(*recordOf)[static_cast<std::size_t>(ordered[from]->golfer)]], entries, club,
+             std::span(ordered).subspan(from, to - from));
+    count.scores += static_cast<int>(to - from);
     from = to;
   }
   return count;
@@ -491,6 +511,61 @@ bool exportGolfers(const std::vector<GolferRecord>& records, const HandicapEntri
   return sink(out);
 }
 
+namespace {
+
+// The classic differentials of a record: score - rating, rounded half to
+// even, the lowest 10 (of the newest 20) counting; oldest first.
+void appendClassicRows(std::string& out, const GolferRecord& record, bool nineHoleCourse) {
+  const std::string password = record.password.trimmed();
+  const std::string last = record.lastName.trimmed();
+  const std::string first = record.firstName.trimmed();
+  const int held = std::clamp<int>(record.totalScores, 0, kScoreSlots);
+  std::vector<std::pair<int, int>> diffs;  // value, slot
+  for (int k = held; k >= 1; --k) {
+    const double d = static_cast<double>(static_cast<float>(record.score(k)) - record.rating(k).value());
+    diffs.emplace_back(std::isfinite(d) ? static_cast<int>(std::nearbyint(d)) : 32767, k);
+  }
+  std::vector<std::pair<int, int>> sorted = diffs;
+  std::stable_sort(sorted.begin(), sorted.end(), [](auto a, auto b) { return a.first < b.first; });
+  std::vector<bool> counting(kScoreSlots + 1, false);
+  for (std::size_t i = 0; i < sorted.size() && i < 10; ++i) counting[static_cast<std::size_t>(sorted[i].second)] = true;
+  for (const auto& [value, k] : diffs) {
+    char rating[32];
+    std::snprintf(rating, sizeof rating, "%.1f", static_cast<double>(record.rating(k).value()));
+    appendRow(out, {password, last, first, "", nineHoleCourse ? "9" : "18", std::to_string(record.score(k)), rating, "",
+                    "0", std::to_string(value), counting[static_cast<std::size_t>(k)] ? "Y" : "N", "", ""});
+  }
+}
+
+// One row per 18-hole differential held; a pair of nines as one row.
+void appendWorldRows(std::string& out, const GolferRecord& record, const world::Golfer& golfer) {
+  const std::string password = record.password.trimmed();
+  const std::string last = record.lastName.trimmed();
+  const std::string first = record.firstName.trimmed();
+  const world::Standing s = world::standingOf(golfer);
+  for (const world::Differential& d : s.differentials) {
+    const world::Round& a = golfer.rounds[static_cast<std::size_t>(d.firstRound)];
+    int score = a.score;
+    int rating = a.ratingTenths;
+    int slope = a.slope;
+    int pcc = int{a.pcc};
+    std::string tee(a.tee.view());
+    if (d.secondRound >= 0) {
+      const world::Round& b = golfer.rounds[static_cast<std::size_t>(d.secondRound)];
+      score += b.score;
+      rating += b.ratingTenths;
+      slope = (a.slope + b.slope + 1) / 2;
+      pcc = std::max(int{a.pcc}, int{b.pcc});
+      if (b.tee.view() != tee) tee.clear();
+    }
+    appendRow(out, {password, last, first, world::formatDay(d.date), "18", std::to_string(score), tenthsText(rating),
+                    std::to_string(slope), std::to_string(pcc), tenthsText(d.rounded), d.counting ? "Y" : "N",
+                    tenthsText(d.reduction), tee});
+  }
+}
+
+}  // namespace
+
 bool exportScores(const std::vector<GolferRecord>& records, const HandicapEntries& entries, const ClubHandicap& club,
                   bool nineHoleCourse, const CsvSink& sink) {
   std::string out;
@@ -499,51 +574,10 @@ bool exportScores(const std::vector<GolferRecord>& records, const HandicapEntrie
                   "pcc", "differential", "counting", "reduction", "tee"});
   for (const GolferRecord& record : records) {
     if (out.size() >= kSinkBlock && !sink(out)) return false;
-    const std::string password = record.password.trimmed();
-    const std::string last = record.lastName.trimmed();
-    const std::string first = record.firstName.trimmed();
-    if (!club.world()) {
-      // The classic differentials: score - rating, rounded half to even,
-      // the lowest 10 (of the newest 20) counting.
-      const int held = std::clamp<int>(record.totalScores, 0, kScoreSlots);
-      std::vector<std::pair<int, int>> diffs;  // value, slot
-      for (int k = held; k >= 1; --k) {
-        const double d = static_cast<double>(static_cast<float>(record.score(k)) - record.rating(k).value());
-        diffs.emplace_back(std::isfinite(d) ? static_cast<int>(std::nearbyint(d)) : 32767, k);
-      }
-      std::vector<std::pair<int, int>> sorted = diffs;
-      std::stable_sort(sorted.begin(), sorted.end(), [](auto a, auto b) { return a.first < b.first; });
-      std::vector<bool> counting(kScoreSlots + 1, false);
-      for (std::size_t i = 0; i < sorted.size() && i < 10; ++i)
-        counting[static_cast<std::size_t>(sorted[i].second)] = true;
-      for (const auto& [value, k] : diffs) {
-        char rating[32];
-        std::snprintf(rating, sizeof rating, "%.1f", static_cast<double>(record.rating(k).value()));
-        appendRow(out, {password, last, first, "", nineHoleCourse ? "9" : "18", std::to_string(record.score(k)), rating,
-                        "", "0", std::to_string(value), counting[static_cast<std::size_t>(k)] ? "Y" : "N", "", ""});
-      }
-      continue;
-    }
-    const world::Golfer golfer = golferOf(entries, record, club);
-    const world::Standing s = world::standingOf(golfer);
-    for (const world::Differential& d : s.differentials) {
-      const world::Round& a = golfer.rounds[static_cast<std::size_t>(d.firstRound)];
-      int score = a.score;
-      int rating = a.ratingTenths;
-      int slope = a.slope;
-      int pcc = int{a.pcc};
-      std::string tee(a.tee.view());
-      if (d.secondRound >= 0) {
-        const world::Round& b = golfer.rounds[static_cast<std::size_t>(d.secondRound)];
-        score += b.score;
-        rating += b.ratingTenths;
-        slope = (a.slope + b.slope + 1) / 2;
-        pcc = std::max(int{a.pcc}, int{b.pcc});
-        if (b.tee.view() != tee) tee.clear();
-      }
-      appendRow(out, {password, last, first, world::formatDay(d.date), "18", std::to_string(score), tenthsText(rating),
-                      std::to_string(slope), std::to_string(pcc), tenthsText(d.rounded), d.counting ? "Y" : "N",
-                      tenthsText(d.reduction), tee});
+    if (club.world()) {
+      appendWorldRows(out, record, golferOf(entries, record, club));
+    } else {
+      appendClassicRows(out, record, nineHoleCourse);
     }
   }
   return sink(out);
