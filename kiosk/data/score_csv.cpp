@@ -151,6 +151,19 @@ platform::Status readField(std::string_view text, std::size_t& i, int& line, std
   return {};
 }
 
+// Steps past the comma or line end after a field; true when it ended the
+// row.
+bool passFieldEnd(std::string_view text, std::size_t& i, int& line) {
+  if (i < text.size() && text[i] == ',') {
+    ++i;
+    return false;
+  }
+  if (i < text.size() && text[i] == '\r') ++i;
+  if (i < text.size() && text[i] == '\n') ++i;
+  ++line;
+  return true;
+}
+
 }  // namespace
 
 platform::Status forEachCsvRow(std::string_view text, std::string_view fileName,
@@ -166,14 +179,7 @@ platform::Status forEachCsvRow(std::string_view text, std::string_view fileName,
       if (platform::Status read = readField(text, i, line, row.fields[used++], fileName, row.line); !read) {
         return read;
       }
-      if (i < text.size() && text[i] == ',') {
-        ++i;
-        continue;
-      }
-      if (i < text.size() && text[i] == '\r') ++i;
-      if (i < text.size() && text[i] == '\n') ++i;
-      ++line;
-      rowDone = true;
+      rowDone = passFieldEnd(text, i, line);
     }
     // A line with nothing on it is no row.
     if (used == 1 && row.fields[0].empty()) continue;
