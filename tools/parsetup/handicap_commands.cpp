@@ -153,6 +153,66 @@ int rulesCommand(const std::vector<std::string>& rest) {
 }
 
 // parses --par, --rating, --slope and the nine-hole options after the name.
+// A refusal of the command line: the message and the exit code.
+struct Refusal {
+  std::string message;
+  int code;
+};
+
+// The values of --add-tee's options, as typed.
+struct TeeOptions {
+  std::optional<int> par, rating, slope, frontRating, frontSlope, backRating, backSlope;
+  std::vector<std::string> left;  // the words that are no tee option: the folder
+};
+
+// A value of a tee option: a rating with at most one decimal, or a whole
+// number; the refusal otherwise.
+std::optional<Refusal> teeValue(const std::string& option, const std::string& value, bool tenths,
+                                std::optional<int>& out) {
+  const auto typed = parseTenths(value);
+  if (typed && (tenths || *typed % 10 == 0)) {
+    out = tenths ? *typed : *typed / 10;
+    return std::nullopt;
+  }
+  std::string message = option;
+  message += tenths ? " takes a rating with at most one decimal" : " takes a whole number";
+  message += ", not \"" + value + "\"";
+  return Refusal{message, kExitUsage};
+}
+
+std::optional<Refusal> parseTeeOptions(const std::vector<std::string>& rest, TeeOptions& o) {
+  const std::pair<const char*, std::optional<int>*> whole[] = {{"--par", &o.par},
+                                                               {"--slope", &o.slope},
+                                                               {"--front-slope", &o.frontSlope},
+                                                               {"--back-slope", &o.backSlope}};
+  const std::pair<const char*, std::optional<int>*> tenths[] = {{"--rating", &o.rating},
+                                                                {"--front-rating", &o.frontRating},
+                                                                {"--back-rating", &o.backRating}};
+  for (std::size_t i = 1; i < rest.size(); ++i) {
+    const std::string& option = rest[i];
+    std::optional<int>* target = nullptr;
+    bool inTenths = false;
+    for (const auto& [name, field] : whole) {
+      if (option == name) target = field;
+    }
+    for (const auto& [name, field] : tenths) {
+      if (option == name) target = field, inTenths = true;
+    }
+    if (!target) {
+      if (option.size() > 2 && option.substr(0, 2) == "--") return Refusal{"unknown option " + option, kExitUsage};
+      o.left.push_back(option);
+      continue;
+    }
+    if (i + 1 >= rest.size()) return Refusal{option + " needs a value", kExitUsage};
+    if (auto refusal = teeValue(option, rest[++i], inTenths, *target)) return refusal;
+  }
+  if (!o.par || !o.rating || !o.slope) return Refusal{"--add-tee needs --par, --rating and --slope", kExitUsage};
+  if (o.frontRating.has_value() != o.frontSlope.has_value() || o.backRating.has_value() != o.backSlope.has_value()) {
+    return Refusal{"a nine's rating and slope go together: give both or neither", kExitUsage};
+  }
+  return std::nullopt;
+}
+
 int teeCommand(const std::vector<std::string>& rest) {
   if (rest.empty()) return refuse("--add-tee needs the tee's NAME", kExitUsage);
   const auto name = teeName(rest[0]);
@@ -160,56 +220,20 @@ int teeCommand(const std::vector<std::string>& rest) {
     return refuse("--add-tee: a tee's name is 1 to 16 letters, digits, blanks, \"-\" or \"'\", not \"" + rest[0] + "\"",
                   kExitUsage);
   }
+  TeeOptions o;
+  if (const auto refusal = parseTeeOptions(rest, o)) return refuse(refusal->message, refusal->code);
   Tee tee;
   tee.name = *name;
-  std::optional<int> par, rating, slope, frontRating, frontSlope, backRating, backSlope;
-  std::vector<std::string> left;
-  for (std::size_t i = 1; i < rest.size(); ++i) {
-    const std::string& option = rest[i];
-    std::optional<int>* target = nullptr;
-    bool tenths = false;
-    if (option == "--par") target = &par;
-    if (option == "--slope") target = &slope;
-    if (option == "--front-slope") target = &frontSlope;
-    if (option == "--back-slope") target = &backSlope;
-    if (option == "--rating") target = &rating, tenths = true;
-    if (option == "--front-rating") target = &frontRating, tenths = true;
-    if (option == "--back-rating") target = &backRating, tenths = true;
-    if (!target) {
-      if (option.size() > 2 && option.substr(0, 2) == "--") return refuse("unknown option " + option, kExitUsage);
-      left.push_back(option);
-      continue;
-    }
-    if (i + 1 >= rest.size()) return refuse(option + " needs a value", kExitUsage);
-    const std::string& value = rest[++i];
-    std::optional<int> parsed;
-    if (tenths) {
-      parsed = parseTenths(value);
-    } else {
-      const auto t = parseTenths(value);
-      if (t && *t % 10 == 0) parsed = *t / 10;
-    }
-    if (!parsed) {
-      return refuse(option + " takes " + (tenths ? "a rating with at most one decimal" : "a whole number") +
-                        ", not \"" + value + "\"",
-                    kExitUsage);
-    }
-    *target = parsed;
-  }
-  if (!par || !rating || !slope) return refuse("--add-tee needs --par, --rating and --slope", kExitUsage);
-  if (frontRating.has_value() != frontSlope.has_value() || backRating.has_value() != backSlope.has_value()) {
-    return refuse("a nine's rating and slope go together: give both or neither", kExitUsage);
-  }
-  tee.par = *par;
-  tee.ratingTenths = *rating;
-  tee.slope = *slope;
-  if (frontRating) tee.front = NineRating{*frontRating, *frontSlope};
-  if (backRating) tee.back = NineRating{*backRating, *backSlope};
+  tee.par = *o.par;
+  tee.ratingTenths = *o.rating;
+  tee.slope = *o.slope;
+  if (o.frontRating) tee.front = NineRating{*o.frontRating, *o.frontSlope};
+  if (o.backRating) tee.back = NineRating{*o.backRating, *o.backSlope};
   if (const platform::Status within = checkTee(tee); !within) {
     return refuse("--add-tee " + tee.name + ": " + within.why(), kExitUsage);
   }
   Words w;
-  if (const auto bad = splitFolder(left, 0, w)) return refuse("--add-tee " + *bad, kExitUsage);
+  if (const auto bad = splitFolder(o.left, 0, w)) return refuse("--add-tee " + *bad, kExitUsage);
   return withClub(w.folder, [&](platform::PosixFileSystem& files) -> platform::Status {
     platform::Result<ClubHandicap> club = loadClubHandicap(files);
     if (!club) return club.status();
