@@ -51,7 +51,8 @@ int writeCsv(const char* path) {
   if (!out || std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fclose(out) != 0) {
     bench::die(kProgram, std::string("cannot write ") + path);
   }
-  std::printf("wrote %s: %d golfers x %d scores, %.1f MB\n", path, kGolfers, kScores, text.size() / 1e6);
+  std::printf("wrote %s: %d golfers x %d scores, %.1f MB\n", path, kGolfers, kScores,
+              static_cast<double>(text.size()) / 1e6);
   return 0;
 }
 

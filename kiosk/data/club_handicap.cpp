@@ -120,6 +120,53 @@ std::string encodeClubHandicap(const ClubHandicap& club) {
   return text;
 }
 
+namespace {
+
+// A tee line's numbers and name (the word "tee" read); empty when damaged.
+std::optional<Tee> readTee(std::string_view rest) {
+  long values[7];
+  for (long& v : values) {
+    const auto n = wholeNumber(nextWord(rest));
+    if (!n) return std::nullopt;
+    v = *n;
+  }
+  Tee t;
+  t.par = static_cast<int>(values[0]);
+  t.ratingTenths = static_cast<int>(values[1]);
+  t.slope = static_cast<int>(values[2]);
+  if (values[3] != 0) t.front = NineRating{static_cast<int>(values[3]), static_cast<int>(values[4])};
+  if (values[5] != 0) t.back = NineRating{static_cast<int>(values[5]), static_cast<int>(values[6])};
+  const auto name = teeName(rest);
+  if (!name || !checkTee(t)) return std::nullopt;
+  t.name = *name;
+  return t;
+}
+
+// Reads one line, of the kind given, into club; false when it is damaged.
+bool readClubLine(ClubHandicap& club, std::string_view kind, std::string_view rest) {
+  if (kind == "rules") {
+    if (rest != "world" && rest != "classic") return false;
+    club.rules = rest == "world" ? HandicapRules::world : HandicapRules::classic;
+  } else if (kind == "switched") {
+    club.switched = world::parseDay(rest);
+    if (!club.switched) return false;
+  } else if (kind == "tee") {
+    const std::optional<Tee> t = readTee(rest);
+    if (!t || club.tee(t->name)) return false;
+    club.tees.push_back(*t);
+  } else if (kind == "pcc") {
+    const auto day = world::parseDay(nextWord(rest));
+    const auto value = wholeNumber(rest);
+    if (!day || !value || *value < world::kLowestPcc || *value > world::kHighestPcc) return false;
+    club.pcc[*day] = static_cast<int>(*value);
+  } else if (!kind.empty()) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 platform::Result<ClubHandicap> decodeClubHandicap(std::string_view text) {
   ClubHandicap club;
   int lineNumber = 0;
@@ -128,41 +175,10 @@ platform::Result<ClubHandicap> decodeClubHandicap(std::string_view text) {
     const std::size_t end = text.find('\n');
     std::string_view rest = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    const auto damaged = [&] {
+    const std::string_view kind = nextWord(rest);
+    if (!readClubLine(club, kind, rest)) {
       return platform::Status::failure(std::string(kClubHandicapFileName) + " is damaged in line " +
                                        std::to_string(lineNumber));
-    };
-    const std::string_view kind = nextWord(rest);
-    if (kind == "rules") {
-      if (rest != "world" && rest != "classic") return damaged();
-      club.rules = rest == "world" ? HandicapRules::world : HandicapRules::classic;
-    } else if (kind == "switched") {
-      club.switched = world::parseDay(rest);
-      if (!club.switched) return damaged();
-    } else if (kind == "tee") {
-      long values[7];
-      for (long& v : values) {
-        const auto n = wholeNumber(nextWord(rest));
-        if (!n) return damaged();
-        v = *n;
-      }
-      Tee t;
-      t.par = static_cast<int>(values[0]);
-      t.ratingTenths = static_cast<int>(values[1]);
-      t.slope = static_cast<int>(values[2]);
-      if (values[3] != 0) t.front = NineRating{static_cast<int>(values[3]), static_cast<int>(values[4])};
-      if (values[5] != 0) t.back = NineRating{static_cast<int>(values[5]), static_cast<int>(values[6])};
-      const auto name = teeName(rest);
-      if (!name || !checkTee(t) || club.tee(*name)) return damaged();
-      t.name = *name;
-      club.tees.push_back(t);
-    } else if (kind == "pcc") {
-      const auto day = world::parseDay(nextWord(rest));
-      const auto value = wholeNumber(rest);
-      if (!day || !value || *value < world::kLowestPcc || *value > world::kHighestPcc) return damaged();
-      club.pcc[*day] = static_cast<int>(*value);
-    } else if (!kind.empty()) {
-      return damaged();
     }
   }
   return club;
@@ -178,7 +194,7 @@ platform::Result<ClubHandicap> loadClubHandicap(platform::FileSystem& files) {
 }
 
 platform::Status saveClubHandicap(platform::FileSystem& files, const ClubHandicap& club) {
-  const platform::Status saved =
+  platform::Status saved =
       files.replace(kClubHandicapFileName, encodeClubHandicap(club), platform::FileAccess::readableByAll);
   if (saved) return saved;
   return platform::Status::failure("cannot write " + std::string(kClubHandicapFileName) + " (" + saved.why() + ")");

@@ -130,8 +130,7 @@ platform::Result<ImportCount> importScoreFile(platform::FileSystem& files, std::
   platform::Result<HandicapEntries> entries = loadHandicapFile(files);
   if (!entries) return entries.status();
   if (club->world()) keepMatching(*entries, *records);
-  const platform::Result<ImportCount> count =
-      importScores(*records, *entries, *club, *rows, registrationDate, fileName);
+  platform::Result<ImportCount> count = importScores(*records, *entries, *club, *rows, registrationDate, fileName);
   if (!count) return count;
   // The rows are posted: their room goes before the files are written.
   ScoreRows().golfers.swap(rows->golfers);

@@ -202,11 +202,95 @@ class HandicapDecoder {
   }
 
  private:
+  bool readLine(std::string_view kind, std::string_view rest);
+  bool readStamp(std::string_view rest);
+
   HandicapEntries entries;
   int lineNumber = 0;
   HandicapEntry* entry = nullptr;
   HandicapState* state = nullptr;
 };
+
+namespace {
+
+// A round's line (the word "R" read); empty when it is damaged.
+std::optional<world::Round> readRound(std::string_view rest) {
+  world::Round r;
+  const auto date = world::parseDay(nextWord(rest));
+  const auto holes = holesOf(nextWord(rest));
+  if (!date || !holes) return std::nullopt;
+  r.date = *date;
+  r.holes = *holes;
+  int values[5];
+  for (int& v : values) {
+    const auto n = number<int>(nextWord(rest));
+    if (!n || *n < -9999 || *n > 9999) return std::nullopt;
+    v = *n;
+  }
+  r.score = static_cast<std::int16_t>(values[0]);
+  r.ratingTenths = static_cast<std::int16_t>(values[1]);
+  r.slope = static_cast<std::int16_t>(values[2]);
+  if (values[3] < world::kLowestPcc || values[3] > world::kHighestPcc) return std::nullopt;
+  r.pcc = static_cast<std::int8_t>(values[3]);
+  r.reduction = static_cast<std::int16_t>(values[4]);
+  if (r.slope < world::kLowestSlope || r.slope > world::kHighestSlope) return std::nullopt;
+  if (rest != "*") {
+    const auto tee = readText(rest);
+    if (!tee || tee->empty() || tee->size() > world::TeeName::kLongest) return std::nullopt;
+    r.tee = *tee;
+  }
+  return r;
+}
+
+}  // namespace
+
+// A stamp's line: the golfer's current state, then the previous one; false
+// when it is damaged.
+bool HandicapDecoder::readStamp(std::string_view rest) {
+  const auto stamp = number<std::uint64_t>(rest, 16);
+  if (!entry || !stamp || entry->previous) return false;
+  if (!state) {
+    state = &entry->current;
+  } else {
+    entry->previous.emplace();
+    state = &*entry->previous;
+  }
+  state->stamp = *stamp;
+  return true;
+}
+
+// Reads one line after the header, of the kind given; false when it is
+// damaged.
+bool HandicapDecoder::readLine(std::string_view kind, std::string_view rest) {
+  if (kind == "G") {
+    const auto password = readText(nextWord(rest));
+    const auto card = number<std::int16_t>(rest);
+    if (!password || !card) return false;
+    const auto [at, added] = entries.try_emplace(HandicapKey{*password, *card});
+    if (!added) return false;
+    entry = &at->second;
+    state = nullptr;
+  } else if (kind == "K") {
+    const auto bits = number<std::uint32_t>(rest, 16);
+    if (!entry || state || !bits) return false;
+    entry->classicHandicap = *bits;
+  } else if (kind == "S") {
+    return readStamp(rest);
+  } else if (kind == "R") {
+    if (!state) return false;
+    const std::optional<world::Round> r = readRound(rest);
+    if (!r || (!state->golfer.rounds.empty() && state->golfer.rounds.back().date > r->date)) return false;
+    state->golfer.rounds.push_back(*r);
+  } else if (kind == "I") {
+    const auto date = world::parseDay(nextWord(rest));
+    const auto index = number<int>(rest);
+    if (!state || !date || !index) return false;
+    state->golfer.history.push_back({*date, *index});
+  } else if (!kind.empty()) {
+    return false;
+  }
+  return true;
+}
 
 platform::Status HandicapDecoder::feed(std::string_view text) {
   while (!text.empty()) {
@@ -214,73 +298,9 @@ platform::Status HandicapDecoder::feed(std::string_view text) {
     const std::size_t end = text.find('\n');
     std::string_view rest = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    const auto damaged = [&] {
-      return platform::Status::failure(std::string(kHandicapFileName) + " is damaged in line " +
-                                       std::to_string(lineNumber));
-    };
-    if (lineNumber == 1) {
-      if (rest != kHeader) return damaged();
-      continue;
-    }
-    const std::string_view kind = nextWord(rest);
-    if (kind == "G") {
-      const auto password = readText(nextWord(rest));
-      const auto card = number<std::int16_t>(rest);
-      if (!password || !card) return damaged();
-      const auto [at, added] = entries.try_emplace(HandicapKey{*password, *card});
-      if (!added) return damaged();
-      entry = &at->second;
-      state = nullptr;
-    } else if (kind == "K") {
-      const auto bits = number<std::uint32_t>(rest, 16);
-      if (!entry || state || !bits) return damaged();
-      entry->classicHandicap = *bits;
-    } else if (kind == "S") {
-      const auto stamp = number<std::uint64_t>(rest, 16);
-      if (!entry || !stamp || entry->previous) return damaged();
-      if (!state) {
-        state = &entry->current;
-      } else {
-        entry->previous.emplace();
-        state = &*entry->previous;
-      }
-      state->stamp = *stamp;
-    } else if (kind == "R") {
-      if (!state) return damaged();
-      world::Round r;
-      const auto date = world::parseDay(nextWord(rest));
-      const auto holes = holesOf(nextWord(rest));
-      if (!date || !holes) return damaged();
-      r.date = *date;
-      r.holes = *holes;
-      int values[5];
-      for (int& v : values) {
-        const auto n = number<int>(nextWord(rest));
-        if (!n || *n < -9999 || *n > 9999) return damaged();
-        v = *n;
-      }
-      r.score = static_cast<std::int16_t>(values[0]);
-      r.ratingTenths = static_cast<std::int16_t>(values[1]);
-      r.slope = static_cast<std::int16_t>(values[2]);
-      if (values[3] < world::kLowestPcc || values[3] > world::kHighestPcc) return damaged();
-      r.pcc = static_cast<std::int8_t>(values[3]);
-      r.reduction = static_cast<std::int16_t>(values[4]);
-      if (r.slope < world::kLowestSlope || r.slope > world::kHighestSlope) return damaged();
-      if (rest != "*") {
-        const auto tee = readText(rest);
-        if (!tee || tee->empty() || tee->size() > world::TeeName::kLongest) return damaged();
-        r.tee = *tee;
-      }
-      if (!state->golfer.rounds.empty() && state->golfer.rounds.back().date > r.date) return damaged();
-      state->golfer.rounds.push_back(std::move(r));
-    } else if (kind == "I") {
-      const auto date = world::parseDay(nextWord(rest));
-      const auto index = number<int>(rest);
-      if (!state || !date || !index) return damaged();
-      state->golfer.history.push_back({*date, *index});
-    } else if (!kind.empty()) {
-      return damaged();
-    }
+    if (lineNumber == 1 ? rest == kHeader : readLine(nextWord(rest), rest)) continue;
+    return platform::Status::failure(std::string(kHandicapFileName) + " is damaged in line " +
+                                     std::to_string(lineNumber));
   }
   return {};
 }
@@ -321,7 +341,7 @@ platform::Result<HandicapEntries> loadHandicapFile(platform::FileSystem& files) 
 }
 
 platform::Status saveHandicapFile(platform::FileSystem& files, const HandicapEntries& entries) {
-  const platform::Status saved =
+  platform::Status saved =
       files.replace(kHandicapFileName, encodeHandicapFile(entries), platform::FileAccess::ownerAndGroup);
   if (saved) return saved;
   return platform::Status::failure("cannot write " + std::string(kHandicapFileName) + " (" + saved.why() + ")");
@@ -382,8 +402,8 @@ world::Golfer classicRounds(const GolferRecord& record, const ClubHandicap& club
     r.date = day;
     r.score = record.score(k);
     const float rating = record.rating(k).value();
-    r.ratingTenths = std::isfinite(rating) ? static_cast<int>(std::lround(rating * 10.0f)) : 0;
-    r.slope = club.switchSlope();
+    r.ratingTenths = std::isfinite(rating) ? static_cast<std::int16_t>(std::lround(rating * 10.0f)) : std::int16_t{0};
+    r.slope = static_cast<std::int16_t>(club.switchSlope());
     world::post(golfer, r);
   }
   return golfer;

@@ -110,6 +110,61 @@ int heldRounds(const world::Standing& s) {
   return n;
 }
 
+// Reads the quoted field that starts at text[i] into field, i past its
+// closing quote; line counts the line ends inside it (the row starts on
+// rowLine).
+platform::Status readQuotedField(std::string_view text, std::size_t& i, int& line, int rowLine,
+                                 std::string_view fileName, std::string& field) {
+  ++i;
+  for (;;) {
+    if (i >= text.size()) return platform::Status::failure(where(fileName, rowLine) + "a quoted field is not closed");
+    if (text[i] == '"') {
+      if (i + 1 < text.size() && text[i + 1] == '"') {
+        field += '"';
+        i += 2;
+        continue;
+      }
+      ++i;
+      break;
+    }
+    if (text[i] == '\n') ++line;
+    field += text[i++];
+  }
+  if (i < text.size() && text[i] != ',' && text[i] != '\r' && text[i] != '\n') {
+    return platform::Status::failure(where(fileName, line) + "text after a closing quote");
+  }
+  return {};
+}
+
+// Reads the field that starts at text[i] into field, i past it.
+platform::Status readField(std::string_view text, std::size_t& i, int& line, int rowLine, std::string_view fileName,
+                           std::string& field) {
+  field.clear();
+  if (i < text.size() && text[i] == '"') return readQuotedField(text, i, line, rowLine, fileName, field);
+  const std::size_t end = text.find_first_of(",\r\n\"", i);
+  const std::size_t stop = end == std::string_view::npos ? text.size() : end;
+  if (stop < text.size() && text[stop] == '"') {
+    return platform::Status::failure(where(fileName, line) + "a quote inside an unquoted field");
+  }
+  field.assign(text.substr(i, stop - i));
+  i = stop;
+  return {};
+}
+
+// Steps past the comma or the line end after a field; true when the field
+// ended its row.
+bool fieldEndsRow(std::string_view text, std::size_t& i, int& line) {
+  if (i >= text.size()) return true;
+  if (text[i] == ',') {
+    ++i;
+    return false;
+  }
+  if (text[i] == '\r') ++i;
+  if (i < text.size() && text[i] == '\n') ++i;
+  ++line;
+  return true;
+}
+
 }  // namespace
 
 platform::Status forEachCsvRow(std::string_view text, std::string_view fileName,
@@ -126,47 +181,10 @@ platform::Status forEachCsvRow(std::string_view text, std::string_view fileName,
     while (!rowDone) {
       if (used == row.fields.size()) row.fields.emplace_back();
       std::string& field = row.fields[used++];
-      field.clear();
-      if (i < text.size() && text[i] == '"') {
-        ++i;
-        for (;;) {
-          if (i >= text.size()) {
-            return platform::Status::failure(where(fileName, row.line) + "a quoted field is not closed");
-          }
-          if (text[i] == '"') {
-            if (i + 1 < text.size() && text[i + 1] == '"') {
-              field += '"';
-              i += 2;
-              continue;
-            }
-            ++i;
-            break;
-          }
-          if (text[i] == '\n') ++line;
-          field += text[i++];
-        }
-        if (i < text.size() && text[i] != ',' && text[i] != '\r' && text[i] != '\n') {
-          return platform::Status::failure(where(fileName, line) + "text after a closing quote");
-        }
-      } else {
-        const std::size_t end = text.find_first_of(",\r\n\"", i);
-        const std::size_t stop = end == std::string_view::npos ? text.size() : end;
-        if (stop < text.size() && text[stop] == '"') {
-          return platform::Status::failure(where(fileName, line) + "a quote inside an unquoted field");
-        }
-        field.assign(text.substr(i, stop - i));
-        i = stop;
+      if (platform::Status fieldRead = readField(text, i, line, row.line, fileName, field); !fieldRead) {
+        return fieldRead;
       }
-      if (i >= text.size()) {
-        rowDone = true;
-      } else if (text[i] == ',') {
-        ++i;
-      } else {
-        if (text[i] == '\r') ++i;
-        if (i < text.size() && text[i] == '\n') ++i;
-        ++line;
-        rowDone = true;
-      }
+      rowDone = fieldEndsRow(text, i, line);
     }
     // A line with nothing on it is no row.
     if (used == 1 && row.fields[0].empty()) continue;
@@ -199,121 +217,173 @@ std::string csvField(std::string_view text) {
   return out;
 }
 
-platform::Result<ScoreRows> readScoreRows(std::string_view text, std::string_view fileName, bool worldRules,
-                                          bool nineHoleCourse) {
-  static const char* const kColumns[] = {"password", "last_name",     "first_name",   "date", "holes",
-                                         "score",    "course_rating", "slope_rating", "pcc"};
-  constexpr int kColumnCount = 9;
-  int at[kColumnCount];
-  std::size_t headerFields = 0;
-  bool header = true;
-  ScoreRows out;
-  std::unordered_map<std::string, int> golferOf;
-  std::string password, lastName, firstName;
-  const platform::Status read = forEachCsvRow(text, fileName, [&](const CsvRow& row) -> platform::Status {
-    if (header) {
-      header = false;
-      headerFields = row.fields.size();
-      for (int c = 0; c < kColumnCount; ++c) {
-        at[c] = -1;
-        for (std::size_t f = 0; f < row.fields.size(); ++f) {
-          if (trimmed(row.fields[f]) != kColumns[c]) continue;
-          if (at[c] >= 0) {
-            return platform::Status::failure(where(fileName, row.line) + kColumns[c] + ": the column is named twice");
-          }
-          at[c] = static_cast<int>(f);
-        }
-        if (at[c] < 0 && c != 8) {
-          return platform::Status::failure(where(fileName, row.line) + kColumns[c] + ": the column is missing");
-        }
-      }
-      return {};
+namespace {
+
+const char* const kColumns[] = {"password", "last_name",     "first_name",   "date", "holes",
+                                "score",    "course_rating", "slope_rating", "pcc"};
+constexpr int kColumnCount = 9;
+
+// Reads a score file's rows as they come: the header, which names the
+// columns, then one round a row.
+class ScoreRowReader {
+ public:
+  ScoreRowReader(std::string_view fileName, bool worldRules, bool nineHoleCourse)
+      : fileName_(fileName), worldRules_(worldRules), nineHoleCourse_(nineHoleCourse) {}
+
+  platform::Status read(const CsvRow& row) {
+    if (header_) return readHeader(row);
+    if (row.fields.size() != headerFields_) {
+      return platform::Status::failure(where(fileName_, row.line) + "the row has " + std::to_string(row.fields.size()) +
+                                       " fields, the header " + std::to_string(headerFields_));
     }
-    const auto bad = [&](int column, const std::string& why) {
-      return platform::Status::failure(where(fileName, row.line) + kColumns[column] + ": " + why);
-    };
-    if (row.fields.size() != headerFields) {
-      return platform::Status::failure(where(fileName, row.line) + "the row has " + std::to_string(row.fields.size()) +
-                                       " fields, the header " + std::to_string(headerFields));
-    }
-    const auto field = [&](int column) -> std::string_view {
-      return at[column] < 0 ? std::string_view() : trimmed(row.fields[static_cast<std::size_t>(at[column])]);
-    };
     ScoreRow s;
     s.line = row.line;
-    password = upper(field(0));
-    if (const platform::Status ok = checkPassword(password); !ok) return bad(0, ok.why());
-    lastName = upper(field(1));
-    if (const platform::Status ok = checkName(lastName, 18); !ok) return bad(1, ok.why());
-    firstName = upper(field(2));
-    if (const platform::Status ok = checkName(firstName, 12); !ok) return bad(2, ok.why());
-    const auto [known, added] = golferOf.try_emplace(password, static_cast<int>(out.golfers.size()));
-    if (added) {
-      out.golfers.push_back({password, lastName, firstName, row.line});
-    } else {
-      const ScoreGolfer& g = out.golfers[static_cast<std::size_t>(known->second)];
-      if (g.lastName != lastName) {
-        return bad(1, "password " + password + " is " + g.lastName + " on line " + std::to_string(g.line));
-      }
-      if (g.firstName != firstName) {
-        return bad(2, "password " + password + " is " + g.firstName + " on line " + std::to_string(g.line));
-      }
-    }
-    s.golfer = known->second;
-    const auto date = world::parseDay(field(3));
-    if (!date) return bad(3, "\"" + std::string(field(3)) + "\" is no date of the form YYYY-MM-DD");
-    s.date = *date;
-    const auto holes = wholeNumber(field(4));
-    if (!holes || (*holes != 9 && *holes != 18)) return bad(4, "must be 9 or 18");
-    s.holes = static_cast<std::int8_t>(*holes);
-    if (!worldRules && (s.holes == 9) != nineHoleCourse) {
-      return bad(4, std::string("the club's classic scores are ") + (nineHoleCourse ? "nine" : "18") + "-hole scores");
-    }
-    const bool nine = s.holes == 9;
-    const auto score = wholeNumber(field(5));
-    const int lowScore = nine ? 28 : 54;
-    const int highScore = nine ? 68 : 134;
-    if (!score || *score < lowScore || *score > highScore) {
-      return bad(5, "must be a whole number from " + std::to_string(lowScore) + " to " + std::to_string(highScore));
-    }
-    s.score = static_cast<std::int16_t>(*score);
-    const auto rating = parseTenths(field(6));
-    const int lowRating = nine ? world::kLowestRating9 : world::kLowestRating18;
-    const int highRating = nine ? world::kHighestRating9 : world::kHighestRating18;
-    if (!rating || *rating < lowRating || *rating > highRating) {
-      return bad(6, "must be " + tenthsText(lowRating) + " to " + tenthsText(highRating) + " with at most one decimal");
-    }
-    s.ratingTenths = static_cast<std::int16_t>(*rating);
-    if (worldRules) {
-      const auto slope = wholeNumber(field(7));
-      if (!slope || *slope < world::kLowestSlope || *slope > world::kHighestSlope) {
-        return bad(7, "must be a whole number from " + std::to_string(world::kLowestSlope) + " to " +
-                          std::to_string(world::kHighestSlope));
-      }
-      s.slope = static_cast<std::int16_t>(*slope);
-    }
-    if (!field(8).empty()) {
-      const auto pcc = wholeNumber(field(8));
-      if (!pcc || *pcc < world::kLowestPcc || *pcc > world::kHighestPcc) return bad(8, "must be -1 to 3");
-      s.pcc = static_cast<std::int8_t>(*pcc);
-    }
-    out.rows.push_back(s);
+    if (platform::Status golfer = readGolfer(row, s); !golfer) return golfer;
+    if (platform::Status round = readRound(row, s); !round) return round;
+    out_.rows.push_back(s);
     return {};
-  });
-  if (!read) return read;
-  if (header) return platform::Status::failure(std::string(fileName) + ": no header row");
-  return out;
+  }
+  bool headerRead() const { return !header_; }
+  ScoreRows& rows() { return out_; }
+
+ private:
+  platform::Status readHeader(const CsvRow& row);
+  platform::Status readGolfer(const CsvRow& row, ScoreRow& s);
+  platform::Status readRound(const CsvRow& row, ScoreRow& s) const;
+  platform::Status readWorldColumns(const CsvRow& row, ScoreRow& s) const;
+
+  platform::Status bad(const CsvRow& row, int column, const std::string& why) const {
+    return platform::Status::failure(where(fileName_, row.line) + kColumns[column] + ": " + why);
+  }
+  std::string_view field(const CsvRow& row, int column) const {
+    return at_[column] < 0 ? std::string_view() : trimmed(row.fields[static_cast<std::size_t>(at_[column])]);
+  }
+
+  std::string_view fileName_;
+  bool worldRules_;
+  bool nineHoleCourse_;
+  int at_[kColumnCount] = {};
+  std::size_t headerFields_ = 0;
+  bool header_ = true;
+  ScoreRows out_;
+  std::unordered_map<std::string, int> golferOf_;
+  std::string password_, lastName_, firstName_;
+};
+
+platform::Status ScoreRowReader::readHeader(const CsvRow& row) {
+  header_ = false;
+  headerFields_ = row.fields.size();
+  for (int c = 0; c < kColumnCount; ++c) {
+    at_[c] = -1;
+    for (std::size_t f = 0; f < row.fields.size(); ++f) {
+      if (trimmed(row.fields[f]) != kColumns[c]) continue;
+      if (at_[c] >= 0) {
+        return platform::Status::failure(where(fileName_, row.line) + kColumns[c] + ": the column is named twice");
+      }
+      at_[c] = static_cast<int>(f);
+    }
+    if (at_[c] < 0 && c != 8) {
+      return platform::Status::failure(where(fileName_, row.line) + kColumns[c] + ": the column is missing");
+    }
+  }
+  return {};
 }
 
-platform::Result<ImportCount> importScores(std::vector<GolferRecord>& records, HandicapEntries& entries,
-                                           const ClubHandicap& club, const ScoreRows& rows,
-                                           std::string_view registrationDate, std::string_view fileName) {
-  ImportCount count;
+// The golfer of a row: the same password always names the same golfer.
+platform::Status ScoreRowReader::readGolfer(const CsvRow& row, ScoreRow& s) {
+  password_ = upper(field(row, 0));
+  if (const platform::Status ok = checkPassword(password_); !ok) return bad(row, 0, ok.why());
+  lastName_ = upper(field(row, 1));
+  if (const platform::Status ok = checkName(lastName_, 18); !ok) return bad(row, 1, ok.why());
+  firstName_ = upper(field(row, 2));
+  if (const platform::Status ok = checkName(firstName_, 12); !ok) return bad(row, 2, ok.why());
+  const auto [known, added] = golferOf_.try_emplace(password_, static_cast<int>(out_.golfers.size()));
+  if (added) {
+    out_.golfers.push_back({password_, lastName_, firstName_, row.line});
+  } else {
+    const ScoreGolfer& g = out_.golfers[static_cast<std::size_t>(known->second)];
+    if (g.lastName != lastName_) {
+      return bad(row, 1, "password " + password_ + " is " + g.lastName + " on line " + std::to_string(g.line));
+    }
+    if (g.firstName != firstName_) {
+      return bad(row, 2, "password " + password_ + " is " + g.firstName + " on line " + std::to_string(g.line));
+    }
+  }
+  s.golfer = known->second;
+  return {};
+}
+
+// The round of a row: its date, holes, score and rating, and under today's
+// rules its slope and PCC.
+platform::Status ScoreRowReader::readRound(const CsvRow& row, ScoreRow& s) const {
+  const auto date = world::parseDay(field(row, 3));
+  if (!date) return bad(row, 3, "\"" + std::string(field(row, 3)) + "\" is no date of the form YYYY-MM-DD");
+  s.date = *date;
+  const auto holes = wholeNumber(field(row, 4));
+  if (!holes || (*holes != 9 && *holes != 18)) return bad(row, 4, "must be 9 or 18");
+  s.holes = static_cast<std::int8_t>(*holes);
+  if (!worldRules_ && (s.holes == 9) != nineHoleCourse_) {
+    return bad(row, 4,
+               std::string("the club's classic scores are ") + (nineHoleCourse_ ? "nine" : "18") + "-hole scores");
+  }
+  const bool nine = s.holes == 9;
+  const auto score = wholeNumber(field(row, 5));
+  const int lowScore = nine ? 28 : 54;
+  const int highScore = nine ? 68 : 134;
+  if (!score || *score < lowScore || *score > highScore) {
+    return bad(row, 5, "must be a whole number from " + std::to_string(lowScore) + " to " + std::to_string(highScore));
+  }
+  s.score = static_cast<std::int16_t>(*score);
+  const auto rating = parseTenths(field(row, 6));
+  const int lowRating = nine ? world::kLowestRating9 : world::kLowestRating18;
+  const int highRating = nine ? world::kHighestRating9 : world::kHighestRating18;
+  if (!rating || *rating < lowRating || *rating > highRating) {
+    return bad(row, 6,
+               "must be " + tenthsText(lowRating) + " to " + tenthsText(highRating) + " with at most one decimal");
+  }
+  s.ratingTenths = static_cast<std::int16_t>(*rating);
+  return readWorldColumns(row, s);
+}
+
+platform::Status ScoreRowReader::readWorldColumns(const CsvRow& row, ScoreRow& s) const {
+  if (worldRules_) {
+    const auto slope = wholeNumber(field(row, 7));
+    if (!slope || *slope < world::kLowestSlope || *slope > world::kHighestSlope) {
+      return bad(row, 7,
+                 "must be a whole number from " + std::to_string(world::kLowestSlope) + " to " +
+                     std::to_string(world::kHighestSlope));
+    }
+    s.slope = static_cast<std::int16_t>(*slope);
+  }
+  if (!field(row, 8).empty()) {
+    const auto pcc = wholeNumber(field(row, 8));
+    if (!pcc || *pcc < world::kLowestPcc || *pcc > world::kHighestPcc) return bad(row, 8, "must be -1 to 3");
+    s.pcc = static_cast<std::int8_t>(*pcc);
+  }
+  return {};
+}
+
+}  // namespace
+
+platform::Result<ScoreRows> readScoreRows(std::string_view text, std::string_view fileName, bool worldRules,
+                                          bool nineHoleCourse) {
+  ScoreRowReader reader(fileName, worldRules, nineHoleCourse);
+  const platform::Status read = forEachCsvRow(text, fileName, [&](const CsvRow& row) { return reader.read(row); });
+  if (!read) return read;
+  if (!reader.headerRead()) return platform::Status::failure(std::string(fileName) + ": no header row");
+  return std::move(reader.rows());
+}
+
+namespace {
+
+// The record of each golfer of the file, registered when new (counted in
+// registered), in the order the file first names them.
+platform::Result<std::vector<std::size_t>> recordsOfGolfers(std::vector<GolferRecord>& records, const ScoreRows& rows,
+                                                            std::string_view registrationDate,
+                                                            std::string_view fileName, int& registered) {
   std::unordered_map<std::string, std::size_t> byPassword;
   byPassword.reserve(records.size() + rows.golfers.size());
   for (std::size_t i = 0; i < records.size(); ++i) byPassword.emplace(records[i].password.trimmed(), i);
-  // The record of each golfer of the file, registered when new, in the
-  // order the file first names them.
   std::vector<std::size_t> recordOf;
   recordOf.reserve(rows.golfers.size());
   for (const ScoreGolfer& g : rows.golfers) {
@@ -332,7 +402,7 @@ platform::Result<ImportCount> importScores(std::vector<GolferRecord>& records, H
       golfer.cardNumber = static_cast<std::int16_t>(recordNumber + 1);
       records.push_back(golfer);
       it = byPassword.emplace(g.password, records.size() - 1).first;
-      ++count.registered;
+      ++registered;
     }
     const GolferRecord& golfer = records[it->second];
     if (golfer.lastName.trimmed() != g.lastName) {
@@ -345,6 +415,18 @@ platform::Result<ImportCount> importScores(std::vector<GolferRecord>& records, H
     }
     recordOf.push_back(it->second);
   }
+  return recordOf;
+}
+
+}  // namespace
+
+platform::Result<ImportCount> importScores(std::vector<GolferRecord>& records, HandicapEntries& entries,
+                                           const ClubHandicap& club, const ScoreRows& rows,
+                                           std::string_view registrationDate, std::string_view fileName) {
+  ImportCount count;
+  const platform::Result<std::vector<std::size_t>> recordOf =
+      recordsOfGolfers(records, rows, registrationDate, fileName, count.registered);
+  if (!recordOf) return recordOf.status();
   // Each golfer's rows in date order, rows of one date in the file's order.
   std::vector<const ScoreRow*> ordered;
   ordered.reserve(rows.rows.size());
@@ -356,7 +438,7 @@ platform::Result<ImportCount> importScores(std::vector<GolferRecord>& records, H
     std::size_t to = from;
     while (to < ordered.size() && ordered[to]->golfer == ordered[from]->golfer) ++to;
     ++count.golfers;
-    GolferRecord& record = records[recordOf[static_cast<std::size_t>(ordered[from]->golfer)]];
+    GolferRecord& record = records[(*recordOf)[static_cast<std::size_t>(ordered[from]->golfer)]];
     const GolferRecord before = record;
     world::Golfer golfer;
     if (club.world()) golfer = golferOf(entries, record, club);
@@ -374,7 +456,7 @@ platform::Result<ImportCount> importScores(std::vector<GolferRecord>& records, H
         r.ratingTenths = row.ratingTenths;
         r.slope = row.slope;
         r.pcc = row.pcc;
-        world::post(golfer, std::move(r));
+        world::post(golfer, r);
       } else {
         enterClassicScore(record, row.score, rating);
       }
@@ -407,6 +489,63 @@ std::string exportGolfers(const std::vector<GolferRecord>& records, const Handic
                           const ClubHandicap& club) {
   return whole([&](const CsvSink& sink) { return exportGolfers(records, entries, club, sink); });
 }
+
+namespace {
+
+// The rows of a golfer's classic differentials: score - rating, rounded half
+// to even, the lowest 10 (of the newest 20) counting.
+void appendClassicRows(std::string& out, const GolferRecord& record, bool nineHoleCourse) {
+  const std::string password = record.password.trimmed();
+  const std::string last = record.lastName.trimmed();
+  const std::string first = record.firstName.trimmed();
+  const int held = std::clamp<int>(record.totalScores, 0, kScoreSlots);
+  std::vector<std::pair<int, int>> diffs;  // value, slot
+  for (int k = held; k >= 1; --k) {
+    const double d = static_cast<double>(static_cast<float>(record.score(k)) - record.rating(k).value());
+    diffs.emplace_back(std::isfinite(d) ? static_cast<int>(std::nearbyint(d)) : 32767, k);
+  }
+  std::vector<std::pair<int, int>> sorted = diffs;
+  std::stable_sort(sorted.begin(), sorted.end(), [](auto a, auto b) { return a.first < b.first; });
+  std::vector<bool> counting(kScoreSlots + 1, false);
+  for (std::size_t i = 0; i < sorted.size() && i < 10; ++i) counting[static_cast<std::size_t>(sorted[i].second)] = true;
+  for (const auto& [value, k] : diffs) {
+    char rating[32];
+    std::snprintf(rating, sizeof rating, "%.1f", static_cast<double>(record.rating(k).value()));
+    appendRow(out, {password, last, first, "", nineHoleCourse ? "9" : "18", std::to_string(record.score(k)), rating, "",
+                    "0", std::to_string(value), counting[static_cast<std::size_t>(k)] ? "Y" : "N", "", ""});
+  }
+}
+
+// The rows of the rounds of a golfer's differentials under today's rules.
+void appendWorldRows(std::string& out, const GolferRecord& record, const HandicapEntries& entries,
+                     const ClubHandicap& club) {
+  const std::string password = record.password.trimmed();
+  const std::string last = record.lastName.trimmed();
+  const std::string first = record.firstName.trimmed();
+  const world::Golfer golfer = golferOf(entries, record, club);
+  const world::Standing s = world::standingOf(golfer);
+  for (const world::Differential& d : s.differentials) {
+    const world::Round& a = golfer.rounds[static_cast<std::size_t>(d.firstRound)];
+    int score = a.score;
+    int rating = a.ratingTenths;
+    int slope = a.slope;
+    int pcc = a.pcc;
+    std::string tee(a.tee.view());
+    if (d.secondRound >= 0) {
+      const world::Round& b = golfer.rounds[static_cast<std::size_t>(d.secondRound)];
+      score += b.score;
+      rating += b.ratingTenths;
+      slope = (a.slope + b.slope + 1) / 2;
+      pcc = std::max<int>(a.pcc, b.pcc);
+      if (b.tee.view() != tee) tee.clear();
+    }
+    appendRow(out, {password, last, first, world::formatDay(d.date), "18", std::to_string(score), tenthsText(rating),
+                    std::to_string(slope), std::to_string(pcc), tenthsText(d.rounded), d.counting ? "Y" : "N",
+                    tenthsText(d.reduction), tee});
+  }
+}
+
+}  // namespace
 
 std::string exportScores(const std::vector<GolferRecord>& records, const HandicapEntries& entries,
                          const ClubHandicap& club, bool nineHoleCourse) {
@@ -446,51 +585,10 @@ bool exportScores(const std::vector<GolferRecord>& records, const HandicapEntrie
                   "pcc", "differential", "counting", "reduction", "tee"});
   for (const GolferRecord& record : records) {
     if (out.size() >= kSinkBlock && !sink(out)) return false;
-    const std::string password = record.password.trimmed();
-    const std::string last = record.lastName.trimmed();
-    const std::string first = record.firstName.trimmed();
-    if (!club.world()) {
-      // The classic differentials: score - rating, rounded half to even,
-      // the lowest 10 (of the newest 20) counting.
-      const int held = std::clamp<int>(record.totalScores, 0, kScoreSlots);
-      std::vector<std::pair<int, int>> diffs;  // value, slot
-      for (int k = held; k >= 1; --k) {
-        const double d = static_cast<double>(static_cast<float>(record.score(k)) - record.rating(k).value());
-        diffs.emplace_back(std::isfinite(d) ? static_cast<int>(std::nearbyint(d)) : 32767, k);
-      }
-      std::vector<std::pair<int, int>> sorted = diffs;
-      std::stable_sort(sorted.begin(), sorted.end(), [](auto a, auto b) { return a.first < b.first; });
-      std::vector<bool> counting(kScoreSlots + 1, false);
-      for (std::size_t i = 0; i < sorted.size() && i < 10; ++i)
-        counting[static_cast<std::size_t>(sorted[i].second)] = true;
-      for (const auto& [value, k] : diffs) {
-        char rating[32];
-        std::snprintf(rating, sizeof rating, "%.1f", static_cast<double>(record.rating(k).value()));
-        appendRow(out, {password, last, first, "", nineHoleCourse ? "9" : "18", std::to_string(record.score(k)), rating,
-                        "", "0", std::to_string(value), counting[static_cast<std::size_t>(k)] ? "Y" : "N", "", ""});
-      }
-      continue;
-    }
-    const world::Golfer golfer = golferOf(entries, record, club);
-    const world::Standing s = world::standingOf(golfer);
-    for (const world::Differential& d : s.differentials) {
-      const world::Round& a = golfer.rounds[static_cast<std::size_t>(d.firstRound)];
-      int score = a.score;
-      int rating = a.ratingTenths;
-      int slope = a.slope;
-      int pcc = a.pcc;
-      std::string tee(a.tee.view());
-      if (d.secondRound >= 0) {
-        const world::Round& b = golfer.rounds[static_cast<std::size_t>(d.secondRound)];
-        score += b.score;
-        rating += b.ratingTenths;
-        slope = (a.slope + b.slope + 1) / 2;
-        pcc = std::max(a.pcc, b.pcc);
-        if (b.tee.view() != tee) tee.clear();
-      }
-      appendRow(out, {password, last, first, world::formatDay(d.date), "18", std::to_string(score), tenthsText(rating),
-                      std::to_string(slope), std::to_string(pcc), tenthsText(d.rounded), d.counting ? "Y" : "N",
-                      tenthsText(d.reduction), tee});
+    if (club.world()) {
+      appendWorldRows(out, record, entries, club);
+    } else {
+      appendClassicRows(out, record, nineHoleCourse);
     }
   }
   return sink(out);

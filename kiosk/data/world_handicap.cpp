@@ -134,7 +134,8 @@ void judgeDay(Golfer& golfer, Day day, const Standing& s) {
   const std::optional<int> before = indexInEffect(golfer, day);
   for (const Differential& d : s.differentials) {
     if (d.date == day) {
-      golfer.rounds[static_cast<std::size_t>(lastRoundOf(d))].reduction = exceptionalReduction(d.exact, before);
+      golfer.rounds[static_cast<std::size_t>(lastRoundOf(d))].reduction =
+          static_cast<std::int16_t>(exceptionalReduction(d.exact, before));
     }
   }
 }
@@ -283,7 +284,7 @@ int exceptionalReduction(Exact differential, std::optional<int> indexBefore) {
 int courseHandicap(int indexTenths, int slope, int ratingTenths, int par) {
   // (index x slope / 113 + rating - par) in units of 1/1130.
   const std::int64_t num = static_cast<std::int64_t>(indexTenths) * slope + 113LL * (ratingTenths - 10LL * par);
-  return static_cast<int>(floorDiv(2 * num + 1130, 2 * 1130));
+  return static_cast<int>(floorDiv(2 * num + 1130, 2LL * 1130));
 }
 
 Standing differentialsOf(const Golfer& golfer) {
@@ -332,7 +333,7 @@ void post(Golfer& golfer, Round round) {
   const bool newest = golfer.rounds.empty() || golfer.rounds.back().date <= day;
   const auto at = std::upper_bound(golfer.rounds.begin(), golfer.rounds.end(), day,
                                    [](Day d, const Round& r) { return d < r.date; });
-  golfer.rounds.insert(at, std::move(round));
+  golfer.rounds.insert(at, round);
   if (newest) {
     reviseDay(golfer, day);
   } else {

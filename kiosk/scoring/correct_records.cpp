@@ -191,6 +191,60 @@ std::string askLine(Console& con, const std::string& hint, const std::string& pr
   return con.promptLine(prompt, LineForm::plainAnswer);
 }
 
+// The holes of the round played from tee t, asked (Enter keeps 18);
+// false when refused.
+bool correctClubTee(Console& con, const Tee& t, world::Round& round) {
+  const std::string holes =
+      askLine(con, " 1 for 18 holes, 2 for the front nine, 3 for the back nine. ", "Corrected Holes are: ");
+  const auto h = holes.empty() ? std::optional<std::int16_t>(1) : toInt16(valueOf(holes));
+  if (!h || *h < 1 || *h > 3 || (*h == 2 && !t.front) || (*h == 3 && !t.back)) return false;
+  round.tee = t.name;
+  round.holes = *h == 1 ? world::Holes::eighteen : *h == 2 ? world::Holes::front : world::Holes::back;
+  round.ratingTenths = static_cast<std::int16_t>(*h == 1   ? t.ratingTenths
+                                                 : *h == 2 ? t.front->ratingTenths
+                                                           : t.back->ratingTenths);
+  round.slope = static_cast<std::int16_t>(*h == 1 ? t.slope : *h == 2 ? t.front->slope : t.back->slope);
+  return true;
+}
+
+// The holes, rating and slope of a round at another course, asked; false
+// when one was refused.
+bool correctOtherCourse(Console& con, world::Round& round) {
+  const auto holes = toInt16(valueOf(askLine(con, " Holes played: 18 or 9. ", "Corrected Holes are: ")));
+  if (!holes || (*holes != 18 && *holes != 9)) return false;
+  const bool nine = *holes == 9;
+  const auto rating =
+      parseTenths(askLine(con, " The course rating of the holes played. ", "Corrected Course Rating is: "));
+  if (!rating || *rating < (nine ? world::kLowestRating9 : world::kLowestRating18) ||
+      *rating > (nine ? world::kHighestRating9 : world::kHighestRating18)) {
+    return false;
+  }
+  const auto slope = toInt16(valueOf(askLine(con, " Slope rating 55 to 155. ", "Corrected Slope is: ")));
+  if (!slope || *slope < world::kLowestSlope || *slope > world::kHighestSlope) return false;
+  round.tee.clear();
+  round.holes = nine ? world::Holes::nine : world::Holes::eighteen;
+  round.ratingTenths = static_cast<std::int16_t>(*rating);
+  round.slope = *slope;
+  return true;
+}
+
+// The tee of a round corrected (Enter keeps it); false when refused.
+bool correctCourse(Console& con, const ClubHandicap& club, world::Round& round) {
+  std::string tees;
+  for (std::size_t i = 0; i < club.tees.size() && i < 6; ++i) {
+    tees += " " + std::to_string(i + 1) + " " + club.tees[i].name;
+  }
+  const std::string another = std::to_string(std::min<std::size_t>(club.tees.size(), 6) + 1);
+  const std::string tee =
+      askLine(con, "Enter keeps the tee." + tees + " " + another + " another course", "Corrected Tee is: ");
+  if (tee.empty()) return true;
+  const auto choice = toInt16(valueOf(tee));
+  const int other = std::stoi(another);
+  if (!choice || *choice < 1 || *choice > other) return false;
+  if (*choice < other) return correctClubTee(con, club.tees[static_cast<std::size_t>(*choice - 1)], round);
+  return correctOtherCourse(con, round);
+}
+
 // One correction of a round under today's rules: its score, date, and tee
 // (which sets its rating, slope and holes) or another course's holes,
 // rating and slope; each kept by an empty answer. The days from the earlier
@@ -231,45 +285,7 @@ void worldCorrectionPass(KioskState& state, IndexedGolfer& golfer, const ClubHan
     if (!day) return refuse();
     round.date = *day;
   }
-  std::string tees;
-  for (std::size_t i = 0; i < club.tees.size() && i < 6; ++i) {
-    tees += " " + std::to_string(i + 1) + " " + club.tees[i].name;
-  }
-  const std::string another = std::to_string(std::min<std::size_t>(club.tees.size(), 6) + 1);
-  if (const std::string tee =
-          askLine(con, "Enter keeps the tee." + tees + " " + another + " another course", "Corrected Tee is: ");
-      !tee.empty()) {
-    const auto choice = toInt16(valueOf(tee));
-    const int other = std::stoi(another);
-    if (!choice || *choice < 1 || *choice > other) return refuse();
-    if (*choice < other) {
-      const Tee& t = club.tees[static_cast<std::size_t>(*choice - 1)];
-      const std::string holes =
-          askLine(con, " 1 for 18 holes, 2 for the front nine, 3 for the back nine. ", "Corrected Holes are: ");
-      const auto h = holes.empty() ? std::optional<std::int16_t>(1) : toInt16(valueOf(holes));
-      if (!h || *h < 1 || *h > 3 || (*h == 2 && !t.front) || (*h == 3 && !t.back)) return refuse();
-      round.tee = t.name;
-      round.holes = *h == 1 ? world::Holes::eighteen : *h == 2 ? world::Holes::front : world::Holes::back;
-      round.ratingTenths = *h == 1 ? t.ratingTenths : *h == 2 ? t.front->ratingTenths : t.back->ratingTenths;
-      round.slope = *h == 1 ? t.slope : *h == 2 ? t.front->slope : t.back->slope;
-    } else {
-      const auto holes = toInt16(valueOf(askLine(con, " Holes played: 18 or 9. ", "Corrected Holes are: ")));
-      if (!holes || (*holes != 18 && *holes != 9)) return refuse();
-      const bool nine = *holes == 9;
-      const auto rating =
-          parseTenths(askLine(con, " The course rating of the holes played. ", "Corrected Course Rating is: "));
-      if (!rating || *rating < (nine ? world::kLowestRating9 : world::kLowestRating18) ||
-          *rating > (nine ? world::kHighestRating9 : world::kHighestRating18)) {
-        return refuse();
-      }
-      const auto slope = toInt16(valueOf(askLine(con, " Slope rating 55 to 155. ", "Corrected Slope is: ")));
-      if (!slope || *slope < world::kLowestSlope || *slope > world::kHighestSlope) return refuse();
-      round.tee.clear();
-      round.holes = nine ? world::Holes::nine : world::Holes::eighteen;
-      round.ratingTenths = *rating;
-      round.slope = *slope;
-    }
-  }
+  if (!correctCourse(con, club, round)) return refuse();
   rounds.rounds[static_cast<std::size_t>(held - *n)] = round;
   world::reviseFrom(rounds, std::min(oldDate, round.date));
   golfer.record.handicap = indexField(world::standingOf(rounds).index);

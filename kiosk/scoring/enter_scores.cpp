@@ -191,10 +191,57 @@ std::optional<int> askTenths(Console& con, const std::string& hint, const std::s
   return *value;
 }
 
+// A round from one of the club's tees, its nine asked when the tee has
+// nines; empty when the choice was refused.
+std::optional<world::Round> clubTeeRound(Console& con, const Tee& t) {
+  world::Round round;
+  round.tee = t.name;
+  round.ratingTenths = static_cast<std::int16_t>(t.ratingTenths);
+  round.slope = static_cast<std::int16_t>(t.slope);
+  if (!t.front && !t.back) return round;
+  const std::string hint = std::string(" 1 for 18 holes") + (t.front ? ", 2 for the front nine" : "") +
+                           (t.back ? ", 3 for the back nine" : "") + ". ";
+  const auto holes = askNumber(con, hint, " Holes played: ", 1, 3);
+  if (!holes || (*holes == 2 && !t.front) || (*holes == 3 && !t.back)) {
+    if (holes) con.showNotice(NoticeCode::wrongInformation);
+    return std::nullopt;
+  }
+  if (*holes > 1) {
+    const NineRating& nine = *holes == 2 ? *t.front : *t.back;
+    round.holes = *holes == 2 ? world::Holes::front : world::Holes::back;
+    round.ratingTenths = static_cast<std::int16_t>(nine.ratingTenths);
+    round.slope = static_cast<std::int16_t>(nine.slope);
+  }
+  return round;
+}
+
+// A round at another course: its holes, rating and slope asked; empty when
+// one was refused.
+std::optional<world::Round> otherCourseRound(Console& con) {
+  world::Round round;
+  const auto holes = askNumber(con, " Holes played at the other course: 18 or 9. ", " Holes: ", 9, 18);
+  if (!holes || (*holes != 9 && *holes != 18)) {
+    if (holes) con.showNotice(NoticeCode::wrongInformation);
+    return std::nullopt;
+  }
+  const bool nine = *holes == 9;
+  round.holes = nine ? world::Holes::nine : world::Holes::eighteen;
+  const int low = nine ? world::kLowestRating9 : world::kLowestRating18;
+  const int high = nine ? world::kHighestRating9 : world::kHighestRating18;
+  const auto rating = askTenths(con, " Course rating " + tenthsText(low) + " to " + tenthsText(high) + ". ",
+                                " Course Rating: ", low, high);
+  if (!rating) return std::nullopt;
+  round.ratingTenths = static_cast<std::int16_t>(*rating);
+  const auto slope =
+      askNumber(con, " Slope rating 55 to 155. ", " Slope Rating: ", world::kLowestSlope, world::kHighestSlope);
+  if (!slope) return std::nullopt;
+  round.slope = static_cast<std::int16_t>(*slope);
+  return round;
+}
+
 // The tee, holes and ratings of one round; empty when the golfer's choice
 // was refused (the score is then asked again).
 std::optional<world::Round> chooseCourse(Console& con, const ClubHandicap& club) {
-  world::Round round;
   const int another = static_cast<int>(club.tees.size()) + 1;
   con.clearRegion(9, 18, 6, 76);
   con.setColour(colour::yellow);
@@ -210,46 +257,8 @@ std::optional<world::Round> chooseCourse(Console& con, const ClubHandicap& club)
   con.printLineAt(9 + std::min(another - 1, 9), 10, line);
   const auto choice = askNumber(con, " Choose the tee you played from the list. ", " Tee: ", 1, std::min(another, 10));
   if (!choice) return std::nullopt;
-  if (*choice < another) {
-    const Tee& t = club.tees[static_cast<std::size_t>(*choice - 1)];
-    round.tee = t.name;
-    round.ratingTenths = t.ratingTenths;
-    round.slope = t.slope;
-    if (t.front || t.back) {
-      const std::string hint = std::string(" 1 for 18 holes") + (t.front ? ", 2 for the front nine" : "") +
-                               (t.back ? ", 3 for the back nine" : "") + ". ";
-      const auto holes = askNumber(con, hint, " Holes played: ", 1, 3);
-      if (!holes || (*holes == 2 && !t.front) || (*holes == 3 && !t.back)) {
-        if (holes) con.showNotice(NoticeCode::wrongInformation);
-        return std::nullopt;
-      }
-      if (*holes > 1) {
-        const NineRating& nine = *holes == 2 ? *t.front : *t.back;
-        round.holes = *holes == 2 ? world::Holes::front : world::Holes::back;
-        round.ratingTenths = nine.ratingTenths;
-        round.slope = nine.slope;
-      }
-    }
-    return round;
-  }
-  const auto holes = askNumber(con, " Holes played at the other course: 18 or 9. ", " Holes: ", 9, 18);
-  if (!holes || (*holes != 9 && *holes != 18)) {
-    if (holes) con.showNotice(NoticeCode::wrongInformation);
-    return std::nullopt;
-  }
-  const bool nine = *holes == 9;
-  round.holes = nine ? world::Holes::nine : world::Holes::eighteen;
-  const int low = nine ? world::kLowestRating9 : world::kLowestRating18;
-  const int high = nine ? world::kHighestRating9 : world::kHighestRating18;
-  const auto rating = askTenths(con, " Course rating " + tenthsText(low) + " to " + tenthsText(high) + ". ",
-                                " Course Rating: ", low, high);
-  if (!rating) return std::nullopt;
-  round.ratingTenths = *rating;
-  const auto slope =
-      askNumber(con, " Slope rating 55 to 155. ", " Slope Rating: ", world::kLowestSlope, world::kHighestSlope);
-  if (!slope) return std::nullopt;
-  round.slope = *slope;
-  return round;
+  if (*choice < another) return clubTeeRound(con, club.tees[static_cast<std::size_t>(*choice - 1)]);
+  return otherCourseRound(con);
 }
 
 void addToSlots(GolferRecord& record, int score, int ratingTenths) {
@@ -298,8 +307,8 @@ void enterWorldScores(KioskState& state, IndexedGolfer& golfer, Role role, const
       continue;
     }
     round->date = day;
-    round->score = score;
-    round->pcc = round->tee.empty() ? 0 : club.pccOn(day);
+    round->score = static_cast<std::int16_t>(score);
+    round->pcc = static_cast<std::int8_t>(round->tee.empty() ? 0 : club.pccOn(day));
     con.clearPromptRows();
     showRecordSheet(state, golfer, role);
     const Answer answer = anotherScoreQuestion(con);

@@ -152,6 +152,54 @@ int rulesCommand(const std::vector<std::string>& rest) {
   });
 }
 
+// A tee option's value: a rating with at most one decimal (in tenths), or a
+// whole number.
+std::optional<int> teeValue(const std::string& value, bool tenths) {
+  const auto t = parseTenths(value);
+  if (tenths || !t) return t;
+  if (*t % 10 == 0) return *t / 10;
+  return std::nullopt;
+}
+
+int refuseTeeValue(const std::string& option, bool tenths, const std::string& value) {
+  return refuse(option + " takes " + (tenths ? "a rating with at most one decimal" : "a whole number") + ", not \"" +
+                    value + "\"",
+                kExitUsage);
+}
+
+// The values of --add-tee's options.
+struct TeeOptions {
+  std::optional<int> par, rating, slope, frontRating, frontSlope, backRating, backSlope;
+};
+
+// Reads the options after the tee's name into options, the other words into
+// left; an exit status when they are refused.
+std::optional<int> readTeeOptions(const std::vector<std::string>& rest, TeeOptions& options,
+                                  std::vector<std::string>& left) {
+  for (std::size_t i = 1; i < rest.size(); ++i) {
+    const std::string& option = rest[i];
+    std::optional<int>* target = nullptr;
+    bool tenths = false;
+    if (option == "--par") target = &options.par;
+    if (option == "--slope") target = &options.slope;
+    if (option == "--front-slope") target = &options.frontSlope;
+    if (option == "--back-slope") target = &options.backSlope;
+    if (option == "--rating") target = &options.rating, tenths = true;
+    if (option == "--front-rating") target = &options.frontRating, tenths = true;
+    if (option == "--back-rating") target = &options.backRating, tenths = true;
+    if (!target) {
+      if (option.size() > 2 && option.substr(0, 2) == "--") return refuse("unknown option " + option, kExitUsage);
+      left.push_back(option);
+      continue;
+    }
+    if (i + 1 >= rest.size()) return refuse(option + " needs a value", kExitUsage);
+    const std::string& value = rest[++i];
+    *target = teeValue(value, tenths);
+    if (!*target) return refuseTeeValue(option, tenths, value);
+  }
+  return std::nullopt;
+}
+
 // parses --par, --rating, --slope and the nine-hole options after the name.
 int teeCommand(const std::vector<std::string>& rest) {
   if (rest.empty()) return refuse("--add-tee needs the tee's NAME", kExitUsage);
@@ -162,40 +210,10 @@ int teeCommand(const std::vector<std::string>& rest) {
   }
   Tee tee;
   tee.name = *name;
-  std::optional<int> par, rating, slope, frontRating, frontSlope, backRating, backSlope;
+  TeeOptions options;
   std::vector<std::string> left;
-  for (std::size_t i = 1; i < rest.size(); ++i) {
-    const std::string& option = rest[i];
-    std::optional<int>* target = nullptr;
-    bool tenths = false;
-    if (option == "--par") target = &par;
-    if (option == "--slope") target = &slope;
-    if (option == "--front-slope") target = &frontSlope;
-    if (option == "--back-slope") target = &backSlope;
-    if (option == "--rating") target = &rating, tenths = true;
-    if (option == "--front-rating") target = &frontRating, tenths = true;
-    if (option == "--back-rating") target = &backRating, tenths = true;
-    if (!target) {
-      if (option.size() > 2 && option.substr(0, 2) == "--") return refuse("unknown option " + option, kExitUsage);
-      left.push_back(option);
-      continue;
-    }
-    if (i + 1 >= rest.size()) return refuse(option + " needs a value", kExitUsage);
-    const std::string& value = rest[++i];
-    std::optional<int> parsed;
-    if (tenths) {
-      parsed = parseTenths(value);
-    } else {
-      const auto t = parseTenths(value);
-      if (t && *t % 10 == 0) parsed = *t / 10;
-    }
-    if (!parsed) {
-      return refuse(option + " takes " + (tenths ? "a rating with at most one decimal" : "a whole number") +
-                        ", not \"" + value + "\"",
-                    kExitUsage);
-    }
-    *target = parsed;
-  }
+  if (const auto refused = readTeeOptions(rest, options, left)) return *refused;
+  const auto& [par, rating, slope, frontRating, frontSlope, backRating, backSlope] = options;
   if (!par || !rating || !slope) return refuse("--add-tee needs --par, --rating and --slope", kExitUsage);
   if (frontRating.has_value() != frontSlope.has_value() || backRating.has_value() != backSlope.has_value()) {
     return refuse("a nine's rating and slope go together: give both or neither", kExitUsage);

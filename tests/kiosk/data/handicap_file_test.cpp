@@ -13,7 +13,7 @@ namespace {
 world::Round round(const char* date, int score, const char* tee = "") {
   world::Round r;
   r.date = *world::parseDay(date);
-  r.score = score;
+  r.score = static_cast<std::int16_t>(score);
   r.ratingTenths = 712;
   r.slope = 125;
   r.tee = tee;

@@ -12,10 +12,10 @@ Day day(const char* text) { return *parseDay(text); }
 Round round18(const char* date, int score, int ratingTenths, int slope, int pcc = 0) {
   Round r;
   r.date = day(date);
-  r.score = score;
-  r.ratingTenths = ratingTenths;
-  r.slope = slope;
-  r.pcc = pcc;
+  r.score = static_cast<std::int16_t>(score);
+  r.ratingTenths = static_cast<std::int16_t>(ratingTenths);
+  r.slope = static_cast<std::int16_t>(slope);
+  r.pcc = static_cast<std::int8_t>(pcc);
   return r;
 }
 
@@ -30,7 +30,7 @@ void postSame(Golfer& g, Day first, int n, int score) {
   for (int i = 0; i < n; ++i) {
     Round r;
     r.date = first + i;
-    r.score = score;
+    r.score = static_cast<std::int16_t>(score);
     r.ratingTenths = 720;
     r.slope = 113;
     post(g, r);
@@ -94,7 +94,7 @@ TEST(WorldIndex, TableForThreeToTwentyDifferentials) {
   for (int n = 0; n <= 20; ++n) EXPECT_EQ(countingDifferentials(n), counting[n]) << n;
   // 20 differentials: the lowest 8 averaged; a plus index stays negative.
   std::vector<int> twenty(20, 300);
-  for (int i = 0; i < 8; ++i) twenty[static_cast<std::size_t>(i * 2)] = -10 - i;  // -1.0 .. -1.7
+  for (int i = 0; i < 8; ++i) twenty[static_cast<std::size_t>(i) * 2] = -10 - i;  // -1.0 .. -1.7
   EXPECT_EQ(calculatedIndex(twenty), -13) << "mean -1.35 rounds upward to -1.3";
 }
 

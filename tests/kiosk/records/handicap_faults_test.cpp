@@ -51,7 +51,7 @@ std::map<std::string, world::Golfer> golfersOf(const std::filesystem::path& fold
 class ImportFaults : public ::testing::Test {
  protected:
   std::filesystem::path club(const std::string& name) {
-    const auto folder = root_ / name;
+    auto folder = root_ / name;
     std::filesystem::create_directories(folder);
     platform::PosixFileSystem files(folder.string());
     ClubHandicap c;

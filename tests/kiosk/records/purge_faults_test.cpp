@@ -336,7 +336,7 @@ TEST_F(PurgeFaults, TheHandicapFileStaysWithItsGolfersAtAnyStop) {
     r.date = *world::parseDay("2026-06-01");
     r.score = g.score(1);
     r.ratingTenths = 703;
-    r.slope = 120 + g.cardNumber;
+    r.slope = static_cast<std::int16_t>(120 + g.cardNumber);
     r.tee = "WHITE";
     world::post(state, r);
     putGolfer(entries, nullptr, g, state);
