@@ -162,9 +162,11 @@ std::string printerDestination() {
   return setting != nullptr && *setting != '\0' ? setting : defaultPrinter;
 }
 
-PosixPrinterPort::PosixPrinterPort(std::string destination, std::chrono::milliseconds stallLimit)
+PosixPrinterPort::PosixPrinterPort(std::string destination, std::chrono::milliseconds stallLimit,
+                                   std::chrono::milliseconds finishLimit)
     : destination_(destination.empty() ? defaultPrinter : std::move(destination)),
-      stallLimit_(stallLimit.count() > 0 ? stallLimit : std::chrono::milliseconds(1)) {}
+      stallLimit_(stallLimit.count() > 0 ? stallLimit : std::chrono::milliseconds(1)),
+      finishLimit_(std::max(finishLimit, stallLimit_)) {}
 
 PosixPrinterPort::~PosixPrinterPort() {
   if (fd_ >= 0 || child_ >= 0 || sigpipeHeld_) (void)end();
@@ -361,7 +363,7 @@ Status PosixPrinterPort::finishCommand(bool abandon) {
   if (abandon) kill(-child_, SIGKILL);
   int status = 0;
   bool timedOut = false;
-  if (!reapBefore(child_, Clock::now() + stallLimit_, status)) {
+  if (!reapBefore(child_, Clock::now() + (abandon ? stallLimit_ : finishLimit_), status)) {
     timedOut = true;
     kill(-child_, SIGKILL);
     if (!reapBefore(child_, Clock::now() + std::chrono::seconds(1), status)) strays().push_back(child_);
@@ -372,7 +374,7 @@ Status PosixPrinterPort::finishCommand(bool abandon) {
   closeAll();
   if (abandon) return outcome_;
   const std::string detail = ": " + (errors.empty() ? name() : errors);
-  if (timedOut) return fail("The printer command did not finish within " + describe(stallLimit_) + ": " + name());
+  if (timedOut) return fail("The printer command did not finish within " + describe(finishLimit_) + ": " + name());
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
   if (WIFEXITED(status) && (WEXITSTATUS(status) == exitWaiting || WEXITSTATUS(status) == exitKept)) {
     // Not printed now, but not lost either: the command says why (and

@@ -26,8 +26,9 @@
 //
 // A printer that is missing, busy, off-line or stops taking bytes never
 // holds up the kiosk: the port waits at most stallLimit for any progress
-// (bytes taken, or the command exiting after its input ended), then the
-// print-out fails. The command is always waited for and never left behind
+// (bytes taken), and at most finishLimit for a command to exit after its
+// input ended (a command that lays out a whole club's print-out only then
+// needs more than a stall's wait), then the print-out fails. The command is always waited for and never left behind
 // as a zombie; one that outlives the limit is killed with its process group.
 // The bytes of a print-out are gathered and sent in blocks of flushSize, by
 // the write() that fills a block, by flush() and by end(); a failure shows
@@ -60,7 +61,8 @@ std::string printerDestination();
 class PosixPrinterPort : public PrinterPort {
  public:
   explicit PosixPrinterPort(std::string destination = printerDestination(),
-                            std::chrono::milliseconds stallLimit = std::chrono::seconds(10));
+                            std::chrono::milliseconds stallLimit = std::chrono::seconds(10),
+                            std::chrono::milliseconds finishLimit = std::chrono::minutes(2));
   // Ends a print-out still open.
   ~PosixPrinterPort() override;
   PosixPrinterPort(const PosixPrinterPort&) = delete;
@@ -105,6 +107,7 @@ class PosixPrinterPort : public PrinterPort {
 
   std::string destination_;
   std::chrono::milliseconds stallLimit_;
+  std::chrono::milliseconds finishLimit_;
   PrintOutLabel label_;  // of the print-out open
   Delivery delivery_;    // how the command said it ended
   // The open print-out: success so far, or its first failure, which every

@@ -323,7 +323,7 @@ TEST_F(PosixPrinterTest, ACommandThatNeverReadsIsStoppedWithinTheLimit) {
 TEST_F(PosixPrinterTest, ACommandThatDoesNotFinishIsStoppedWithinTheLimit) {
   // The bytes fit in the pipe, but the command never ends; its children go
   // with it.
-  PosixPrinterPort port("|sleep 30 & sleep 30", stall);
+  PosixPrinterPort port("|sleep 30 & sleep 30", stall, stall);
   ASSERT_EQ(port.begin({}).why(), "");
   EXPECT_TRUE(port.write("abc"));
   {

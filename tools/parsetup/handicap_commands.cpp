@@ -318,41 +318,45 @@ class ExportFile {
       ::unlink(temporary_.c_str());
     }
   }
-  std::string open() {
+  platform::Status open() {
     // The passwords are in it: readable by its owner alone. A new file left
     // by a stop of an earlier export goes first.
     constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     fd_ = ::open(temporary_.c_str(), kFlags, 0600);
     if (fd_ < 0 && errno == EEXIST && ::unlink(temporary_.c_str()) == 0) fd_ = ::open(temporary_.c_str(), kFlags, 0600);
-    if (fd_ < 0) return "cannot create " + temporary_ + ": " + std::strerror(errno);
-    return "";
+    if (fd_ < 0) return platform::Status::failure("cannot create " + temporary_ + ": " + std::strerror(errno));
+    return {};
   }
+  // A block for the CSV writer: false once writing has failed, the failure
+  // kept for finish().
   bool write(std::string& text) {
     if (!platform::writeWhole(fd_, text)) {
-      error_ = "cannot write " + temporary_ + ": " + std::strerror(errno);
+      outcome_ = platform::Status::failure("cannot write " + temporary_ + ": " + std::strerror(errno));
       return false;
     }
     text.clear();
     return true;
   }
-  std::string finish() {
-    if (!error_.empty()) return error_;
-    if (::fsync(fd_) != 0) return "cannot flush " + temporary_ + ": " + std::strerror(errno);
+  platform::Status finish() {
+    using platform::Status;
+    if (!outcome_) return outcome_;
+    if (::fsync(fd_) != 0) return Status::failure("cannot flush " + temporary_ + ": " + std::strerror(errno));
     ::close(fd_);
     fd_ = -1;
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
       const std::string why = std::strerror(errno);
       ::unlink(temporary_.c_str());
-      return "cannot put " + temporary_ + " in the place of " + target_ + ": " + why;
+      return Status::failure("cannot put " + temporary_ + " in the place of " + target_ + ": " + why);
     }
-    return "";
+    return {};
   }
 
  private:
   std::string target_;
   std::string temporary_;
   int fd_ = -1;
-  std::string error_;
+  // The export so far: success, or the failure of a write.
+  platform::Status outcome_;
 };
 
 int exportCommand(bool golfers, const std::vector<std::string>& rest) {
@@ -366,7 +370,7 @@ int exportCommand(bool golfers, const std::vector<std::string>& rest) {
   std::optional<ExportFile> file;
   if (!toStandardOutput) {
     file.emplace(target);
-    if (const std::string error = file->open(); !error.empty()) return refuse(error, kExitFailed);
+    if (const platform::Status opened = file->open(); !opened) return refuse(opened.why(), kExitFailed);
   }
   ClubLocks locks(files);
   if (platform::Status opened = locks.open(); !opened) return refuse(opened.why(), kExitFailed);
@@ -393,7 +397,7 @@ int exportCommand(bool golfers, const std::vector<std::string>& rest) {
                       : exportScores(*records, *entries, *club, nineHoleCourse(files), sink);
   }
   if (file) {
-    if (const std::string error = file->finish(); !error.empty()) return refuse(error, kExitFailed);
+    if (const platform::Status finished = file->finish(); !finished) return refuse(finished.why(), kExitFailed);
   } else if (!written || std::fflush(stdout) != 0) {
     return refuse("cannot write the standard output", kExitFailed);
   }
