@@ -87,9 +87,36 @@ int recompute(const char* folder) {
     all.push_back(millisecondsSince(start));
     golfers = recordsAgain->size();
   }
+  // What a kiosk's save of one golfer costs on this club: HANDICAP.001 read,
+  // the golfer's entry put, the file replaced whole (beside the floor of
+  // writing the same bytes once).
+  std::vector<double> save, writeOnly;
+  for (int run = 0; run < kRuns; ++run) {
+    auto start = Clock::now();
+    auto entries = kiosk::loadHandicapFile(files);
+    const auto records = kiosk::readGolfers(files);
+    if (!entries || !records || records->empty()) bench::die(kProgram, "cannot read the club folder");
+    const kiosk::GolferRecord& before = records->front();
+    kiosk::GolferRecord after = before;
+    after.totalScores = static_cast<std::int16_t>(after.totalScores + 1);
+    world::Golfer golfer = *kiosk::storedGolfer(*entries, before);
+    kiosk::putGolfer(*entries, &before, after, golfer);
+    if (!kiosk::saveHandicapFile(files, *entries)) bench::die(kProgram, "cannot write HANDICAP.001");
+    save.push_back(millisecondsSince(start));
+    // Back as it was, so that the next run finds the record's state.
+    kiosk::putGolfer(*entries, &after, before, golfer);
+    const std::string text = kiosk::encodeHandicapFile(*entries);
+    start = Clock::now();
+    if (!files.replace("BENCH.TMP", text, platform::FileAccess::ownerAndGroup)) bench::die(kProgram, "cannot write");
+    writeOnly.push_back(millisecondsSince(start));
+    if (!kiosk::saveHandicapFile(files, *entries)) bench::die(kProgram, "cannot write HANDICAP.001");
+  }
+  static_cast<void>(files.remove("BENCH.TMP"));
   std::printf("%zu golfers; ITEM.001 and HANDICAP.001 read (floor): %.1f ms\n", golfers, median(readRaw));
   std::printf("  read and decoded (records and rounds in memory): %.1f ms\n", median(parse));
   std::printf("  read, decoded and every index recomputed:        %.1f ms  (checksum %ld)\n", median(all), checksum);
+  std::printf("one golfer's rounds saved (HANDICAP.001 read, changed, replaced): %.1f ms\n", median(save));
+  std::printf("  floor: the same bytes written to a new file and flushed:   %.1f ms\n", median(writeOnly));
   return 0;
 }
 

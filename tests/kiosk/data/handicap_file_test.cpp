@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "kiosk/data/password_index.h"
 #include "kiosk/data/score_csv.h"
+#include "kiosk/data/shared_writes.h"
 #include "tests/support/kiosk/data/record_files.h"
 
 namespace kiosk {
@@ -133,6 +135,53 @@ TEST(ScoreCsv, QuotedFieldsAndLineEndsOfRfc4180) {
   EXPECT_EQ(csvField("a,\"b\""), "\"a,\"\"b\"\"\"");
   EXPECT_EQ(parseCsv("a,b\"c\n", "f.csv").why(), "f.csv:1: a quote inside an unquoted field");
   EXPECT_EQ(parseCsv("a\n\"b\"c\n", "f.csv").why(), "f.csv:2: text after a closing quote");
+}
+
+}  // namespace
+}  // namespace kiosk
+
+namespace kiosk {
+namespace {
+
+// Two kiosks open one golfer; the first saves. The second's save is
+// refused before its rounds would be written, so HANDICAP.001 keeps the
+// first kiosk's rounds beside the record ITEM.001 now holds.
+TEST(HandicapFile, ARefusedSaveWritesNoRounds) {
+  const testing::ScratchFolder folder;
+  folder.write("ITEM.001", testing::bytesOf(withScores("PAT", 1)));
+  platform::PosixFileSystem files(folder.path());
+  DataFile first(files);
+  DataFile second(files);
+  PasswordIndex one(first);
+  PasswordIndex two(second);
+  ASSERT_TRUE(one.rebuildIndex());
+  ASSERT_TRUE(two.rebuildIndex());
+  auto a = one.lookupPassword("PAT");
+  auto b = two.lookupPassword("PAT");
+  ASSERT_TRUE(a && *a && b && *b);
+  int hooks = 0;
+  const auto writeRounds = [&] {
+    ++hooks;
+    return platform::Status();
+  };
+  (*a)->record.totalScores = 2;
+  auto saved = saveOpenedRecord(first, (*a)->opened, (*a)->record, writeRounds);
+  ASSERT_TRUE(saved && *saved == SaveOutcome::saved);
+  (*b)->record.totalScores = 5;
+  saved = saveOpenedRecord(second, (*b)->opened, (*b)->record, writeRounds);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(*saved, SaveOutcome::changedElsewhere);
+  EXPECT_EQ(hooks, 1) << "the refused save wrote its rounds";
+  // A failing write of the rounds leaves ITEM.001 as it was.
+  const std::string before = folder.read("ITEM.001");
+  auto c = one.lookupPassword("PAT");
+  ASSERT_TRUE(c && *c);
+  (*c)->record.totalScores = 9;
+  saved = saveOpenedRecord(first, (*c)->opened, (*c)->record,
+                           [] { return platform::Status::failure("cannot write HANDICAP.001 (disk full)"); });
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(saved.why(), "cannot write HANDICAP.001 (disk full)");
+  EXPECT_EQ(folder.read("ITEM.001"), before);
 }
 
 }  // namespace
