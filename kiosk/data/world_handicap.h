@@ -9,8 +9,8 @@
 // of tenths and is rounded once, at the end, as the rules say: to the
 // nearest tenth, .5 upward (-1.55 gives -1.5).
 //
-// Where the rules leave a point open, these are the choices (README tells
-// them too):
+// Where the rules leave a point open, these are the choices
+// (docs/handicap-rules.md tells them too):
 //   - the low index is the lowest index revised on the days P - 364 to P,
 //     P the day of the most recent score held before the day being
 //     revised: P's own revision counts, and the window is 365 days;

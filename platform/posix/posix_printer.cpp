@@ -267,6 +267,7 @@ Status PosixPrinterPort::startCommand() {
   char* argv[] = {shell.data(), option.data(), text.data(), nullptr};
   std::vector<std::string> environment = commandEnvironment(label_);
   std::vector<char*> envp;
+  envp.reserve(environment.size() + 1);
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
   pid_t pid = -1;

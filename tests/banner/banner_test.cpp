@@ -83,7 +83,7 @@ class BannerRun : public ::testing::Test {
     FilmingKeyboard keyboard(fresh);
     for (int i = 0; i < steps; ++i) fresh.tick();
     Banner banner({fresh.screen, keyboard, fresh.clock, fresh.programs});
-    EXPECT_THROW(banner.run(), platform::ScriptExhausted);
+    EXPECT_THROW(static_cast<void>(banner.run()), platform::ScriptExhausted);
     return keyboard.frames;
   }
 
@@ -199,7 +199,7 @@ TEST_F(BannerRun, EveryKeyWithACodeEndsIt) {
     HeadlessMachine fresh(".");
     fresh.press(key);
     Banner banner({fresh.screen, fresh.keyboard, fresh.clock, fresh.programs});
-    EXPECT_THROW(banner.run(), platform::ProgramStarted) << int(key.makeCode);
+    EXPECT_THROW(static_cast<void>(banner.run()), platform::ProgramStarted) << int(key.makeCode);
     EXPECT_TRUE(fresh.keyboard.empty());
     EXPECT_EQ(banner.steps(), 1u);
   }
@@ -217,7 +217,7 @@ TEST_F(BannerRun, PressesWithoutACodeDoNotEndIt) {
   pc.tick();
   pc.press(platform::keys::character('q'));
   Banner banner({pc.screen, pc.keyboard, pc.clock, pc.programs});
-  EXPECT_THROW(banner.run(), platform::ProgramStarted);
+  EXPECT_THROW(static_cast<void>(banner.run()), platform::ProgramStarted);
   EXPECT_EQ(banner.steps(), 3u);
   EXPECT_EQ(pc.row(12), rowWith(column, rotatedLeft(text, 3)));
 }
@@ -263,7 +263,7 @@ TEST_F(BannerRun, ClockSetBackDoesNotStallTheScroll) {
   };
   for (int i = 0; i < 6; ++i) fresh.tick();
   Banner banner({fresh.screen, keyboard, fresh.clock, fresh.programs});
-  EXPECT_THROW(banner.run(), platform::ScriptExhausted);
+  EXPECT_THROW(static_cast<void>(banner.run()), platform::ScriptExhausted);
   EXPECT_GE(banner.steps(), 5u);
   for (const Frame& frame : keyboard.frames) EXPECT_LE(frame.limit, kStepTime);
 }

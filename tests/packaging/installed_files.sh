@@ -24,7 +24,7 @@ done
 expect_file "$MANDIR/man5/pardesk-club.5.gz" 644
 expect_file "$LIBEXECDIR/pardesk/pardesk-kiosk" 755
 expect_file "$SYSCONFDIR/default/pardesk" 644
-for doc in README.md installing.md changelog.gz copyright; do expect_file "$DOCDIR/$doc" 644; done
+for doc in README.md installing.md club-folder.md handicap-rules.md printing.md web.md window.md changelog.gz copyright; do expect_file "$DOCDIR/$doc" 644; done
 for unit in pardesk-kiosk.service pardesk-backup.service pardesk-backup.timer pardesk-web.service; do
   expect_file "$UNITDIR/$unit" 644
 done

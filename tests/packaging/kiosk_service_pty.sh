@@ -119,8 +119,14 @@ launcher=$kiosk_launcher
 wait_for "NON-REGISTERED Golfers, please press <1>"
 press F10
 wait_for "Please  TURN  OFF  Your  Computer  Now !"
-held=$(pgrep -f "^sleep infinity" -P "$(pgrep -f "^/bin/sh $TMUX_TMPDIR/restarted" | head -1)") ||
-  fail "the shutdown screen is not held"
+# The screen is drawn before the kiosk has ended and the launcher holds it:
+# waits up to 10 s for the launcher's sleep.
+held=""
+for _ in $(seq 1 100); do
+  held=$(pgrep -f "^sleep infinity" -P "$(pgrep -f "^/bin/sh $TMUX_TMPDIR/restarted" | head -1)") && break
+  sleep 0.1
+done
+[ -n "$held" ] || fail "the shutdown screen is not held"
 kill "$held"
 wait_for "pardesk: the club settings file ITEM.003 is missing"
 wait_for_exit >/dev/null

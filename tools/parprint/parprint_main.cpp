@@ -167,22 +167,68 @@ std::optional<int> number(const char* text, int lowest, int highest) {
   return static_cast<int>(value);
 }
 
+// The long options' numbers.
+enum {
+  optPdf = 1000,
+  optQueue,
+  optPaper,
+  optStrict,
+  optTitle,
+  optVersion,
+  optCopies,
+  optMaxPages,
+  optSpool,
+  optResend,
+  optBoxed
+};
+
+// Reads one option (getopt_long's choice and optarg) into options; the exit
+// status when the program is to stop at once.
+std::optional<int> readOption(int choice, char** argv, Options& options) {
+  switch (choice) {
+    case optPdf:
+      if (*optarg == '\0') return usageError("--pdf needs a file, a folder or -");
+      options.pdf = optarg;
+      break;
+    case optQueue:
+      if (*optarg == '\0') return usageError("--queue needs the name of a print queue");
+      options.queue = optarg;
+      break;
+    case optPaper:
+      options.paper = parprint::paperNamed(optarg);
+      if (!options.paper) return usageError(std::string("unknown paper '") + optarg + "' (a4, letter or legal)");
+      break;
+    case optCopies: {
+      const std::optional<int> copies = number(optarg, 1, 99);
+      if (!copies) return usageError(std::string("--copies takes 1 to 99, not '") + optarg + "'");
+      options.copies = *copies;
+      break;
+    }
+    case optMaxPages: {
+      const std::optional<int> pages = number(optarg, 1, 1000000);
+      if (!pages) return usageError(std::string("--max-pages takes 1 to 1000000, not '") + optarg + "'");
+      options.maxPages = *pages;
+      break;
+    }
+    case optSpool:
+      if (*optarg == '\0') return usageError("--spool needs a folder");
+      options.spool = optarg;
+      break;
+    case optStrict: options.strict = true; break;
+    case optBoxed: options.boxedCards = true; break;
+    case optResend: options.resend = true; break;
+    case optTitle: options.title = optarg; break;
+    case 'h': std::fputs(usage, stdout); return 0;
+    case optVersion: std::printf("parprint %s\n", PARDESK_VERSION); return 0;
+    case ':': return usageError(std::string(argv[optind - 1]) + " needs a value");
+    default: return usageError(std::string("unknown option '") + argv[optind - 1] + "'");
+  }
+  return std::nullopt;
+}
+
 // Reads the command line into options; the exit status when the program
 // is to stop at once (help, version, a wrong command line).
 std::optional<int> readOptions(int argc, char** argv, Options& options) {
-  enum {
-    optPdf = 1000,
-    optQueue,
-    optPaper,
-    optStrict,
-    optTitle,
-    optVersion,
-    optCopies,
-    optMaxPages,
-    optSpool,
-    optResend,
-    optBoxed
-  };
   const option longOptions[] = {{"pdf", required_argument, nullptr, optPdf},
                                 {"queue", required_argument, nullptr, optQueue},
                                 {"paper", required_argument, nullptr, optPaper},
@@ -199,44 +245,7 @@ std::optional<int> readOptions(int argc, char** argv, Options& options) {
   opterr = 0;
   int choice = 0;
   while ((choice = getopt_long(argc, argv, ":h", longOptions, nullptr)) != -1) {
-    switch (choice) {
-      case optPdf:
-        if (*optarg == '\0') return usageError("--pdf needs a file, a folder or -");
-        options.pdf = optarg;
-        break;
-      case optQueue:
-        if (*optarg == '\0') return usageError("--queue needs the name of a print queue");
-        options.queue = optarg;
-        break;
-      case optPaper:
-        options.paper = parprint::paperNamed(optarg);
-        if (!options.paper) return usageError(std::string("unknown paper '") + optarg + "' (a4, letter or legal)");
-        break;
-      case optCopies: {
-        const std::optional<int> copies = number(optarg, 1, 99);
-        if (!copies) return usageError(std::string("--copies takes 1 to 99, not '") + optarg + "'");
-        options.copies = *copies;
-        break;
-      }
-      case optMaxPages: {
-        const std::optional<int> pages = number(optarg, 1, 1000000);
-        if (!pages) return usageError(std::string("--max-pages takes 1 to 1000000, not '") + optarg + "'");
-        options.maxPages = *pages;
-        break;
-      }
-      case optSpool:
-        if (*optarg == '\0') return usageError("--spool needs a folder");
-        options.spool = optarg;
-        break;
-      case optStrict: options.strict = true; break;
-      case optBoxed: options.boxedCards = true; break;
-      case optResend: options.resend = true; break;
-      case optTitle: options.title = optarg; break;
-      case 'h': std::fputs(usage, stdout); return 0;
-      case optVersion: std::printf("parprint %s\n", PARDESK_VERSION); return 0;
-      case ':': return usageError(std::string(argv[optind - 1]) + " needs a value");
-      default: return usageError(std::string("unknown option '") + argv[optind - 1] + "'");
-    }
+    if (const std::optional<int> stop = readOption(choice, argv, options)) return stop;
   }
   if (optind < argc) options.input = argv[optind++];
   if (optind < argc)
@@ -360,6 +369,52 @@ platform::Result<Reading> readThrough(const Source& next, const Identity& identi
   return reading;
 }
 
+// The next piece of the input into buffer, kept in raw as it comes; empty
+// at its end.
+platform::Result<std::string_view> readPiece(int input, const std::string& inputName, std::FILE* raw,
+                                             std::array<char, 65536>& buffer) {
+  const std::string noRoom = "no room for the print-out in the temporary folder: ";
+  for (;;) {
+    const ssize_t n = read(input, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return platform::Status::failure(inputName + ": " + std::strerror(errno));
+    const auto size = static_cast<std::size_t>(n);
+    if (size > 0 && std::fwrite(buffer.data(), 1, size, raw) != size) {
+      return platform::Status::failure(noRoom + std::strerror(errno));
+    }
+    if (size == 0 && std::fflush(raw) != 0) return platform::Status::failure(noRoom + std::strerror(errno));
+    return std::string_view(buffer.data(), size);
+  }
+}
+
+// Draws the total pages of the print-out kept in raw into the PDF file
+// scratch, with the footers of rendered's title.
+platform::Status drawPdf(std::FILE* raw, std::FILE* scratch, const Identity& identity, parprint::Paper paper,
+                         const Options& options, int total, std::array<char, 65536>& buffer, Rendered& rendered) {
+  parprint::PdfPages pdf;
+  if (platform::Status opened = pdf.open(scratch, paper); !opened) return opened;
+  parprint::Footer footer{identity.club, rendered.title, today()};
+  std::rewind(raw);
+  const Source fromScratch = [&]() -> platform::Result<std::string_view> {
+    const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), raw);
+    if (n == 0 && std::ferror(raw) != 0) {
+      return platform::Status::failure("the print-out could not be read back from the temporary folder");
+    }
+    return std::string_view(buffer.data(), n);
+  };
+  const platform::Result<Reading> drawn = readThrough(
+      fromScratch, identity, paper, options, total,
+      [&](printout::Sheet&& sheet, int number) { pdf.add(sheet, &footer, number, total); },
+      [&](printout::Page&& page, int) { pdf.add(page); });
+  if (!drawn) return drawn.status();
+  rendered.pages = drawn->pages;
+  if (const platform::Status closed = pdf.close(rendered.title); !closed || std::fflush(scratch) != 0) {
+    return platform::Status::failure(std::string("the PDF could not be made: ") +
+                                     (closed ? std::strerror(errno) : closed.why()));
+  }
+  return {};
+}
+
 // Reads the print-out whole into a scratch file, counting its pages as it
 // comes (for "page n of m" and the page limit), then draws its pages from
 // the file; the reason when that failed or the print-out was refused.
@@ -371,22 +426,9 @@ platform::Result<Rendered> render(int input, const std::string& inputName, const
     return platform::Status::failure(std::string("no room for the PDF in the temporary folder: ") +
                                      std::strerror(errno));
   }
-  const std::string noRoom = "no room for the print-out in the temporary folder: ";
   std::array<char, 65536> buffer;
   // The next piece of the input, kept in the scratch file as it comes.
-  const Source fromInput = [&]() -> platform::Result<std::string_view> {
-    for (;;) {
-      const ssize_t n = read(input, buffer.data(), buffer.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return platform::Status::failure(inputName + ": " + std::strerror(errno));
-      const auto size = static_cast<std::size_t>(n);
-      if (size > 0 && std::fwrite(buffer.data(), 1, size, raw.get()) != size) {
-        return platform::Status::failure(noRoom + std::strerror(errno));
-      }
-      if (size == 0 && std::fflush(raw.get()) != 0) return platform::Status::failure(noRoom + std::strerror(errno));
-      return std::string_view(buffer.data(), size);
-    }
-  };
+  const Source fromInput = [&] { return readPiece(input, inputName, raw.get(), buffer); };
 
   // The start is enough to tell what the print-out is.
   constexpr std::size_t startSize = 65536;
@@ -425,29 +467,11 @@ platform::Result<Rendered> render(int input, const std::string& inputName, const
     return platform::Status::failure(rendered.skipped + " not known; nothing was printed");
   }
   if (counted->pages == 0) return rendered;
-  const int total = counted->pages;
-
   rendered.title = options.title ? *options.title : parprint::printTitle(rendered.kind);
-  parprint::PdfPages pdf;
-  if (const platform::Status opened = pdf.open(scratch.get(), paper); !opened) return opened;
-  parprint::Footer footer{identity.club, rendered.title, today()};
-  std::rewind(raw.get());
-  const Source fromScratch = [&]() -> platform::Result<std::string_view> {
-    const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), raw.get());
-    if (n == 0 && std::ferror(raw.get()) != 0) {
-      return platform::Status::failure("the print-out could not be read back from the temporary folder");
-    }
-    return std::string_view(buffer.data(), n);
-  };
-  const platform::Result<Reading> drawn = readThrough(
-      fromScratch, identity, paper, options, total,
-      [&](printout::Sheet&& sheet, int number) { pdf.add(sheet, &footer, number, total); },
-      [&](printout::Page&& page, int) { pdf.add(page); });
-  if (!drawn) return drawn.status();
-  rendered.pages = drawn->pages;
-  if (const platform::Status closed = pdf.close(rendered.title); !closed || std::fflush(scratch.get()) != 0) {
-    return platform::Status::failure(std::string("the PDF could not be made: ") +
-                                     (closed ? std::strerror(errno) : closed.why()));
+  if (platform::Status drawn =
+          drawPdf(raw.get(), scratch.get(), identity, paper, options, counted->pages, buffer, rendered);
+      !drawn) {
+    return drawn;
   }
   rendered.pdf = std::move(scratch);
   return rendered;
@@ -521,6 +545,17 @@ QueueOutcome toQueue(parprint::PrintQueue& queue, const platform::Result<parprin
   return outcome;
 }
 
+// Sends a spooled print-out to its queue, as the queue was looked up: the
+// job's number, or why it was not sent.
+platform::Result<int> sendSpooled(parprint::PrintQueue& queue, const platform::Result<parprint::QueueState>& state,
+                                  const parprint::SpooledJob& job, std::FILE* pdf) {
+  if (!state) return platform::Status::failure(state.why());
+  if (!state->accepting) {
+    return platform::Status::failure("the queue takes no jobs" + (state->reason.empty() ? "" : ": " + state->reason));
+  }
+  return queue.send(job.title.empty() ? "PARDESK print-out" : job.title, job.copies, pdf);
+}
+
 // Sends the print-outs waiting in the spool folder.
 int resend(const Options& options) {
   const auto jobs = parprint::spooledJobs(options.spool, options.input ? *options.input : "");
@@ -550,12 +585,7 @@ int resend(const Options& options) {
     }
     parprint::PrintQueue queue(queueName);
     const platform::Result<parprint::QueueState> state = queue.lookUp();
-    platform::Result<int> sent = platform::Status::failure(state ? "" : state.why());
-    if (state && !state->accepting) {
-      sent = platform::Status::failure("the queue takes no jobs" + (state->reason.empty() ? "" : ": " + state->reason));
-    } else if (state) {
-      sent = queue.send(job.title.empty() ? "PARDESK print-out" : job.title, job.copies, pdf.get());
-    }
+    const platform::Result<int> sent = sendSpooled(queue, state, job, pdf.get());
     if (!sent) {
       err += "parprint: queue " + queueName + ": " + sent.why() + "; " + job.pdf + " still waits\n";
       status = exitFailed;

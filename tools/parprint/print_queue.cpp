@@ -73,7 +73,7 @@ PrintQueue::~PrintQueue() {
 
 Status PrintQueue::connect() {
   if (http_ != nullptr) return {};
-  if (const Status reached = reachService(); !reached) return reached;
+  if (Status reached = reachService(); !reached) return reached;
   http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, connectMilliseconds, nullptr);
   if (http_ == nullptr) return Status::failure("CUPS is not running or cannot be reached");
   return {};

@@ -6,7 +6,8 @@
 
 #include "platform/result.h"
 
-typedef struct _http_s http_t;
+// CUPS's own name for its connection, so that this header needs none of CUPS's.
+typedef struct _http_s http_t;  // NOLINT(bugprone-reserved-identifier)
 
 namespace parprint {
 

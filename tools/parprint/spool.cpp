@@ -106,7 +106,7 @@ platform::Result<std::vector<SpooledJob>> spooledJobs(const std::string& folder,
   closedir(dir);
   // The names begin with the date and time: their order is the spool's.
   std::sort(names.begin(), names.end());
-  for (const std::string& file : names) jobs.push_back(readJob(folder + "/" + file));
+  for (const std::string& file : names) jobs.push_back(readJob(std::string(folder).append("/").append(file)));
   return jobs;
 }
 

@@ -29,7 +29,7 @@ parweb::ClubView worldClub(int rounds) {
   for (int i = 0; i < rounds; ++i) {
     Round round;
     round.date = first + i * 7;
-    round.score = 85 + (i * 5) % 9;
+    round.score = static_cast<std::int16_t>(85 + (i * 5) % 9);
     round.ratingTenths = 712;
     round.slope = 125;
     round.tee = "WHITE";

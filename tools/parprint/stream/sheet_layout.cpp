@@ -31,6 +31,7 @@ constexpr std::size_t textHeldLimit = std::size_t{4} << 20;
 // The text of a line from left to right, blanks between runs left out.
 std::string lineText(const std::vector<TextRun>& runs) {
   std::vector<const TextRun*> sorted;
+  sorted.reserve(runs.size());
   for (const TextRun& run : runs) sorted.push_back(&run);
   std::stable_sort(sorted.begin(), sorted.end(), [](const TextRun* a, const TextRun* b) { return a->x < b->x; });
   std::string text;
