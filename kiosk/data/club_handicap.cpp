@@ -122,8 +122,8 @@ std::string encodeClubHandicap(const ClubHandicap& club) {
 
 namespace {
 
-// A tee line's numbers and name (the word "tee" read); empty when damaged.
-std::optional<Tee> readTee(std::string_view rest) {
+// A tee line after its "tee": par, ratings and slopes, then the name.
+std::optional<Tee> decodeTee(std::string_view rest) {
   long values[7];
   for (long& v : values) {
     const auto n = wholeNumber(nextWord(rest));
@@ -142,18 +142,19 @@ std::optional<Tee> readTee(std::string_view rest) {
   return t;
 }
 
-// Reads one line, of the kind given, into club; false when it is damaged.
-bool readClubLine(ClubHandicap& club, std::string_view kind, std::string_view rest) {
+// One line into the club; false when it is no line of the file.
+bool decodeLine(ClubHandicap& club, std::string_view rest) {
+  const std::string_view kind = nextWord(rest);
   if (kind == "rules") {
     if (rest != "world" && rest != "classic") return false;
     club.rules = rest == "world" ? HandicapRules::world : HandicapRules::classic;
   } else if (kind == "switched") {
     club.switched = world::parseDay(rest);
-    if (!club.switched) return false;
+    return club.switched.has_value();
   } else if (kind == "tee") {
-    const std::optional<Tee> t = readTee(rest);
-    if (!t || club.tee(t->name)) return false;
-    club.tees.push_back(*t);
+    const std::optional<Tee> tee = decodeTee(rest);
+    if (!tee || club.tee(tee->name)) return false;
+    club.tees.push_back(*tee);
   } else if (kind == "pcc") {
     const auto day = world::parseDay(nextWord(rest));
     const auto value = wholeNumber(rest);
@@ -173,10 +174,9 @@ platform::Result<ClubHandicap> decodeClubHandicap(std::string_view text) {
   while (!text.empty()) {
     ++lineNumber;
     const std::size_t end = text.find('\n');
-    std::string_view rest = text.substr(0, end);
+    const std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    const std::string_view kind = nextWord(rest);
-    if (!readClubLine(club, kind, rest)) {
+    if (!decodeLine(club, line)) {
       return platform::Status::failure(std::string(kClubHandicapFileName) + " is damaged in line " +
                                        std::to_string(lineNumber));
     }

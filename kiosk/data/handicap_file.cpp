@@ -202,8 +202,11 @@ class HandicapDecoder {
   }
 
  private:
-  bool readLine(std::string_view kind, std::string_view rest);
-  bool readStamp(std::string_view rest);
+  // Each kind of line; false when it is damaged.
+  bool line(std::string_view rest);
+  bool golferLine(std::string_view rest);
+  bool stateLine(std::string_view rest);
+  bool roundLine(std::string_view rest);
 
   HandicapEntries entries;
   int lineNumber = 0;
@@ -211,10 +214,7 @@ class HandicapDecoder {
   HandicapState* state = nullptr;
 };
 
-namespace {
-
-// A round's line (the word "R" read); empty when it is damaged.
-std::optional<world::Round> readRound(std::string_view rest) {
+std::optional<world::Round> decodeRound(std::string_view rest) {
   world::Round r;
   const auto date = world::parseDay(nextWord(rest));
   const auto holes = holesOf(nextWord(rest));
@@ -242,11 +242,18 @@ std::optional<world::Round> readRound(std::string_view rest) {
   return r;
 }
 
-}  // namespace
+bool HandicapDecoder::golferLine(std::string_view rest) {
+  const auto password = readText(nextWord(rest));
+  const auto card = number<std::int16_t>(rest);
+  if (!password || !card) return false;
+  const auto [at, added] = entries.try_emplace(HandicapKey{*password, *card});
+  if (!added) return false;
+  entry = &at->second;
+  state = nullptr;
+  return true;
+}
 
-// A stamp's line: the golfer's current state, then the previous one; false
-// when it is damaged.
-bool HandicapDecoder::readStamp(std::string_view rest) {
+bool HandicapDecoder::stateLine(std::string_view rest) {
   const auto stamp = number<std::uint64_t>(rest, 16);
   if (!entry || !stamp || entry->previous) return false;
   if (!state) {
@@ -259,48 +266,45 @@ bool HandicapDecoder::readStamp(std::string_view rest) {
   return true;
 }
 
-// Reads one line after the header, of the kind given; false when it is
-// damaged.
-bool HandicapDecoder::readLine(std::string_view kind, std::string_view rest) {
-  if (kind == "G") {
-    const auto password = readText(nextWord(rest));
-    const auto card = number<std::int16_t>(rest);
-    if (!password || !card) return false;
-    const auto [at, added] = entries.try_emplace(HandicapKey{*password, *card});
-    if (!added) return false;
-    entry = &at->second;
-    state = nullptr;
-  } else if (kind == "K") {
+bool HandicapDecoder::roundLine(std::string_view rest) {
+  const std::optional<world::Round> r = decodeRound(rest);
+  if (!state || !r) return false;
+  if (!state->golfer.rounds.empty() && state->golfer.rounds.back().date > r->date) return false;
+  state->golfer.rounds.push_back(*r);
+  return true;
+}
+
+bool HandicapDecoder::line(std::string_view rest) {
+  const std::string_view kind = nextWord(rest);
+  if (kind == "G") return golferLine(rest);
+  if (kind == "S") return stateLine(rest);
+  if (kind == "R") return roundLine(rest);
+  if (kind == "K") {
     const auto bits = number<std::uint32_t>(rest, 16);
     if (!entry || state || !bits) return false;
     entry->classicHandicap = *bits;
-  } else if (kind == "S") {
-    return readStamp(rest);
-  } else if (kind == "R") {
-    if (!state) return false;
-    const std::optional<world::Round> r = readRound(rest);
-    if (!r || (!state->golfer.rounds.empty() && state->golfer.rounds.back().date > r->date)) return false;
-    state->golfer.rounds.push_back(*r);
-  } else if (kind == "I") {
+    return true;
+  }
+  if (kind == "I") {
     const auto date = world::parseDay(nextWord(rest));
     const auto index = number<int>(rest);
     if (!state || !date || !index) return false;
     state->golfer.history.push_back({*date, *index});
-  } else if (!kind.empty()) {
-    return false;
+    return true;
   }
-  return true;
+  return kind.empty();
 }
 
 platform::Status HandicapDecoder::feed(std::string_view text) {
   while (!text.empty()) {
     ++lineNumber;
     const std::size_t end = text.find('\n');
-    std::string_view rest = text.substr(0, end);
+    const std::string_view rest = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    if (lineNumber == 1 ? rest == kHeader : readLine(nextWord(rest), rest)) continue;
-    return platform::Status::failure(std::string(kHandicapFileName) + " is damaged in line " +
-                                     std::to_string(lineNumber));
+    if (lineNumber == 1 ? rest != kHeader : !line(rest)) {
+      return platform::Status::failure(std::string(kHandicapFileName) + " is damaged in line " +
+                                       std::to_string(lineNumber));
+    }
   }
   return {};
 }
@@ -402,7 +406,9 @@ world::Golfer classicRounds(const GolferRecord& record, const ClubHandicap& club
     r.date = day;
     r.score = record.score(k);
     const float rating = record.rating(k).value();
-    r.ratingTenths = std::isfinite(rating) ? static_cast<std::int16_t>(std::lround(rating * 10.0f)) : std::int16_t{0};
+    r.ratingTenths = std::isfinite(rating) && std::fabs(rating) < 3000.0f
+                         ? static_cast<std::int16_t>(std::lround(rating * 10.0f))
+                         : std::int16_t{0};
     r.slope = static_cast<std::int16_t>(club.switchSlope());
     world::post(golfer, r);
   }

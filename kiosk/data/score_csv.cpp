@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <span>
+#include <tuple>
 #include <unordered_map>
 
 #include "kiosk/data/handicap.h"
@@ -110,13 +112,26 @@ int heldRounds(const world::Standing& s) {
   return n;
 }
 
-// Reads the quoted field that starts at text[i] into field, i past its
-// closing quote; line counts the line ends inside it (the row starts on
-// rowLine).
-platform::Status readQuotedField(std::string_view text, std::size_t& i, int& line, int rowLine,
-                                 std::string_view fileName, std::string& field) {
-  ++i;
-  for (;;) {
+}  // namespace
+
+namespace {
+
+// One field from text at i into field: quoted or not, up to the comma or
+// line end after it (i is left there); line counts the line ends passed.
+platform::Status readField(std::string_view text, std::size_t& i, int& line, std::string& field,
+                           std::string_view fileName, int rowLine) {
+  field.clear();
+  if (i >= text.size() || text[i] != '"') {
+    const std::size_t end = text.find_first_of(",\r\n\"", i);
+    const std::size_t stop = end == std::string_view::npos ? text.size() : end;
+    if (stop < text.size() && text[stop] == '"') {
+      return platform::Status::failure(where(fileName, line) + "a quote inside an unquoted field");
+    }
+    field.assign(text.substr(i, stop - i));
+    i = stop;
+    return {};
+  }
+  for (++i;;) {
     if (i >= text.size()) return platform::Status::failure(where(fileName, rowLine) + "a quoted field is not closed");
     if (text[i] == '"') {
       if (i + 1 < text.size() && text[i + 1] == '"') {
@@ -136,55 +151,29 @@ platform::Status readQuotedField(std::string_view text, std::size_t& i, int& lin
   return {};
 }
 
-// Reads the field that starts at text[i] into field, i past it.
-platform::Status readField(std::string_view text, std::size_t& i, int& line, int rowLine, std::string_view fileName,
-                           std::string& field) {
-  field.clear();
-  if (i < text.size() && text[i] == '"') return readQuotedField(text, i, line, rowLine, fileName, field);
-  const std::size_t end = text.find_first_of(",\r\n\"", i);
-  const std::size_t stop = end == std::string_view::npos ? text.size() : end;
-  if (stop < text.size() && text[stop] == '"') {
-    return platform::Status::failure(where(fileName, line) + "a quote inside an unquoted field");
-  }
-  field.assign(text.substr(i, stop - i));
-  i = stop;
-  return {};
-}
-
-// Steps past the comma or the line end after a field; true when the field
-// ended its row.
-bool fieldEndsRow(std::string_view text, std::size_t& i, int& line) {
-  if (i >= text.size()) return true;
-  if (text[i] == ',') {
-    ++i;
-    return false;
-  }
-  if (text[i] == '\r') ++i;
-  if (i < text.size() && text[i] == '\n') ++i;
-  ++line;
-  return true;
-}
-
 }  // namespace
 
 platform::Status forEachCsvRow(std::string_view text, std::string_view fileName,
                                const std::function<platform::Status(const CsvRow&)>& each) {
-  std::size_t i = 0;
+  std::size_t i = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
   int line = 1;
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
   CsvRow row;
-  std::size_t used = 0;  // fields of row in use; the others keep their room
   while (i < text.size()) {
     row.line = line;
-    used = 0;
-    bool rowDone = false;
-    while (!rowDone) {
+    std::size_t used = 0;  // fields of row in use; the others keep their room
+    for (bool rowDone = false; !rowDone;) {
       if (used == row.fields.size()) row.fields.emplace_back();
-      std::string& field = row.fields[used++];
-      if (platform::Status fieldRead = readField(text, i, line, row.line, fileName, field); !fieldRead) {
-        return fieldRead;
+      if (platform::Status read = readField(text, i, line, row.fields[used++], fileName, row.line); !read) {
+        return read;
       }
-      rowDone = fieldEndsRow(text, i, line);
+      if (i < text.size() && text[i] == ',') {
+        ++i;
+        continue;
+      }
+      if (i < text.size() && text[i] == '\r') ++i;
+      if (i < text.size() && text[i] == '\n') ++i;
+      ++line;
+      rowDone = true;
     }
     // A line with nothing on it is no row.
     if (used == 1 && row.fields[0].empty()) continue;
@@ -219,168 +208,165 @@ std::string csvField(std::string_view text) {
 
 namespace {
 
-const char* const kColumns[] = {"password", "last_name",     "first_name",   "date", "holes",
-                                "score",    "course_rating", "slope_rating", "pcc"};
-constexpr int kColumnCount = 9;
+constexpr const char* kColumns[] = {"password", "last_name",     "first_name",   "date", "holes",
+                                    "score",    "course_rating", "slope_rating", "pcc"};
+enum Column { kPassword, kLastName, kFirstName, kDate, kHoles, kScore, kRating, kSlope, kPcc, kColumnCount };
 
-// Reads a score file's rows as they come: the header, which names the
-// columns, then one round a row.
+// The rows of an import file, read one at a time: the header's columns,
+// then each row checked into out.
 class ScoreRowReader {
  public:
   ScoreRowReader(std::string_view fileName, bool worldRules, bool nineHoleCourse)
       : fileName_(fileName), worldRules_(worldRules), nineHoleCourse_(nineHoleCourse) {}
 
-  platform::Status read(const CsvRow& row) {
-    if (header_) return readHeader(row);
+  platform::Status take(const CsvRow& row) {
+    if (!headerSeen_) {
+      headerSeen_ = true;
+      return header(row);
+    }
+    return scoreRow(row);
+  }
+  bool headerSeen() const { return headerSeen_; }
+  ScoreRows out;
+
+ private:
+  platform::Status header(const CsvRow& row) {
+    headerFields_ = row.fields.size();
+    for (int c = 0; c < kColumnCount; ++c) {
+      at_[c] = -1;
+      for (std::size_t f = 0; f < row.fields.size(); ++f) {
+        if (trimmed(row.fields[f]) != kColumns[c]) continue;
+        if (at_[c] >= 0) return refuse(row, c, "the column is named twice");
+        at_[c] = static_cast<int>(f);
+      }
+      if (at_[c] < 0 && c != kPcc) return refuse(row, c, "the column is missing");
+    }
+    return {};
+  }
+
+  platform::Status refuse(const CsvRow& row, int column, const std::string& why) const {
+    return platform::Status::failure(where(fileName_, row.line) + kColumns[column] + ": " + why);
+  }
+
+  std::string_view field(const CsvRow& row, int column) const {
+    return at_[column] < 0 ? std::string_view() : trimmed(row.fields[static_cast<std::size_t>(at_[column])]);
+  }
+
+  platform::Status scoreRow(const CsvRow& row) {
     if (row.fields.size() != headerFields_) {
       return platform::Status::failure(where(fileName_, row.line) + "the row has " + std::to_string(row.fields.size()) +
                                        " fields, the header " + std::to_string(headerFields_));
     }
     ScoreRow s;
     s.line = row.line;
-    if (platform::Status golfer = readGolfer(row, s); !golfer) return golfer;
-    if (platform::Status round = readRound(row, s); !round) return round;
-    out_.rows.push_back(s);
+    if (platform::Status named = golfer(row, s); !named) return named;
+    if (platform::Status played = round(row, s); !played) return played;
+    out.rows.push_back(s);
     return {};
   }
-  bool headerRead() const { return !header_; }
-  ScoreRows& rows() { return out_; }
 
- private:
-  platform::Status readHeader(const CsvRow& row);
-  platform::Status readGolfer(const CsvRow& row, ScoreRow& s);
-  platform::Status readRound(const CsvRow& row, ScoreRow& s) const;
-  platform::Status readWorldColumns(const CsvRow& row, ScoreRow& s) const;
-
-  platform::Status bad(const CsvRow& row, int column, const std::string& why) const {
-    return platform::Status::failure(where(fileName_, row.line) + kColumns[column] + ": " + why);
+  // The password and names, the same on every row of one password.
+  platform::Status golfer(const CsvRow& row, ScoreRow& s) {
+    password_ = upper(field(row, kPassword));
+    if (platform::Status ok = checkPassword(password_); !ok) return refuse(row, kPassword, ok.why());
+    lastName_ = upper(field(row, kLastName));
+    if (platform::Status ok = checkName(lastName_, 18); !ok) return refuse(row, kLastName, ok.why());
+    firstName_ = upper(field(row, kFirstName));
+    if (platform::Status ok = checkName(firstName_, 12); !ok) return refuse(row, kFirstName, ok.why());
+    const auto [known, added] = golferOf_.try_emplace(password_, static_cast<int>(out.golfers.size()));
+    s.golfer = known->second;
+    if (added) {
+      out.golfers.push_back({password_, lastName_, firstName_, row.line});
+      return {};
+    }
+    const ScoreGolfer& g = out.golfers[static_cast<std::size_t>(known->second)];
+    const std::string first = " on line " + std::to_string(g.line);
+    if (g.lastName != lastName_) return refuse(row, kLastName, "password " + password_ + " is " + g.lastName + first);
+    if (g.firstName != firstName_) {
+      return refuse(row, kFirstName, "password " + password_ + " is " + g.firstName + first);
+    }
+    return {};
   }
-  std::string_view field(const CsvRow& row, int column) const {
-    return at_[column] < 0 ? std::string_view() : trimmed(row.fields[static_cast<std::size_t>(at_[column])]);
+
+  // The date, holes, score, rating, slope and PCC, each within its range.
+  platform::Status round(const CsvRow& row, ScoreRow& s) const {
+    const auto date = world::parseDay(field(row, kDate));
+    if (!date)
+      return refuse(row, kDate, "\"" + std::string(field(row, kDate)) + "\" is no date of the form YYYY-MM-DD");
+    s.date = *date;
+    const auto holes = wholeNumber(field(row, kHoles));
+    if (!holes || (*holes != 9 && *holes != 18)) return refuse(row, kHoles, "must be 9 or 18");
+    s.holes = static_cast<std::int8_t>(*holes);
+    const bool nine = s.holes == 9;
+    if (!worldRules_ && nine != nineHoleCourse_) {
+      return refuse(row, kHoles,
+                    std::string("the club's classic scores are ") + (nineHoleCourse_ ? "nine" : "18") + "-hole scores");
+    }
+    const int lowScore = nine ? 28 : 54;
+    const int highScore = nine ? 68 : 134;
+    const auto score = wholeNumber(field(row, kScore));
+    if (!score || *score < lowScore || *score > highScore) {
+      return refuse(row, kScore,
+                    "must be a whole number from " + std::to_string(lowScore) + " to " + std::to_string(highScore));
+    }
+    s.score = static_cast<std::int16_t>(*score);
+    const int lowRating = nine ? world::kLowestRating9 : world::kLowestRating18;
+    const int highRating = nine ? world::kHighestRating9 : world::kHighestRating18;
+    const auto rating = parseTenths(field(row, kRating));
+    if (!rating || *rating < lowRating || *rating > highRating) {
+      return refuse(row, kRating,
+                    "must be " + tenthsText(lowRating) + " to " + tenthsText(highRating) + " with at most one decimal");
+    }
+    s.ratingTenths = static_cast<std::int16_t>(*rating);
+    return slopeAndPcc(row, s);
+  }
+
+  platform::Status slopeAndPcc(const CsvRow& row, ScoreRow& s) const {
+    if (worldRules_) {
+      const auto slope = wholeNumber(field(row, kSlope));
+      if (!slope || *slope < world::kLowestSlope || *slope > world::kHighestSlope) {
+        return refuse(row, kSlope,
+                      "must be a whole number from " + std::to_string(world::kLowestSlope) + " to " +
+                          std::to_string(world::kHighestSlope));
+      }
+      s.slope = static_cast<std::int16_t>(*slope);
+    }
+    if (!field(row, kPcc).empty()) {
+      const auto pcc = wholeNumber(field(row, kPcc));
+      if (!pcc || *pcc < world::kLowestPcc || *pcc > world::kHighestPcc) return refuse(row, kPcc, "must be -1 to 3");
+      s.pcc = static_cast<std::int8_t>(*pcc);
+    }
+    return {};
   }
 
   std::string_view fileName_;
   bool worldRules_;
   bool nineHoleCourse_;
-  int at_[kColumnCount] = {};
+  bool headerSeen_ = false;
   std::size_t headerFields_ = 0;
-  bool header_ = true;
-  ScoreRows out_;
+  int at_[kColumnCount] = {};
   std::unordered_map<std::string, int> golferOf_;
   std::string password_, lastName_, firstName_;
 };
-
-platform::Status ScoreRowReader::readHeader(const CsvRow& row) {
-  header_ = false;
-  headerFields_ = row.fields.size();
-  for (int c = 0; c < kColumnCount; ++c) {
-    at_[c] = -1;
-    for (std::size_t f = 0; f < row.fields.size(); ++f) {
-      if (trimmed(row.fields[f]) != kColumns[c]) continue;
-      if (at_[c] >= 0) {
-        return platform::Status::failure(where(fileName_, row.line) + kColumns[c] + ": the column is named twice");
-      }
-      at_[c] = static_cast<int>(f);
-    }
-    if (at_[c] < 0 && c != 8) {
-      return platform::Status::failure(where(fileName_, row.line) + kColumns[c] + ": the column is missing");
-    }
-  }
-  return {};
-}
-
-// The golfer of a row: the same password always names the same golfer.
-platform::Status ScoreRowReader::readGolfer(const CsvRow& row, ScoreRow& s) {
-  password_ = upper(field(row, 0));
-  if (const platform::Status ok = checkPassword(password_); !ok) return bad(row, 0, ok.why());
-  lastName_ = upper(field(row, 1));
-  if (const platform::Status ok = checkName(lastName_, 18); !ok) return bad(row, 1, ok.why());
-  firstName_ = upper(field(row, 2));
-  if (const platform::Status ok = checkName(firstName_, 12); !ok) return bad(row, 2, ok.why());
-  const auto [known, added] = golferOf_.try_emplace(password_, static_cast<int>(out_.golfers.size()));
-  if (added) {
-    out_.golfers.push_back({password_, lastName_, firstName_, row.line});
-  } else {
-    const ScoreGolfer& g = out_.golfers[static_cast<std::size_t>(known->second)];
-    if (g.lastName != lastName_) {
-      return bad(row, 1, "password " + password_ + " is " + g.lastName + " on line " + std::to_string(g.line));
-    }
-    if (g.firstName != firstName_) {
-      return bad(row, 2, "password " + password_ + " is " + g.firstName + " on line " + std::to_string(g.line));
-    }
-  }
-  s.golfer = known->second;
-  return {};
-}
-
-// The round of a row: its date, holes, score and rating, and under today's
-// rules its slope and PCC.
-platform::Status ScoreRowReader::readRound(const CsvRow& row, ScoreRow& s) const {
-  const auto date = world::parseDay(field(row, 3));
-  if (!date) return bad(row, 3, "\"" + std::string(field(row, 3)) + "\" is no date of the form YYYY-MM-DD");
-  s.date = *date;
-  const auto holes = wholeNumber(field(row, 4));
-  if (!holes || (*holes != 9 && *holes != 18)) return bad(row, 4, "must be 9 or 18");
-  s.holes = static_cast<std::int8_t>(*holes);
-  if (!worldRules_ && (s.holes == 9) != nineHoleCourse_) {
-    return bad(row, 4,
-               std::string("the club's classic scores are ") + (nineHoleCourse_ ? "nine" : "18") + "-hole scores");
-  }
-  const bool nine = s.holes == 9;
-  const auto score = wholeNumber(field(row, 5));
-  const int lowScore = nine ? 28 : 54;
-  const int highScore = nine ? 68 : 134;
-  if (!score || *score < lowScore || *score > highScore) {
-    return bad(row, 5, "must be a whole number from " + std::to_string(lowScore) + " to " + std::to_string(highScore));
-  }
-  s.score = static_cast<std::int16_t>(*score);
-  const auto rating = parseTenths(field(row, 6));
-  const int lowRating = nine ? world::kLowestRating9 : world::kLowestRating18;
-  const int highRating = nine ? world::kHighestRating9 : world::kHighestRating18;
-  if (!rating || *rating < lowRating || *rating > highRating) {
-    return bad(row, 6,
-               "must be " + tenthsText(lowRating) + " to " + tenthsText(highRating) + " with at most one decimal");
-  }
-  s.ratingTenths = static_cast<std::int16_t>(*rating);
-  return readWorldColumns(row, s);
-}
-
-platform::Status ScoreRowReader::readWorldColumns(const CsvRow& row, ScoreRow& s) const {
-  if (worldRules_) {
-    const auto slope = wholeNumber(field(row, 7));
-    if (!slope || *slope < world::kLowestSlope || *slope > world::kHighestSlope) {
-      return bad(row, 7,
-                 "must be a whole number from " + std::to_string(world::kLowestSlope) + " to " +
-                     std::to_string(world::kHighestSlope));
-    }
-    s.slope = static_cast<std::int16_t>(*slope);
-  }
-  if (!field(row, 8).empty()) {
-    const auto pcc = wholeNumber(field(row, 8));
-    if (!pcc || *pcc < world::kLowestPcc || *pcc > world::kHighestPcc) return bad(row, 8, "must be -1 to 3");
-    s.pcc = static_cast<std::int8_t>(*pcc);
-  }
-  return {};
-}
 
 }  // namespace
 
 platform::Result<ScoreRows> readScoreRows(std::string_view text, std::string_view fileName, bool worldRules,
                                           bool nineHoleCourse) {
   ScoreRowReader reader(fileName, worldRules, nineHoleCourse);
-  const platform::Status read = forEachCsvRow(text, fileName, [&](const CsvRow& row) { return reader.read(row); });
+  const platform::Status read = forEachCsvRow(text, fileName, [&](const CsvRow& row) { return reader.take(row); });
   if (!read) return read;
-  if (!reader.headerRead()) return platform::Status::failure(std::string(fileName) + ": no header row");
-  return std::move(reader.rows());
+  if (!reader.headerSeen()) return platform::Status::failure(std::string(fileName) + ": no header row");
+  return std::move(reader.out);
 }
 
 namespace {
 
 // The record of each golfer of the file, registered when new (counted in
 // registered), in the order the file first names them.
-platform::Result<std::vector<std::size_t>> recordsOfGolfers(std::vector<GolferRecord>& records, const ScoreRows& rows,
-                                                            std::string_view registrationDate,
-                                                            std::string_view fileName, int& registered) {
+platform::Result<std::vector<std::size_t>> recordsOf(std::vector<GolferRecord>& records, const ScoreRows& rows,
+                                                     std::string_view registrationDate, std::string_view fileName,
+                                                     int& registered) {
   std::unordered_map<std::string, std::size_t> byPassword;
   byPassword.reserve(records.size() + rows.golfers.size());
   for (std::size_t i = 0; i < records.size(); ++i) byPassword.emplace(records[i].password.trimmed(), i);
@@ -405,17 +391,47 @@ platform::Result<std::vector<std::size_t>> recordsOfGolfers(std::vector<GolferRe
       ++registered;
     }
     const GolferRecord& golfer = records[it->second];
-    if (golfer.lastName.trimmed() != g.lastName) {
-      return platform::Status::failure(where(fileName, g.line) + "last_name: password " + g.password + " belongs to " +
-                                       golfer.lastName.trimmed());
-    }
-    if (golfer.firstName.trimmed() != g.firstName) {
-      return platform::Status::failure(where(fileName, g.line) + "first_name: password " + g.password + " belongs to " +
-                                       golfer.firstName.trimmed());
+    for (const auto& [column, stored, typed] : {std::tuple{"last_name", golfer.lastName.trimmed(), g.lastName},
+                                                std::tuple{"first_name", golfer.firstName.trimmed(), g.firstName}}) {
+      if (stored != typed) {
+        return platform::Status::failure(where(fileName, g.line) + column + ": password " + g.password +
+                                         " belongs to " + stored);
+      }
     }
     recordOf.push_back(it->second);
   }
   return recordOf;
+}
+
+// One golfer's rows, in order, posted to the record (and in today's rules
+// to the golfer's rounds and entry).
+void postRows(GolferRecord& record, HandicapEntries& entries, const ClubHandicap& club,
+              std::span<const ScoreRow* const> rows) {
+  const GolferRecord before = record;
+  world::Golfer golfer;
+  if (club.world()) golfer = golferOf(entries, record, club);
+  for (const ScoreRow* row : rows) {
+    const float rating = static_cast<float>(row->ratingTenths / 10.0);
+    if (!club.world()) {
+      enterClassicScore(record, row->score, rating);
+      continue;
+    }
+    // The slots as score entry fills them; the handicap field takes the
+    // index once all the golfer's rows are posted.
+    shiftInScore(record, row->score, rating);
+    world::Round r;
+    r.date = row->date;
+    r.holes = row->holes == 9 ? world::Holes::nine : world::Holes::eighteen;
+    r.score = row->score;
+    r.ratingTenths = row->ratingTenths;
+    r.slope = row->slope;
+    r.pcc = row->pcc;
+    world::post(golfer, r);
+  }
+  if (club.world()) {
+    record.handicap = indexField(world::standingOf(golfer).index);
+    putGolfer(entries, &before, record, golfer);
+  }
 }
 
 }  // namespace
@@ -425,7 +441,7 @@ platform::Result<ImportCount> importScores(std::vector<GolferRecord>& records, H
                                            std::string_view registrationDate, std::string_view fileName) {
   ImportCount count;
   const platform::Result<std::vector<std::size_t>> recordOf =
-      recordsOfGolfers(records, rows, registrationDate, fileName, count.registered);
+      recordsOf(records, rows, registrationDate, fileName, count.registered);
   if (!recordOf) return recordOf.status();
   // Each golfer's rows in date order, rows of one date in the file's order.
   std::vector<const ScoreRow*> ordered;
@@ -438,34 +454,9 @@ platform::Result<ImportCount> importScores(std::vector<GolferRecord>& records, H
     std::size_t to = from;
     while (to < ordered.size() && ordered[to]->golfer == ordered[from]->golfer) ++to;
     ++count.golfers;
-    GolferRecord& record = records[(*recordOf)[static_cast<std::size_t>(ordered[from]->golfer)]];
-    const GolferRecord before = record;
-    world::Golfer golfer;
-    if (club.world()) golfer = golferOf(entries, record, club);
-    for (std::size_t i = from; i < to; ++i) {
-      const ScoreRow& row = *ordered[i];
-      const float rating = static_cast<float>(row.ratingTenths / 10.0);
-      if (club.world()) {
-        // The slots as score entry fills them; the handicap field takes the
-        // index once all the golfer's rows are posted.
-        shiftInScore(record, row.score, rating);
-        world::Round r;
-        r.date = row.date;
-        r.holes = row.holes == 9 ? world::Holes::nine : world::Holes::eighteen;
-        r.score = row.score;
-        r.ratingTenths = row.ratingTenths;
-        r.slope = row.slope;
-        r.pcc = row.pcc;
-        world::post(golfer, r);
-      } else {
-        enterClassicScore(record, row.score, rating);
-      }
-      ++count.scores;
-    }
-    if (club.world()) {
-      record.handicap = indexField(world::standingOf(golfer).index);
-      putGolfer(entries, &before, record, golfer);
-    }
+    postRows(records[(*recordOf)[static_cast<std::size_t>(ordered[from]->golfer)]], entries, club,
+             std::span(ordered).subspan(from, to - from));
+    count.scores += static_cast<int>(to - from);
     from = to;
   }
   return count;
@@ -489,63 +480,6 @@ std::string exportGolfers(const std::vector<GolferRecord>& records, const Handic
                           const ClubHandicap& club) {
   return whole([&](const CsvSink& sink) { return exportGolfers(records, entries, club, sink); });
 }
-
-namespace {
-
-// The rows of a golfer's classic differentials: score - rating, rounded half
-// to even, the lowest 10 (of the newest 20) counting.
-void appendClassicRows(std::string& out, const GolferRecord& record, bool nineHoleCourse) {
-  const std::string password = record.password.trimmed();
-  const std::string last = record.lastName.trimmed();
-  const std::string first = record.firstName.trimmed();
-  const int held = std::clamp<int>(record.totalScores, 0, kScoreSlots);
-  std::vector<std::pair<int, int>> diffs;  // value, slot
-  for (int k = held; k >= 1; --k) {
-    const double d = static_cast<double>(static_cast<float>(record.score(k)) - record.rating(k).value());
-    diffs.emplace_back(std::isfinite(d) ? static_cast<int>(std::nearbyint(d)) : 32767, k);
-  }
-  std::vector<std::pair<int, int>> sorted = diffs;
-  std::stable_sort(sorted.begin(), sorted.end(), [](auto a, auto b) { return a.first < b.first; });
-  std::vector<bool> counting(kScoreSlots + 1, false);
-  for (std::size_t i = 0; i < sorted.size() && i < 10; ++i) counting[static_cast<std::size_t>(sorted[i].second)] = true;
-  for (const auto& [value, k] : diffs) {
-    char rating[32];
-    std::snprintf(rating, sizeof rating, "%.1f", static_cast<double>(record.rating(k).value()));
-    appendRow(out, {password, last, first, "", nineHoleCourse ? "9" : "18", std::to_string(record.score(k)), rating, "",
-                    "0", std::to_string(value), counting[static_cast<std::size_t>(k)] ? "Y" : "N", "", ""});
-  }
-}
-
-// The rows of the rounds of a golfer's differentials under today's rules.
-void appendWorldRows(std::string& out, const GolferRecord& record, const HandicapEntries& entries,
-                     const ClubHandicap& club) {
-  const std::string password = record.password.trimmed();
-  const std::string last = record.lastName.trimmed();
-  const std::string first = record.firstName.trimmed();
-  const world::Golfer golfer = golferOf(entries, record, club);
-  const world::Standing s = world::standingOf(golfer);
-  for (const world::Differential& d : s.differentials) {
-    const world::Round& a = golfer.rounds[static_cast<std::size_t>(d.firstRound)];
-    int score = a.score;
-    int rating = a.ratingTenths;
-    int slope = a.slope;
-    int pcc = a.pcc;
-    std::string tee(a.tee.view());
-    if (d.secondRound >= 0) {
-      const world::Round& b = golfer.rounds[static_cast<std::size_t>(d.secondRound)];
-      score += b.score;
-      rating += b.ratingTenths;
-      slope = (a.slope + b.slope + 1) / 2;
-      pcc = std::max<int>(a.pcc, b.pcc);
-      if (b.tee.view() != tee) tee.clear();
-    }
-    appendRow(out, {password, last, first, world::formatDay(d.date), "18", std::to_string(score), tenthsText(rating),
-                    std::to_string(slope), std::to_string(pcc), tenthsText(d.rounded), d.counting ? "Y" : "N",
-                    tenthsText(d.reduction), tee});
-  }
-}
-
-}  // namespace
 
 std::string exportScores(const std::vector<GolferRecord>& records, const HandicapEntries& entries,
                          const ClubHandicap& club, bool nineHoleCourse) {
@@ -577,6 +511,61 @@ bool exportGolfers(const std::vector<GolferRecord>& records, const HandicapEntri
   return sink(out);
 }
 
+namespace {
+
+// The classic differentials of a record: score - rating, rounded half to
+// even, the lowest 10 (of the newest 20) counting; oldest first.
+void appendClassicRows(std::string& out, const GolferRecord& record, bool nineHoleCourse) {
+  const std::string password = record.password.trimmed();
+  const std::string last = record.lastName.trimmed();
+  const std::string first = record.firstName.trimmed();
+  const int held = std::clamp<int>(record.totalScores, 0, kScoreSlots);
+  std::vector<std::pair<int, int>> diffs;  // value, slot
+  for (int k = held; k >= 1; --k) {
+    const double d = static_cast<double>(static_cast<float>(record.score(k)) - record.rating(k).value());
+    diffs.emplace_back(std::isfinite(d) ? static_cast<int>(std::nearbyint(d)) : 32767, k);
+  }
+  std::vector<std::pair<int, int>> sorted = diffs;
+  std::stable_sort(sorted.begin(), sorted.end(), [](auto a, auto b) { return a.first < b.first; });
+  std::vector<bool> counting(kScoreSlots + 1, false);
+  for (std::size_t i = 0; i < sorted.size() && i < 10; ++i) counting[static_cast<std::size_t>(sorted[i].second)] = true;
+  for (const auto& [value, k] : diffs) {
+    char rating[32];
+    std::snprintf(rating, sizeof rating, "%.1f", static_cast<double>(record.rating(k).value()));
+    appendRow(out, {password, last, first, "", nineHoleCourse ? "9" : "18", std::to_string(record.score(k)), rating, "",
+                    "0", std::to_string(value), counting[static_cast<std::size_t>(k)] ? "Y" : "N", "", ""});
+  }
+}
+
+// One row per 18-hole differential held; a pair of nines as one row.
+void appendWorldRows(std::string& out, const GolferRecord& record, const world::Golfer& golfer) {
+  const std::string password = record.password.trimmed();
+  const std::string last = record.lastName.trimmed();
+  const std::string first = record.firstName.trimmed();
+  const world::Standing s = world::standingOf(golfer);
+  for (const world::Differential& d : s.differentials) {
+    const world::Round& a = golfer.rounds[static_cast<std::size_t>(d.firstRound)];
+    int score = a.score;
+    int rating = a.ratingTenths;
+    int slope = a.slope;
+    int pcc = int{a.pcc};
+    std::string tee(a.tee.view());
+    if (d.secondRound >= 0) {
+      const world::Round& b = golfer.rounds[static_cast<std::size_t>(d.secondRound)];
+      score += b.score;
+      rating += b.ratingTenths;
+      slope = (a.slope + b.slope + 1) / 2;
+      pcc = std::max(int{a.pcc}, int{b.pcc});
+      if (b.tee.view() != tee) tee.clear();
+    }
+    appendRow(out, {password, last, first, world::formatDay(d.date), "18", std::to_string(score), tenthsText(rating),
+                    std::to_string(slope), std::to_string(pcc), tenthsText(d.rounded), d.counting ? "Y" : "N",
+                    tenthsText(d.reduction), tee});
+  }
+}
+
+}  // namespace
+
 bool exportScores(const std::vector<GolferRecord>& records, const HandicapEntries& entries, const ClubHandicap& club,
                   bool nineHoleCourse, const CsvSink& sink) {
   std::string out;
@@ -586,7 +575,7 @@ bool exportScores(const std::vector<GolferRecord>& records, const HandicapEntrie
   for (const GolferRecord& record : records) {
     if (out.size() >= kSinkBlock && !sink(out)) return false;
     if (club.world()) {
-      appendWorldRows(out, record, entries, club);
+      appendWorldRows(out, record, golferOf(entries, record, club));
     } else {
       appendClassicRows(out, record, nineHoleCourse);
     }

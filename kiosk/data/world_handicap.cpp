@@ -284,7 +284,7 @@ int exceptionalReduction(Exact differential, std::optional<int> indexBefore) {
 int courseHandicap(int indexTenths, int slope, int ratingTenths, int par) {
   // (index x slope / 113 + rating - par) in units of 1/1130.
   const std::int64_t num = static_cast<std::int64_t>(indexTenths) * slope + 113LL * (ratingTenths - 10LL * par);
-  return static_cast<int>(floorDiv(2 * num + 1130, 2LL * 1130));
+  return static_cast<int>(floorDiv(2 * num + 1130, std::int64_t{2} * 1130));
 }
 
 Standing differentialsOf(const Golfer& golfer) {

@@ -191,34 +191,53 @@ std::string askLine(Console& con, const std::string& hint, const std::string& pr
   return con.promptLine(prompt, LineForm::plainAnswer);
 }
 
-// The holes of the round played from tee t, asked (Enter keeps 18);
-// false when refused.
-bool correctClubTee(Console& con, const Tee& t, world::Round& round) {
+// One correction of a round under today's rules: its score, date, and tee
+// (which sets its rating, slope and holes) or another course's holes,
+// rating and slope; each kept by an empty answer. The days from the earlier
+// of its old and new date on are revised.
+// Each step of a round's correction; false when the answer was refused
+// (told with notice 1), which drops the correction.
+bool correctScoreAndDate(Console& con, world::Round& round) {
+  if (const std::string score =
+          askLine(con, " Enter keeps the score " + std::to_string(round.score) + ". ", "Corrected Score is: ");
+      !score.empty()) {
+    const auto value = toInt16(valueOf(score));
+    if (!value || *value < 1) return false;
+    round.score = *value;
+  }
+  if (const std::string date = askLine(con, " Enter keeps the date " + world::formatDay(round.date) + ". ",
+                                       "Corrected Date (YYYY-MM-DD) is: ");
+      !date.empty()) {
+    const auto day = world::parseDay(date);
+    if (!day) return false;
+    round.date = *day;
+  }
+  return true;
+}
+
+bool correctToClubTee(Console& con, const Tee& t, world::Round& round) {
   const std::string holes =
       askLine(con, " 1 for 18 holes, 2 for the front nine, 3 for the back nine. ", "Corrected Holes are: ");
   const auto h = holes.empty() ? std::optional<std::int16_t>(1) : toInt16(valueOf(holes));
   if (!h || *h < 1 || *h > 3 || (*h == 2 && !t.front) || (*h == 3 && !t.back)) return false;
+  const NineRating whole{t.ratingTenths, t.slope};
+  const NineRating& played = *h == 1 ? whole : *h == 2 ? *t.front : *t.back;
   round.tee = t.name;
   round.holes = *h == 1 ? world::Holes::eighteen : *h == 2 ? world::Holes::front : world::Holes::back;
-  round.ratingTenths = static_cast<std::int16_t>(*h == 1   ? t.ratingTenths
-                                                 : *h == 2 ? t.front->ratingTenths
-                                                           : t.back->ratingTenths);
-  round.slope = static_cast<std::int16_t>(*h == 1 ? t.slope : *h == 2 ? t.front->slope : t.back->slope);
+  round.ratingTenths = static_cast<std::int16_t>(played.ratingTenths);
+  round.slope = static_cast<std::int16_t>(played.slope);
   return true;
 }
 
-// The holes, rating and slope of a round at another course, asked; false
-// when one was refused.
-bool correctOtherCourse(Console& con, world::Round& round) {
+bool correctToOtherCourse(Console& con, world::Round& round) {
   const auto holes = toInt16(valueOf(askLine(con, " Holes played: 18 or 9. ", "Corrected Holes are: ")));
   if (!holes || (*holes != 18 && *holes != 9)) return false;
   const bool nine = *holes == 9;
   const auto rating =
       parseTenths(askLine(con, " The course rating of the holes played. ", "Corrected Course Rating is: "));
-  if (!rating || *rating < (nine ? world::kLowestRating9 : world::kLowestRating18) ||
-      *rating > (nine ? world::kHighestRating9 : world::kHighestRating18)) {
-    return false;
-  }
+  const int low = nine ? world::kLowestRating9 : world::kLowestRating18;
+  const int high = nine ? world::kHighestRating9 : world::kHighestRating18;
+  if (!rating || *rating < low || *rating > high) return false;
   const auto slope = toInt16(valueOf(askLine(con, " Slope rating 55 to 155. ", "Corrected Slope is: ")));
   if (!slope || *slope < world::kLowestSlope || *slope > world::kHighestSlope) return false;
   round.tee.clear();
@@ -228,65 +247,53 @@ bool correctOtherCourse(Console& con, world::Round& round) {
   return true;
 }
 
-// The tee of a round corrected (Enter keeps it); false when refused.
-bool correctCourse(Console& con, const ClubHandicap& club, world::Round& round) {
+bool correctTee(Console& con, const ClubHandicap& club, world::Round& round) {
   std::string tees;
-  for (std::size_t i = 0; i < club.tees.size() && i < 6; ++i) {
-    tees += " " + std::to_string(i + 1) + " " + club.tees[i].name;
-  }
-  const std::string another = std::to_string(std::min<std::size_t>(club.tees.size(), 6) + 1);
-  const std::string tee =
-      askLine(con, "Enter keeps the tee." + tees + " " + another + " another course", "Corrected Tee is: ");
+  const std::size_t listed = std::min<std::size_t>(club.tees.size(), 6);
+  for (std::size_t i = 0; i < listed; ++i) tees += " " + std::to_string(i + 1) + " " + club.tees[i].name;
+  const int other = static_cast<int>(listed) + 1;
+  const std::string tee = askLine(con, "Enter keeps the tee." + tees + " " + std::to_string(other) + " another course",
+                                  "Corrected Tee is: ");
   if (tee.empty()) return true;
   const auto choice = toInt16(valueOf(tee));
-  const int other = std::stoi(another);
   if (!choice || *choice < 1 || *choice > other) return false;
-  if (*choice < other) return correctClubTee(con, club.tees[static_cast<std::size_t>(*choice - 1)], round);
-  return correctOtherCourse(con, round);
+  if (*choice < other) return correctToClubTee(con, club.tees[static_cast<std::size_t>(*choice - 1)], round);
+  return correctToOtherCourse(con, round);
 }
 
-// One correction of a round under today's rules: its score, date, and tee
-// (which sets its rating, slope and holes) or another course's holes,
-// rating and slope; each kept by an empty answer. The days from the earlier
-// of its old and new date on are revised.
+// The round the manager names, newest first; empty for none (or a number
+// refused with notice 1).
+std::optional<int> roundToCorrect(KioskState& state, const IndexedGolfer& golfer) {
+  Console& con = state.console;
+  passScreen(state, golfer.record, kScoresTitle);
+  showRounds(con, *golfer.rounds);
+  const std::string which = askLine(con, " If no correction of score, press  <Enter> ",
+                                    "      Otherwise, enter number of score to be corrected: (i.e. <3>) ");
+  if (which.empty()) return std::nullopt;
+  const auto n = toInt16(valueOf(which));
+  const int held = static_cast<int>(golfer.rounds->rounds.size());
+  if (!n || *n < 1 || *n > held || *n > 20) {
+    con.clearPromptRows();
+    con.showNotice(NoticeCode::wrongInformation);
+    return std::nullopt;
+  }
+  return held - *n;
+}
+
 void worldCorrectionPass(KioskState& state, IndexedGolfer& golfer, const ClubHandicap& club) {
   Console& con = state.console;
   world::Golfer& rounds = *golfer.rounds;
   if (rounds.rounds.empty()) return;
-  passScreen(state, golfer.record, kScoresTitle);
-  showRounds(con, rounds);
-  const std::string which = askLine(con, " If no correction of score, press  <Enter> ",
-                                    "      Otherwise, enter number of score to be corrected: (i.e. <3>) ");
-  if (which.empty()) return;
-  const auto n = toInt16(valueOf(which));
-  const int held = static_cast<int>(rounds.rounds.size());
-  if (!n || *n < 1 || *n > held || *n > 20) {
+  const std::optional<int> at = roundToCorrect(state, golfer);
+  if (!at) return;
+  world::Round round = rounds.rounds[static_cast<std::size_t>(*at)];
+  const world::Day oldDate = round.date;
+  if (!correctScoreAndDate(con, round) || !correctTee(con, club, round)) {
     con.clearPromptRows();
     con.showNotice(NoticeCode::wrongInformation);
     return;
   }
-  world::Round round = rounds.rounds[static_cast<std::size_t>(held - *n)];
-  const world::Day oldDate = round.date;
-  const auto refuse = [&] {
-    con.clearPromptRows();
-    con.showNotice(NoticeCode::wrongInformation);
-  };
-  if (const std::string score =
-          askLine(con, " Enter keeps the score " + std::to_string(round.score) + ". ", "Corrected Score is: ");
-      !score.empty()) {
-    const auto value = toInt16(valueOf(score));
-    if (!value || *value < 1) return refuse();
-    round.score = *value;
-  }
-  if (const std::string date = askLine(con, " Enter keeps the date " + world::formatDay(round.date) + ". ",
-                                       "Corrected Date (YYYY-MM-DD) is: ");
-      !date.empty()) {
-    const auto day = world::parseDay(date);
-    if (!day) return refuse();
-    round.date = *day;
-  }
-  if (!correctCourse(con, club, round)) return refuse();
-  rounds.rounds[static_cast<std::size_t>(held - *n)] = round;
+  rounds.rounds[static_cast<std::size_t>(*at)] = round;
   world::reviseFrom(rounds, std::min(oldDate, round.date));
   golfer.record.handicap = indexField(world::standingOf(rounds).index);
 }

@@ -191,8 +191,23 @@ std::optional<int> askTenths(Console& con, const std::string& hint, const std::s
   return *value;
 }
 
-// A round from one of the club's tees, its nine asked when the tee has
-// nines; empty when the choice was refused.
+// The numbered list of the club's tees and "another course" on rows 9 on.
+void listTees(Console& con, const ClubHandicap& club, int another) {
+  con.clearRegion(9, 18, 6, 76);
+  con.setColour(colour::yellow);
+  for (int i = 0; i < another - 1 && i < 9; ++i) {
+    const Tee& t = club.tees[static_cast<std::size_t>(i)];
+    char line[80];
+    std::snprintf(line, sizeof line, "%2d  %-16s par %d  course rating %s  slope %d", i + 1, t.name.c_str(), t.par,
+                  tenthsText(t.ratingTenths).c_str(), t.slope);
+    con.printLineAt(9 + i, 10, line);
+  }
+  char line[40];
+  std::snprintf(line, sizeof line, "%2d  another course", another);
+  con.printLineAt(9 + std::min(another - 1, 9), 10, line);
+}
+
+// A round from one of the club's tees: 18 holes, or a nine where rated.
 std::optional<world::Round> clubTeeRound(Console& con, const Tee& t) {
   world::Round round;
   round.tee = t.name;
@@ -215,8 +230,7 @@ std::optional<world::Round> clubTeeRound(Console& con, const Tee& t) {
   return round;
 }
 
-// A round at another course: its holes, rating and slope asked; empty when
-// one was refused.
+// A round at another course: its holes, rating and slope typed.
 std::optional<world::Round> otherCourseRound(Console& con) {
   world::Round round;
   const auto holes = askNumber(con, " Holes played at the other course: 18 or 9. ", " Holes: ", 9, 18);
@@ -242,20 +256,9 @@ std::optional<world::Round> otherCourseRound(Console& con) {
 // The tee, holes and ratings of one round; empty when the golfer's choice
 // was refused (the score is then asked again).
 std::optional<world::Round> chooseCourse(Console& con, const ClubHandicap& club) {
-  const int another = static_cast<int>(club.tees.size()) + 1;
-  con.clearRegion(9, 18, 6, 76);
-  con.setColour(colour::yellow);
-  for (int i = 0; i < another - 1; ++i) {
-    const Tee& t = club.tees[static_cast<std::size_t>(i)];
-    char line[80];
-    std::snprintf(line, sizeof line, "%2d  %-16s par %d  course rating %s  slope %d", i + 1, t.name.c_str(), t.par,
-                  tenthsText(t.ratingTenths).c_str(), t.slope);
-    if (i < 9) con.printLineAt(9 + i, 10, line);
-  }
-  char line[40];
-  std::snprintf(line, sizeof line, "%2d  another course", another);
-  con.printLineAt(9 + std::min(another - 1, 9), 10, line);
-  const auto choice = askNumber(con, " Choose the tee you played from the list. ", " Tee: ", 1, std::min(another, 10));
+  const int another = std::min(static_cast<int>(club.tees.size()), 9) + 1;
+  listTees(con, club, another);
+  const auto choice = askNumber(con, " Choose the tee you played from the list. ", " Tee: ", 1, another);
   if (!choice) return std::nullopt;
   if (*choice < another) return clubTeeRound(con, club.tees[static_cast<std::size_t>(*choice - 1)]);
   return otherCourseRound(con);

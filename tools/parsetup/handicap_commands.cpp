@@ -152,55 +152,67 @@ int rulesCommand(const std::vector<std::string>& rest) {
   });
 }
 
-// A tee option's value: a rating with at most one decimal (in tenths), or a
-// whole number.
-std::optional<int> teeValue(const std::string& value, bool tenths) {
-  const auto t = parseTenths(value);
-  if (tenths || !t) return t;
-  if (*t % 10 == 0) return *t / 10;
-  return std::nullopt;
-}
-
-int refuseTeeValue(const std::string& option, bool tenths, const std::string& value) {
-  return refuse(option + " takes " + (tenths ? "a rating with at most one decimal" : "a whole number") + ", not \"" +
-                    value + "\"",
-                kExitUsage);
-}
-
-// The values of --add-tee's options.
-struct TeeOptions {
-  std::optional<int> par, rating, slope, frontRating, frontSlope, backRating, backSlope;
+// parses --par, --rating, --slope and the nine-hole options after the name.
+// A refusal of the command line: the message and the exit code.
+struct Refusal {
+  std::string message;
+  int code;
 };
 
-// Reads the options after the tee's name into options, the other words into
-// left; an exit status when they are refused.
-std::optional<int> readTeeOptions(const std::vector<std::string>& rest, TeeOptions& options,
-                                  std::vector<std::string>& left) {
+// The values of --add-tee's options, as typed.
+struct TeeOptions {
+  std::optional<int> par, rating, slope, frontRating, frontSlope, backRating, backSlope;
+  std::vector<std::string> left;  // the words that are no tee option: the folder
+};
+
+// A value of a tee option: a rating with at most one decimal, or a whole
+// number; the refusal otherwise.
+std::optional<Refusal> teeValue(const std::string& option, const std::string& value, bool tenths,
+                                std::optional<int>& out) {
+  const auto typed = parseTenths(value);
+  if (typed && (tenths || *typed % 10 == 0)) {
+    out = tenths ? *typed : *typed / 10;
+    return std::nullopt;
+  }
+  std::string message = option;
+  message += tenths ? " takes a rating with at most one decimal" : " takes a whole number";
+  message += ", not \"" + value + "\"";
+  return Refusal{message, kExitUsage};
+}
+
+std::optional<Refusal> parseTeeOptions(const std::vector<std::string>& rest, TeeOptions& o) {
+  const std::pair<const char*, std::optional<int>*> whole[] = {{"--par", &o.par},
+                                                               {"--slope", &o.slope},
+                                                               {"--front-slope", &o.frontSlope},
+                                                               {"--back-slope", &o.backSlope}};
+  const std::pair<const char*, std::optional<int>*> tenths[] = {{"--rating", &o.rating},
+                                                                {"--front-rating", &o.frontRating},
+                                                                {"--back-rating", &o.backRating}};
   for (std::size_t i = 1; i < rest.size(); ++i) {
     const std::string& option = rest[i];
     std::optional<int>* target = nullptr;
-    bool tenths = false;
-    if (option == "--par") target = &options.par;
-    if (option == "--slope") target = &options.slope;
-    if (option == "--front-slope") target = &options.frontSlope;
-    if (option == "--back-slope") target = &options.backSlope;
-    if (option == "--rating") target = &options.rating, tenths = true;
-    if (option == "--front-rating") target = &options.frontRating, tenths = true;
-    if (option == "--back-rating") target = &options.backRating, tenths = true;
+    bool inTenths = false;
+    for (const auto& [name, field] : whole) {
+      if (option == name) target = field;
+    }
+    for (const auto& [name, field] : tenths) {
+      if (option == name) target = field, inTenths = true;
+    }
     if (!target) {
-      if (option.size() > 2 && option.substr(0, 2) == "--") return refuse("unknown option " + option, kExitUsage);
-      left.push_back(option);
+      if (option.size() > 2 && option.substr(0, 2) == "--") return Refusal{"unknown option " + option, kExitUsage};
+      o.left.push_back(option);
       continue;
     }
-    if (i + 1 >= rest.size()) return refuse(option + " needs a value", kExitUsage);
-    const std::string& value = rest[++i];
-    *target = teeValue(value, tenths);
-    if (!*target) return refuseTeeValue(option, tenths, value);
+    if (i + 1 >= rest.size()) return Refusal{option + " needs a value", kExitUsage};
+    if (auto refusal = teeValue(option, rest[++i], inTenths, *target)) return refusal;
+  }
+  if (!o.par || !o.rating || !o.slope) return Refusal{"--add-tee needs --par, --rating and --slope", kExitUsage};
+  if (o.frontRating.has_value() != o.frontSlope.has_value() || o.backRating.has_value() != o.backSlope.has_value()) {
+    return Refusal{"a nine's rating and slope go together: give both or neither", kExitUsage};
   }
   return std::nullopt;
 }
 
-// parses --par, --rating, --slope and the nine-hole options after the name.
 int teeCommand(const std::vector<std::string>& rest) {
   if (rest.empty()) return refuse("--add-tee needs the tee's NAME", kExitUsage);
   const auto name = teeName(rest[0]);
@@ -208,26 +220,20 @@ int teeCommand(const std::vector<std::string>& rest) {
     return refuse("--add-tee: a tee's name is 1 to 16 letters, digits, blanks, \"-\" or \"'\", not \"" + rest[0] + "\"",
                   kExitUsage);
   }
+  TeeOptions o;
+  if (const auto refusal = parseTeeOptions(rest, o)) return refuse(refusal->message, refusal->code);
   Tee tee;
   tee.name = *name;
-  TeeOptions options;
-  std::vector<std::string> left;
-  if (const auto refused = readTeeOptions(rest, options, left)) return *refused;
-  const auto& [par, rating, slope, frontRating, frontSlope, backRating, backSlope] = options;
-  if (!par || !rating || !slope) return refuse("--add-tee needs --par, --rating and --slope", kExitUsage);
-  if (frontRating.has_value() != frontSlope.has_value() || backRating.has_value() != backSlope.has_value()) {
-    return refuse("a nine's rating and slope go together: give both or neither", kExitUsage);
-  }
-  tee.par = *par;
-  tee.ratingTenths = *rating;
-  tee.slope = *slope;
-  if (frontRating) tee.front = NineRating{*frontRating, *frontSlope};
-  if (backRating) tee.back = NineRating{*backRating, *backSlope};
+  tee.par = *o.par;
+  tee.ratingTenths = *o.rating;
+  tee.slope = *o.slope;
+  if (o.frontRating) tee.front = NineRating{*o.frontRating, *o.frontSlope};
+  if (o.backRating) tee.back = NineRating{*o.backRating, *o.backSlope};
   if (const platform::Status within = checkTee(tee); !within) {
     return refuse("--add-tee " + tee.name + ": " + within.why(), kExitUsage);
   }
   Words w;
-  if (const auto bad = splitFolder(left, 0, w)) return refuse("--add-tee " + *bad, kExitUsage);
+  if (const auto bad = splitFolder(o.left, 0, w)) return refuse("--add-tee " + *bad, kExitUsage);
   return withClub(w.folder, [&](platform::PosixFileSystem& files) -> platform::Status {
     platform::Result<ClubHandicap> club = loadClubHandicap(files);
     if (!club) return club.status();
