@@ -243,8 +243,11 @@ for n in $(seq 1 50); do [ -e "$CLUB/held" ] && break; sleep 0.1; done
 text_to 2 2
 wait_on 2 "Waiting for another kiosk to finish writing the golfer file"
 clock1=$(screen_of 2 | grep -o '[0-9][0-9]:[0-9][0-9]:[0-9][0-9]' | head -1)
-sleep 1.2
-clock2=$(screen_of 2 | grep -o '[0-9][0-9]:[0-9][0-9]:[0-9][0-9]' | head -1)
+for _ in $(seq 1 50); do  # up to 5 s for the next second shown
+  sleep 0.1
+  clock2=$(screen_of 2 | grep -o '[0-9][0-9]:[0-9][0-9]:[0-9][0-9]' | head -1)
+  [ "$clock1" != "$clock2" ] && break
+done
 [ "$clock1" != "$clock2" ] || fail "the clock stood still while the kiosk waited ($clock1)"
 kill -9 "$holder"
 wait "$holder" 2>/dev/null || true

@@ -62,8 +62,12 @@ wait_for "Welcome to Elm Park"
 screen_text | grep -q "╔════════════╗╔═══" || fail "no frame on the welcome screen"
 clock() { screen_text | grep -o '[0-2][0-9]:[0-5][0-9]:[0-5][0-9]' | head -1; }
 first=$(clock)
-sleep 1.3
-second=$(clock)
+# Waits up to 5 s for the next second shown.
+for _ in $(seq 1 50); do
+  sleep 0.1
+  second=$(clock)
+  [ "$first" != "$second" ] && break
+done
 [ -n "$first" ] && [ "$first" != "$second" ] || fail "the clock does not run ($first, $second)"
 press F10
 status=$(wait_for_exit)

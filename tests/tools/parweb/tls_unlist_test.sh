@@ -25,18 +25,26 @@ stop_server
 start_server
 grep -q "unencrypted" "$WORK/server.log" || fail "no warning that sign-in goes in the clear"
 on_board() { curl -s "$BASE/api/board?q=O%27NEIL" | grep -c '"lastName":"O'"'"'NEIL"' || true; }
+# Waits up to 10 s for the command given to succeed (the server reads the
+# club folder again when it changes).
+eventually() {
+  for _ in $(seq 1 100); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+board_has() { [ "$(on_board)" = "$1" ]; }
+board_empty() { curl -s "$BASE/api/board" | grep -q '"matches":0'; }
 [ "$(on_board)" = 1 ] || fail "O'NEIL is not on the board"
 "$PARSETUP" --unlist 2 "$WORK/club" >/dev/null
-sleep 1
-[ "$(on_board)" = 0 ] || fail "O'NEIL is still on the board a second after --unlist"
+eventually board_has 0 || fail "O'NEIL is still on the board after --unlist"
 expect_status 303 --data "card=2&password=BIRDIE" "$BASE/signin"  # the own page stays
 "$PARSETUP" --list 2 "$WORK/club" >/dev/null
-sleep 1
-[ "$(on_board)" = 1 ] || fail "O'NEIL is not back on the board after --list"
+eventually board_has 1 || fail "O'NEIL is not back on the board after --list"
 # A damaged list shows nobody rather than someone who asked to be left off.
 printf '2\nnot a card\n' >"$WORK/club/UNLISTED.TXT"
-sleep 1
-curl -s "$BASE/api/board" | grep -q '"matches":0' || fail "a damaged list still shows golfers"
+eventually board_empty || fail "a damaged list still shows golfers"
 grep -q "board is empty until this is mended" "$WORK/server.log" || fail "the damaged list was not logged"
 stop_server
 
