@@ -142,6 +142,7 @@ struct SdlAudio::Impl {
   bool stopping = false;
   bool pending = false;  // a new sound waits to be started
   bool probing = false;  // the worker still has to find out whether a device opens
+  bool opening = false;  // the worker opens the device for a sound it has taken
   bool initialised = false;
   bool ownsSdl = false;                  // SDL was started here, not by the program
   std::atomic<bool> unavailable{false};  // no device opened: the fallback sounds
@@ -254,9 +255,11 @@ struct SdlAudio::Impl {
       if (unavailable) continue;
       std::vector<Segment> sound = std::move(next);
       if (device == 0) {
+        opening = true;
         lock.unlock();
         const bool opened = openDevice().ok();
         lock.lock();
+        opening = false;
         if (!opened) continue;  // the device went away; the next sound tries again
       }
       sdl->lockAudioDevice(device);
@@ -347,8 +350,9 @@ bool SdlAudio::waitUntilQuiet(int timeoutMs) {
   for (;;) {
     {
       std::unique_lock lock(impl_->mutex);
-      if (!impl_->pending && !impl_->probing && impl_->device == 0) return true;
-      if (!impl_->pending && impl_->device != 0) {
+      const bool waiting = impl_->pending || impl_->probing || impl_->opening;
+      if (!waiting && impl_->device == 0) return true;
+      if (!waiting && impl_->device != 0) {
         impl_->sdl->lockAudioDevice(impl_->device);
         const bool quiet = !impl_->playing;
         impl_->sdl->unlockAudioDevice(impl_->device);
