@@ -38,6 +38,8 @@ make_club() {
 # Starts parweb on a free loopback port with the options given; sets PORT
 # and BASE.
 start_server() {
+  # Made here: the server's shell may not have opened it yet when it is read.
+  : >"$WORK/server.log"
   "$PARWEB" --listen 127.0.0.1:0 "$@" "$WORK/club" 2>"$WORK/server.log" &
   SERVER_PID=$!
   local i

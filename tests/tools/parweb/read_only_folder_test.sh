@@ -22,6 +22,7 @@ for word in "${words[@]:1}"; do
   esac
 done
 unshare -m --propagation private true 2>/dev/null || skip "no mount namespace can be made here"
+: >"$WORK/server.log"
 unshare -m --propagation private bash -c 'mount --bind "$1" "$1" && mount -o remount,ro,bind "$1" && shift && exec "$@"' \
   sh "$WORK/club" "${command[@]}" 2>"$WORK/server.log" &
 SERVER_PID=$!

@@ -227,6 +227,12 @@ int main(int argc, char** argv) {
   parweb::WebApp app(
       web, [&club] { return club.current(); }, randomToken);
 
+  // Warnings come before the addresses: an address shown means ready.
+  if (!web.tls) {
+    std::fprintf(stderr,
+                 "parweb: warning: no TLS (--cert and --key): card numbers and passwords of sign-ins cross the "
+                 "network unencrypted\n");
+  }
   std::vector<std::unique_ptr<parweb::HttpServer>> servers;
   for (const std::string& listen : o.listen) {
     parweb::ListenOptions l;
@@ -246,11 +252,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "parweb: serving %s on %s://%s:%d/\n", o.folder.c_str(), web.tls ? "https" : "http",
                  shown.c_str(), server->port());
     servers.push_back(std::move(server));
-  }
-  if (!web.tls) {
-    std::fprintf(stderr,
-                 "parweb: warning: no TLS (--cert and --key): card numbers and passwords of sign-ins cross the "
-                 "network unencrypted\n");
   }
   std::fflush(stderr);
   int signal = 0;
