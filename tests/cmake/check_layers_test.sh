@@ -42,7 +42,7 @@ while IFS='|' read -r file include expected; do
     [ "$status" = 0 ] || fail "$file including $include was refused: $report"
   else
     [ "$status" != 0 ] || fail "$file including $include passed"
-    echo "$report" | tr -s ' \n' ' ' | grep -qF -- "$expected" || fail "$file including $include: $report"
+    echo "$report" | tr -s ' \n' ' ' | grep -F -- "$expected" >/dev/null || fail "$file including $include: $report"
   fi
 done <<'CASES'
 high/high.cpp|low/low.h|ok
@@ -67,6 +67,6 @@ echo '#include "tests/support/high/fixture.h"' >"$tree/tests/low_test.cpp"
 if report=$(cmake -DSOURCE_DIR="$tree" -DLAYERS="$tree/layers.cmake" -P "$check" 2>&1); then
   fail "a fixture reaching past what its includer links passed"
 fi
-echo "$report" | tr -s ' \n' ' ' | grep -qF 'tests/support/high/fixture.h includes "high/high.h" of high, which low_tests does not link' ||
+echo "$report" | tr -s ' \n' ' ' | grep -F 'tests/support/high/fixture.h includes "high/high.h" of high, which low_tests does not link' >/dev/null ||
   fail "fixture: $report"
 echo "ok: the layer check passes what the links allow and names every include past them"

@@ -8,10 +8,10 @@ programs="pardesk parshow parsetup"
 for program in $programs; do
   for help in -h --help; do
     out=$("$BUILD_DIR/$program" "$help") || fail "$program $help exited with $?"
-    echo "$out" | grep -q "^Usage: $program" || fail "$program $help shows no usage: $out"
-    echo "$out" | grep -q -- "-C DIR" || fail "$program $help does not name -C DIR"
+    echo "$out" | grep "^Usage: $program" >/dev/null || fail "$program $help shows no usage: $out"
+    echo "$out" | grep -- "-C DIR" >/dev/null || fail "$program $help does not name -C DIR"
   done
-  "$BUILD_DIR/$program" --version | grep -q "^$program " || fail "$program --version"
+  "$BUILD_DIR/$program" --version | grep "^$program " >/dev/null || fail "$program --version"
 
   # Usage errors: a message naming what is wrong, exit status 2.
   while IFS='|' read -r args message; do
@@ -20,7 +20,7 @@ for program in $programs; do
     status=$?
     set -e
     [ "$status" = 2 ] || fail "$program $args exited with $status, not 2"
-    echo "$err" | grep -q "^$program: .*$message" || fail "$program $args said: $err"
+    echo "$err" | grep "^$program: .*$message" >/dev/null || fail "$program $args said: $err"
   done <<'CASES'
 -C|-C needs a folder
 --no-such-option|--no-such-option
@@ -32,7 +32,7 @@ set +e
 err=$("$BUILD_DIR/pardesk" -C "$CLUB/nowhere" 2>&1 </dev/null)
 status=$?
 set -e
-[ "$status" = 1 ] && echo "$err" | grep -q "cannot use the club folder $CLUB/nowhere" || fail "a missing folder: $status $err"
+[ "$status" = 1 ] && echo "$err" | grep "cannot use the club folder $CLUB/nowhere" >/dev/null || fail "a missing folder: $status $err"
 
 # The banner started elsewhere with -C hands over to the kiosk on that
 # club folder, and the kiosk back to the banner on it.

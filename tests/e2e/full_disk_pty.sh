@@ -40,7 +40,7 @@ wait_for "Is the above information correct (Y or N) ?"
 type_text Y
 press Enter
 wait_for "nothing was saved"
-screen_text | grep -q "entered into the golfers database" && fail "the record was shown as stored"
+screen_text | grep "entered into the golfers database" >/dev/null && fail "the record was shown as stored"
 [ "$(stat -c %s "$DISK/ITEM.001")" = 4026 ] || fail "ITEM.001 is $(stat -c %s "$DISK/ITEM.001") bytes long, not 4026"
 [ "$(sha256sum <"$DISK/ITEM.001")" = "$before" ] || fail "ITEM.001 was changed"
 type_text x

@@ -9,7 +9,7 @@ start_in_pty "$BUILD_DIR/pardesk" -C "$CLUB"
 wait_for "T h e   P A R L O G"
 pid=$(program_pid)
 program() { tr '\0' ' ' <"/proc/$pid/cmdline"; }
-program | grep -q pardesk || fail "pardesk is not the program of the window: $(program)"
+program | grep pardesk >/dev/null || fail "pardesk is not the program of the window: $(program)"
 
 type_text 1
 wait_for "Press <Enter> to add a record"
@@ -34,12 +34,12 @@ press Escape
 wait_for "NON-REGISTERED Golfers, please press <1>"
 press Escape
 wait_for "Press a key to continue"
-program | grep -q parshow || fail "the banner is not running in the kiosk's place: $(program)"
+program | grep parshow >/dev/null || fail "the banner is not running in the kiosk's place: $(program)"
 [ -d "/proc/$pid" ] || fail "the kiosk's process ended"
 
 type_text q
 wait_for "NON-REGISTERED Golfers, please press <1>"
-program | grep -q pardesk || fail "pardesk did not come back: $(program)"
+program | grep pardesk >/dev/null || fail "pardesk did not come back: $(program)"
 [ "$(program_pid)" = "$pid" ] || fail "the programs did not run in one process"
 [ -z "$(pgrep -P "$pid" || true)" ] || fail "programs are nesting: the kiosk has child processes"
 

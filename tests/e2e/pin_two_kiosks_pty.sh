@@ -35,7 +35,7 @@ for typed in 1357 2468; do
   text_to 2 "$typed"
   keys_to 2 Enter
   wait_on 2 "PIN entry is LOCKED !"
-  screen_of 2 | grep -q "M A N A G E R" && fail "kiosk 2 opened the manager's menu during the lock-out"
+  screen_of 2 | grep "M A N A G E R" >/dev/null && fail "kiosk 2 opened the manager's menu during the lock-out"
   [ "$(pin_state)" = 3 ] || fail "after kiosk 2's PIN $typed the file counts $(pin_state) wrong PINs, not 3"
   [ "$(sed -n 's/^locked-until //p' "$CLUB/MANAGER.PIN")" = "$locked" ] || fail "kiosk 2 moved the lock-out"
   keys_to 1 F10

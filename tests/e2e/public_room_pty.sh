@@ -25,7 +25,7 @@ type_text 80417
 press Enter
 status=$(wait_for_exit)
 [ "$status" = 0 ] || fail "parsetup --manager-pin ended with status $status: $(cat "$ERRORS")"
-screen_text | grep -q 8041 && fail "the PIN was shown on the terminal"
+screen_text | grep 8041 >/dev/null && fail "the PIN was shown on the terminal"
 [ "$(stat -c %a "$CLUB/MANAGER.PIN")" = 600 ] || fail "the PIN file is readable by others"
 grep -q 80417 "$CLUB/MANAGER.PIN" && fail "the PIN is stored in the clear"
 
@@ -41,7 +41,7 @@ press Enter
 wait_for "That is NOT the Course Manager's PIN !"
 tmux send-keys -t "$SESSION" -H 1b 07
 wait_for "Enter the Course Manager's PIN and press <Enter>"
-screen_text | grep -q "Welcome to Elm Park" || fail "the new PIN prompt is not over the welcome screen"
+screen_text | grep "Welcome to Elm Park" >/dev/null || fail "the new PIN prompt is not over the welcome screen"
 type_text 8
 wait_for "PIN : *"
 type_text 0417
@@ -83,7 +83,7 @@ status=$(wait_for_exit)
 [ "$status" != 0 ] || fail "PARDESK_ACCESS_KEY=h was accepted in a terminal without the kitty protocol"
 grep -q "PARDESK_ACCESS_KEY=H cannot open the manager's menu in this terminal" "$ERRORS" ||
   fail "no report of the access key: $(cat "$ERRORS")"
-screen_text | grep -q "P A R L O G" && fail "the welcome screen was drawn"
+screen_text | grep "P A R L O G" >/dev/null && fail "the welcome screen was drawn"
 
 # An old DOS PARSHOW.EXE in the club folder is passed over for the banner
 # beside the kiosk, which brings the kiosk back on the same club folder.

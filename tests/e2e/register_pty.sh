@@ -26,7 +26,7 @@ wait_for "There are currently 1 record(s) in the file"
 
 size=$(stat -c %s "$CLUB/ITEM.001")
 [ "$size" = 183 ] || fail "ITEM.001 holds $size bytes, not one record"
-head -c 8 "$CLUB/ITEM.001" | grep -qx "PW1     " || fail "the stored password is not PW1"
+head -c 8 "$CLUB/ITEM.001" | grep -x "PW1     " >/dev/null || fail "the stored password is not PW1"
 
 press F10
 status=$(wait_for_exit)

@@ -39,7 +39,7 @@ wait_for "Enter  Password :"
 type_text ace
 press Enter
 wait_for "Enter the number of the field to change"
-screen_text | grep -qF "ARCHER" || fail "the sheet of ACE is not shown"
+screen_text | grep -F "ARCHER" >/dev/null || fail "the sheet of ACE is not shown"
 
 type_text 7
 press Enter
@@ -53,8 +53,8 @@ wait_for "Enter another score (Y or N) ?"
 type_text Y
 press Enter
 wait_for "Press any key to Continue."
-screen_text | grep -qF "Current Handicap is: 13.44" || fail "the first handicap is not 13.44"
-screen_text | grep -qF "Total Scores are:  1" || fail "the count is not 1"
+screen_text | grep -F "Current Handicap is: 13.44" >/dev/null || fail "the first handicap is not 13.44"
+screen_text | grep -F "Total Scores are:  1" >/dev/null || fail "the count is not 1"
 type_text x
 wait_for "Input adjusted score after correcting for handicap."
 type_text 90
@@ -66,7 +66,7 @@ wait_for "Enter another score (Y or N) ?"
 type_text N
 press Enter
 wait_for "Press any key to Continue."
-screen_text | grep -qF "Current Handicap is: 15.36" || fail "the second handicap is not 15.36"
+screen_text | grep -F "Current Handicap is: 15.36" >/dev/null || fail "the second handicap is not 15.36"
 type_text x
 wait_for "Enter the number of the field to change"
 press Enter

@@ -4,15 +4,15 @@
 source "$(dirname "$0")/../support/pty_lib.sh" "$@"
 pardesk="$BUILD_DIR/pardesk"
 
-"$pardesk" --version | grep -q '^pardesk ' || fail "--version"
-"$pardesk" --help | grep -q -- '-C DIR' || fail "--help"
+"$pardesk" --version | grep '^pardesk ' >/dev/null || fail "--version"
+"$pardesk" --help | grep -- '-C DIR' >/dev/null || fail "--help"
 
 # No settings file: an error report and a non-zero exit, nothing drawn.
 start_in_pty "$pardesk" -C "$CLUB"
 status=$(wait_for_exit)
 [ "$status" != 0 ] || fail "a club folder without ITEM.003 was accepted"
 grep -q "pardesk: the club settings file ITEM.003 is missing" "$ERRORS" || fail "no report of the missing settings"
-screen_text | grep -q "P A R L O G" && fail "the welcome screen was drawn without settings"
+screen_text | grep "P A R L O G" >/dev/null && fail "the welcome screen was drawn without settings"
 
 "$BUILD_DIR/parsetup" -C "$CLUB" --club-name "Elm Park" --club-line2 "Since 1921" --default-rating 70.5 --printer Y >/dev/null
 start_in_pty PARDESK_ACCESS_KEY=12 "$pardesk" -C "$CLUB"
@@ -59,7 +59,7 @@ rm -f "$CLUB/stty.before" "$CLUB/stty.after"
 start_in_pty sh -c 'stty -g >"$1/stty.before"; "$2" -C "$1"; stty -g >"$1/stty.after"' sh "$CLUB" "$pardesk"
 tmux pipe-pane -o -t "$SESSION" "cat >$(printf '%q' "$CLUB/output")"
 wait_for "Welcome to Elm Park"
-screen_text | grep -q "╔════════════╗╔═══" || fail "no frame on the welcome screen"
+screen_text | grep "╔════════════╗╔═══" >/dev/null || fail "no frame on the welcome screen"
 clock() { screen_text | grep -o '[0-2][0-9]:[0-5][0-9]:[0-5][0-9]' | head -1; }
 first=$(clock)
 # Waits up to 5 s for the next second shown.

@@ -35,10 +35,10 @@ wait_for "Enter  Password :"
 type_text ace
 press Enter
 wait_for "Enter the number of the field to change"
-screen_text | grep -qF "Handicap Index: 18.0" || fail "the sheet does not show the index 18.0"
-screen_text | grep -qF " 1 2026-03-20  18.0* " || fail "the newest differential is not listed as counting"
-screen_text | grep -qF "20 2026-03-01  18.0 <" || fail "the one to drop out next is not marked"
-screen_text | grep -qF "Course Handicap:  WHITE 19  RED 17" || fail "the course handicaps are not shown"
+screen_text | grep -F "Handicap Index: 18.0" >/dev/null || fail "the sheet does not show the index 18.0"
+screen_text | grep -F " 1 2026-03-20  18.0* " >/dev/null || fail "the newest differential is not listed as counting"
+screen_text | grep -F "20 2026-03-01  18.0 <" >/dev/null || fail "the one to drop out next is not marked"
+screen_text | grep -F "Course Handicap:  WHITE 19  RED 17" >/dev/null || fail "the course handicaps are not shown"
 
 type_text 7
 press Enter
@@ -46,8 +46,8 @@ wait_for "Input adjusted score after correcting for handicap."
 type_text 80
 press Enter
 wait_for "Choose the tee you played from the list."
-screen_text | grep -qF " 1  WHITE            par 72  course rating 71.2  slope 125" || fail "no WHITE in the list"
-screen_text | grep -qF " 3  another course" || fail "no other course in the list"
+screen_text | grep -F " 1  WHITE            par 72  course rating 71.2  slope 125" >/dev/null || fail "no WHITE in the list"
+screen_text | grep -F " 3  another course" >/dev/null || fail "no other course in the list"
 type_text 1
 press Enter
 wait_for "1 for 18 holes, 2 for the front nine."
@@ -59,12 +59,12 @@ press Enter
 wait_for "Press any key to Continue."
 screen=$(screen_text)
 # 113 / 125 x (80 - 71.2) = 7.955, 10.045 below 18.0: 2.0 off all twenty.
-echo "$screen" | grep -qF "Exceptional score: 2.0 off" || fail "the reduction is not told"
-echo "$screen" | grep -qF " 1 2026-" || fail "today's differential is not listed"
-echo "$screen" | grep -qF "   6.0*r" || fail "today's differential is not 6.0 after the reduction"
-echo "$screen" | grep -qF "Handicap Index: 18.0  Low: 16.0" || fail "the index in effect today is not 18.0"
-echo "$screen" | grep -qF "From tomorrow: 14.8" || fail "tomorrow's index is not 14.8"
-echo "$screen" | grep -qF "Course Handicap:  WHITE 16  RED 14" || fail "the course handicaps of 14.8 are wrong"
+echo "$screen" | grep -F "Exceptional score: 2.0 off" >/dev/null || fail "the reduction is not told"
+echo "$screen" | grep -F " 1 2026-" >/dev/null || fail "today's differential is not listed"
+echo "$screen" | grep -F "   6.0*r" >/dev/null || fail "today's differential is not 6.0 after the reduction"
+echo "$screen" | grep -F "Handicap Index: 18.0  Low: 16.0" >/dev/null || fail "the index in effect today is not 18.0"
+echo "$screen" | grep -F "From tomorrow: 14.8" >/dev/null || fail "tomorrow's index is not 14.8"
+echo "$screen" | grep -F "Course Handicap:  WHITE 16  RED 14" >/dev/null || fail "the course handicaps of 14.8 are wrong"
 type_text x
 wait_for "Input adjusted score after correcting for handicap."
 type_text 45
@@ -79,7 +79,7 @@ wait_for "Enter another score (Y or N) ?"
 type_text N
 press Enter
 wait_for "Press any key to Continue."
-screen_text | grep -qF "Exceptional score: 2.0 off; nine of $(date +%F) waits for its pair" || fail "the nine is not shown waiting"
+screen_text | grep -F "Exceptional score: 2.0 off; nine of $(date +%F) waits for its pair" >/dev/null || fail "the nine is not shown waiting"
 type_text x
 wait_for "Enter the number of the field to change"
 press Enter
@@ -93,7 +93,7 @@ status=$(wait_for_exit)
 [ "$("$PARSETUP" --export-golfers - "$CLUB" | grep '^ACE,')" = $'ACE,ARCHER,SAM,2,14.8,16.0,21\r' ] ||
   fail "the stored index is not 14.8 with a low of 16.0 (the index of 2026-03-03) and 21 scores held"
 today=$(date +%F)
-"$PARSETUP" --export-scores - "$CLUB" | grep -qF "ACE,ARCHER,SAM,$today,18,80,71.2,125,0,8.0,Y,2.0,WHITE" ||
+"$PARSETUP" --export-scores - "$CLUB" | grep -F "ACE,ARCHER,SAM,$today,18,80,71.2,125,0,8.0,Y,2.0,WHITE" >/dev/null ||
   fail "today's score is not stored with its tee and slope"
 PYTHONDONTWRITEBYTECODE=1 python3 - "$CLUB/ITEM.001" <<'PY' || fail "the classic record does not hold the index"
 import struct, sys
@@ -120,11 +120,11 @@ wait_for "Password :"
 type_text ACE
 press Enter
 wait_for "Press any other key to make correction (s)"
-screen_text | grep -qF "Password   : ACE" || fail "the manager's sheet does not show the password"
+screen_text | grep -F "Password   : ACE" >/dev/null || fail "the manager's sheet does not show the password"
 type_text x
 wait_for "enter number of score to be corrected"
-screen_text | grep -qF " 1 $today F 45 35.6/122 WHITE" || fail "the nine is not listed first"
-screen_text | grep -qF " 2 $today   80 71.2/125 WHITE" || fail "today's 18 holes are not listed second"
+screen_text | grep -F " 1 $today F 45 35.6/122 WHITE" >/dev/null || fail "the nine is not listed first"
+screen_text | grep -F " 2 $today   80 71.2/125 WHITE" >/dev/null || fail "today's 18 holes are not listed second"
 type_text 2
 press Enter
 wait_for "Enter keeps the score 80."
@@ -142,7 +142,7 @@ wait_for "M A N A G E R"
 press F10
 status=$(wait_for_exit)
 [ "$status" = 0 ] || fail "pardesk ended with status $status after the correction"
-"$PARSETUP" --export-scores - "$CLUB" | grep -qF "ACE,ARCHER,SAM,2026-03-25,18,80,71.2,125,0,8.0,Y,2.0,WHITE" ||
+"$PARSETUP" --export-scores - "$CLUB" | grep -F "ACE,ARCHER,SAM,2026-03-25,18,80,71.2,125,0,8.0,Y,2.0,WHITE" >/dev/null ||
   fail "the corrected date is not stored"
 # The round of 2026-03-01 went with today's revision, so 19 differentials
 # are held before 2026-03-25: no low index for that day's revision.

@@ -18,7 +18,7 @@ expect_file() {  # path, mode
 }
 for program in $PROGRAMS; do
   expect_file "$BINDIR/$program" 755
-  "$root$BINDIR/$program" --version | grep -q "^$program " || fail "$program --version"
+  "$root$BINDIR/$program" --version | grep "^$program " >/dev/null || fail "$program --version"
   expect_file "$MANDIR/man1/$program.1.gz" 644
 done
 expect_file "$MANDIR/man5/pardesk-club.5.gz" 644

@@ -130,8 +130,8 @@ done
 kill "$held"
 wait_for "pardesk: the club settings file ITEM.003 is missing"
 wait_for_exit >/dev/null
-screen_text | grep -q "TURN OFF" && fail "the start-up error is under the old shutdown screen"
-tmux capture-pane -p -J -t "$SESSION" | grep -qF "ITEM.003 is missing from the club folder (create it with parsetup) (club folder $(cd "$CLUB" && pwd -P), user $(id -un))" ||
+screen_text | grep "TURN OFF" >/dev/null && fail "the start-up error is under the old shutdown screen"
+tmux capture-pane -p -J -t "$SESSION" | grep -F "ITEM.003 is missing from the club folder (create it with parsetup) (club folder $(cd "$CLUB" && pwd -P), user $(id -un))" >/dev/null ||
   fail "the error does not name the club folder and the user"
 grep -qF "ITEM.003 is missing from the club folder" "$TMUX_TMPDIR/stderr" || fail "the error is not on standard error: $(cat "$TMUX_TMPDIR/stderr")"
 journal_has "pardesk stopped with exit status 1"

@@ -89,7 +89,7 @@ grep -q "runuser -u pardesk -- parsetup" "$work/apt.log" || fail "the installer 
 echo "package: installed with no question, on a root without udev ($((SECONDS - started)) s)"
 # The kiosk user is in the groups of its devices, made where missing.
 for group in lp video render input audio tty; do
-  in_root id -nG pardesk | tr ' ' '\n' | grep -qx "$group" || fail "the user pardesk is not in the group $group"
+  in_root id -nG pardesk | tr ' ' '\n' | grep -x "$group" >/dev/null || fail "the user pardesk is not in the group $group"
 done
 
 # The files are in place, as packed.
@@ -100,7 +100,7 @@ for file in /usr/bin/pardesk /usr/bin/parshow /usr/bin/parsetup /usr/libexec/par
   [ -f "$root$file" ] || fail "$file is missing"
 done
 ls "$root"/{usr/,}lib/systemd/system/pardesk-kiosk.service >/dev/null 2>&1 || fail "the kiosk's unit is missing"
-in_root dpkg-query -W -f='${Conffiles}' pardesk | grep -q /etc/default/pardesk || fail "/etc/default/pardesk is not a conffile"
+in_root dpkg-query -W -f='${Conffiles}' pardesk | grep /etc/default/pardesk >/dev/null || fail "/etc/default/pardesk is not a conffile"
 # Every program runs: its libraries came with it.
 version=$(sed -n '1s/^pardesk (\([^)]*\)).*/\1/p' "$source_dir/packaging/changelog")
 for program in $(in_root dpkg -L pardesk | grep '^/usr/bin/'); do
@@ -126,7 +126,7 @@ tmux -f /dev/null new-session -d -s "$session" -x 100 -y 30 \
 screen() { tmux capture-pane -p -t "$session"; }
 wait_for() {
   for _ in $(seq 1 100); do
-    screen | grep -qF -- "$1" && return 0
+    screen | grep -F -- "$1" >/dev/null && return 0
     sleep 0.1
   done
   fail "the screen never showed: $1; it shows: $(screen)"
@@ -191,10 +191,10 @@ else
   else
     booted=yes
     for _ in $(seq 1 600); do
-      screen | grep -qF "NON-REGISTERED Golfers, please press <1>" && break
+      screen | grep -F "NON-REGISTERED Golfers, please press <1>" >/dev/null && break
       sleep 0.1
     done
-    screen | grep -qF "NON-REGISTERED Golfers, please press <1>" ||
+    screen | grep -F "NON-REGISTERED Golfers, please press <1>" >/dev/null ||
       fail "the booted kiosk never showed the welcome screen: $(in_box systemctl status --no-pager pardesk-kiosk.service 2>&1 | tail -15)"
     main_pid() { in_box systemctl show -p MainPID --value pardesk-kiosk.service; }
     kiosk() {  # the pid of the kiosk's program in the container
@@ -206,7 +206,7 @@ else
     in_box systemd-analyze security --no-pager pardesk-kiosk.service | tail -1 | sed 's/^/security (running): /'
     in_box runuser -u pardesk -- parsetup --check /var/lib/pardesk/club >/dev/null ||
       echo "note: parsetup --check in the container: $(in_box runuser -u pardesk -- parsetup --check /var/lib/pardesk/club | grep FAIL)"
-    in_box journalctl -b -u pardesk-kiosk.service --no-pager | grep -q "parsetup\|club folder" ||
+    in_box journalctl -b -u pardesk-kiosk.service --no-pager | grep "parsetup\|club folder" >/dev/null ||
       fail "the service's check did not reach the journal: $(in_box journalctl -b -u pardesk-kiosk.service --no-pager | tail)"
     echo "package: the kiosk's service started by systemd in a container ($((SECONDS - started)) s)"
 
@@ -214,7 +214,7 @@ else
     second=""
     for _ in $(seq 1 100); do
       second=$(kiosk)
-      [ -n "$second" ] && [ "$second" != "$first" ] && screen | grep -qF "NON-REGISTERED Golfers" && break
+      [ -n "$second" ] && [ "$second" != "$first" ] && screen | grep -F "NON-REGISTERED Golfers" >/dev/null && break
       sleep 0.1
     done
     [ -n "$second" ] && [ "$second" != "$first" ] || fail "the upgrade did not restart the running kiosk"
@@ -224,7 +224,7 @@ else
     held=$(main_pid)
     in_box apt-get install -y -qq --reinstall /var/tmp/pardesk-next.deb >>"$work/apt.log" 2>&1 || fail "the reinstall failed"
     sleep 1
-    [ "$(main_pid)" = "$held" ] && screen | grep -qF "TURN  OFF" || fail "an upgrade after the F10 shutdown started the kiosk again"
+    [ "$(main_pid)" = "$held" ] && screen | grep -F "TURN  OFF" >/dev/null || fail "an upgrade after the F10 shutdown started the kiosk again"
     echo "package: an upgrade restarts a running kiosk and leaves a shut-down one ($((SECONDS - started)) s)"
     in_box systemctl poweroff >/dev/null 2>&1 || true
   fi

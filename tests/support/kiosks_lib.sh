@@ -24,7 +24,7 @@ manager_keys_to() { tmux send-keys -t "$SESSION-k$1" -H 1b 07; }
 wait_on() {
   local i=$1 text=$2 n
   for n in $(seq 1 100); do
-    if screen_of "$i" | grep -qF -- "$text"; then return 0; fi
+    if screen_of "$i" | grep -F -- "$text" >/dev/null; then return 0; fi
     sleep 0.1
   done
   echo "--- kiosk $i ---" >&2
@@ -38,7 +38,7 @@ wait_on_either() {
   shift
   for n in $(seq 1 100); do
     for text in "$@"; do
-      if screen_of "$i" | grep -qF -- "$text"; then
+      if screen_of "$i" | grep -F -- "$text" >/dev/null; then
         echo "$text"
         return 0
       fi

@@ -46,7 +46,7 @@ screen_text() { tmux capture-pane -p -t "$SESSION"; }
 wait_for() {
   local text=$1 i
   for i in $(seq 1 100); do
-    if screen_text | grep -qF -- "$text"; then return 0; fi
+    if screen_text | grep -F -- "$text" >/dev/null; then return 0; fi
     sleep 0.1
   done
   fail "the screen never showed: $text"

@@ -65,7 +65,7 @@ blank_pictures() { awk '$1 == "drawn" && $3 == 0' "$WORK/trace" | wc -l; }
 wait_for() {
   local i
   for i in $(seq 1 200); do
-    if screen_text | grep -qF -- "$1"; then return 0; fi
+    if screen_text | grep -F -- "$1" >/dev/null; then return 0; fi
     sleep 0.05
   done
   fail "the window never showed: $1"

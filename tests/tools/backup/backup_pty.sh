@@ -18,7 +18,7 @@ with open(sys.argv[1], "wb") as out:
 PY
 cp "$CLUB/ITEM.001" "$ARCHIVES/start.001"
 
-"$BUILD_DIR/parsetup" --check-locks "$CLUB" | grep -qF "Record locks work in" || fail "the lock check failed on a local folder"
+"$BUILD_DIR/parsetup" --check-locks "$CLUB" | grep -F "Record locks work in" >/dev/null || fail "the lock check failed on a local folder"
 
 # Wrong command lines and missing files: one line on standard error, exit
 # status 2 for the command line and 1 for a file.
@@ -28,7 +28,7 @@ while IFS='|' read -r status args message; do
   got=$?
   set -e
   [ "$got" = "$status" ] || fail "parsetup $args exited with $got, not $status"
-  echo "$err" | grep -qF -- "$message" || fail "parsetup $args said: $err"
+  echo "$err" | grep -F -- "$message" >/dev/null || fail "parsetup $args said: $err"
 done <<'CASES'
 2|--backup|--backup takes the archive FILE
 2|--restore a b c|--restore takes the archive FILE
@@ -116,7 +116,7 @@ PY
 # A restore while the kiosk runs is refused and changes nothing.
 cp "$CLUB/ITEM.001" "$ARCHIVES/now.001"
 if out=$("$BUILD_DIR/parsetup" --restore "$ARCHIVES/b1.tar" "$CLUB" 2>&1); then fail "a restore ran beside a kiosk"; fi
-echo "$out" | grep -qF "a kiosk is running on" || fail "restore beside a kiosk: $out"
+echo "$out" | grep -F "a kiosk is running on" >/dev/null || fail "restore beside a kiosk: $out"
 cmp -s "$CLUB/ITEM.001" "$ARCHIVES/now.001" || fail "the refused restore changed ITEM.001"
 
 keys_to 1 F10
@@ -134,7 +134,7 @@ with tarfile.open(sys.argv[1], "w") as tar:
 PY
 cp "$CLUB/ITEM.001" "$ARCHIVES/now.001"
 if out=$("$BUILD_DIR/parsetup" --restore "$ARCHIVES/foreign.tar" "$CLUB" 2>&1); then fail "a foreign archive was restored"; fi
-echo "$out" | grep -qF 'is not a club backup: it holds "../ITEM.001"' || fail "foreign archive: $out"
+echo "$out" | grep -F 'is not a club backup: it holds "../ITEM.001"' >/dev/null || fail "foreign archive: $out"
 cmp -s "$CLUB/ITEM.001" "$ARCHIVES/now.001" || fail "the refused archive changed ITEM.001"
 [ ! -e "$(dirname "$CLUB")/ITEM.001" ] || fail "the refused archive wrote beside the folder"
 

@@ -24,7 +24,7 @@ head -c 366 /dev/zero | tr '\0' 'A' >"$CLUB/ITEM.001"
 printf '2468\n2468\n' | "$parsetup" --manager-pin "$CLUB" >/dev/null
 "$parsetup" --backup "$WORK/club.tar" "$CLUB" >/dev/null
 chmod 644 "$WORK/club.tar"
-tar -tf "$WORK/club.tar" | grep -qx MANAGER.PIN || fail "the backup does not hold MANAGER.PIN"
+tar -tf "$WORK/club.tar" | grep -x MANAGER.PIN >/dev/null || fail "the backup does not hold MANAGER.PIN"
 cp -a "$CLUB" "$WORK/pristine"
 
 # What each command touches, and the places planted for it: a temporary

@@ -16,7 +16,7 @@ while IFS='|' read -r bytes count first; do
   valid_pdf "$WORK/bad.pdf"
   grep -qF "parprint: $count (the first: $first) skipped" "$WORK/err" ||
     fail "on $bytes the error output is: $(cat "$WORK/err")"
-  pdftotext -layout "$WORK/bad.pdf" - | grep -q "^AB" || fail "on $bytes the text is: $(pdftotext "$WORK/bad.pdf" -)"
+  pdftotext -layout "$WORK/bad.pdf" - | grep "^AB" >/dev/null || fail "on $bytes the text is: $(pdftotext "$WORK/bad.pdf" -)"
 done <<'CASES'
 AB\033|1 printer code|ESC at byte 2, cut short by the end
 AB\033W|1 printer code|ESC W at byte 2, cut short by the end
@@ -30,7 +30,7 @@ CASES
 run --pdf "$WORK/cut.pdf" "$WORK/cut.prn"
 expect_status 0 "on a list cut short"
 valid_pdf "$WORK/cut.pdf"
-pdftotext -layout "$WORK/cut.pdf" - | grep -q "O'BRIEN *PAT" || fail "the list cut short lost its lines"
+pdftotext -layout "$WORK/cut.pdf" - | grep "O'BRIEN *PAT" >/dev/null || fail "the list cut short lost its lines"
 
 # --strict: unknown codes are an error and nothing is written.
 run --strict --pdf "$WORK/strict.pdf" "$WORK/bad.prn"
@@ -55,7 +55,7 @@ valid_pdf "$WORK/big.pdf"
 grep -qF "parprint: 25600000 printer codes (the first: ESC z at byte 0) skipped" "$WORK/err" ||
   fail "on 50 MB: $(cat "$WORK/err")"
 [ "$(pages_of "$WORK/big.pdf")" = 13 ] || fail "800 lines are not 13 pages of 64 lines"
-pdftotext -layout -f 13 -l 13 "$WORK/big.pdf" - | grep -q "^block *799$" || fail "the last line is missing"
+pdftotext -layout -f 13 -l 13 "$WORK/big.pdf" - | grep "^block *799$" >/dev/null || fail "the last line is missing"
 
 # Text printed over one line again and again, as a golfer list: the sheet
 # is handed on once it holds some megabytes, so memory stays bounded.

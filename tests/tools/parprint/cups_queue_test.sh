@@ -73,7 +73,7 @@ CONF
 export CUPS_SERVER="$CUPS/socket"
 CUPSD=
 trap 'kill "$CUPSD" 2>/dev/null || true; wait "$CUPSD" 2>/dev/null || true; rm -rf "$WORK"' EXIT
-running() { lpstat -r 2>/dev/null | grep -q "is running"; }
+running() { lpstat -r 2>/dev/null | grep "is running" >/dev/null; }
 # Starts the server (again); false when it does not come up.
 start_cups() {
   cupsd -f -c "$CUPS/root/cupsd.conf" -s "$CUPS/root/cups-files.conf" >>"$CUPS/log/output" 2>&1 &
@@ -117,7 +117,7 @@ mkdir "$WORK/pdfs"
 run --queue office --pdf "$WORK/pdfs" "$GOLDEN/record_scores_elite.prn"
 expect_status 0 "to the queue and a folder"
 arrives "PARDESK golfer record"
-ls "$WORK/pdfs" | grep -q "_golfer-record\.pdf$" || fail "the folder holds: $(ls "$WORK/pdfs")"
+ls "$WORK/pdfs" | grep "_golfer-record\.pdf$" >/dev/null || fail "the folder holds: $(ls "$WORK/pdfs")"
 
 run --queue office --title "Cards for the office" <"$GOLDEN/cards_two_golfers.prn"
 expect_status 0 "with a title"
@@ -166,7 +166,7 @@ lp -d office-pdf "$GOLDEN/record_scores_condensed.prn" >/dev/null
 for _ in $(seq 1 100); do [ -s "$OUT/job.pdf" ] && break; sleep 0.1; done
 valid_pdf "$OUT/job.pdf"
 grep -q "^Page size: *595.* x 841.* (A4)" "$WORK/info" || fail "the filtered job is not on A4: $(cat "$WORK/info")"
-pdftotext -layout "$OUT/job.pdf" - | grep -q "Score 20: 0 *Course Rating: *0.0" ||
+pdftotext -layout "$OUT/job.pdf" - | grep "Score 20: 0 *Course Rating: *0.0" >/dev/null ||
   fail "the filtered record lost its text: $(pdftotext -layout "$OUT/job.pdf" - | head)"
 rm -f "$OUT/job.pdf" "$OUT/job.pdf.title"
 
@@ -184,10 +184,10 @@ lpadmin -p office-letter -E -v "keep:$OUT/job.pdf" -P "$WORK/letter.ppd" 2>"$WOR
 PAPERSIZE= run --queue office-letter --pdf "$WORK/queue-paper.pdf" "$GOLDEN/list_elite.prn"
 expect_status 0 "to a Letter queue"
 arrives "PARDESK golfer list"
-pdfinfo "$WORK/queue-paper.pdf" | grep -q "^Page size: *612 x 792" || fail "the Letter queue got a sheet of $(pdfinfo "$WORK/queue-paper.pdf" | grep "Page size")"
+pdfinfo "$WORK/queue-paper.pdf" | grep "^Page size: *612 x 792" >/dev/null || fail "the Letter queue got a sheet of $(pdfinfo "$WORK/queue-paper.pdf" | grep "Page size")"
 PAPERSIZE=a4 run --queue office-letter --pdf "$WORK/queue-paper.pdf" "$GOLDEN/list_elite.prn"
 arrives "PARDESK golfer list"
-pdfinfo "$WORK/queue-paper.pdf" | grep -q "^Page size: *595" || fail "PAPERSIZE=a4 did not go before the queue's Letter"
+pdfinfo "$WORK/queue-paper.pdf" | grep "^Page size: *595" >/dev/null || fail "PAPERSIZE=a4 did not go before the queue's Letter"
 
 # A queue that cannot take the job: the print-out is kept in the spool
 # folder, the first line says why and the second where; exit status 11.
@@ -253,7 +253,7 @@ kept_as golfer-list
 # With no folder to keep it in, the print-out is lost and that is said.
 run --queue office --spool "$WORK/no-spool" "$GOLDEN/list_elite.prn"
 expect_status 1 "with the server stopped and no spool folder"
-sed -n 2p "$WORK/err" | grep -qF "parprint: the print-out could not be kept in the spool folder either: $WORK/no-spool: " ||
+sed -n 2p "$WORK/err" | grep -F "parprint: the print-out could not be kept in the spool folder either: $WORK/no-spool: " >/dev/null ||
   fail "no spool folder: $(cat "$WORK/err")"
 start_cups
 run --resend

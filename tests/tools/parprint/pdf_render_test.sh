@@ -94,9 +94,9 @@ for paper in a4:65 letter:61; do
   run --paper "${paper%%:*}" --pdf "$WORK/long-${paper%%:*}.pdf" "$WORK/long.prn"
   expect_status 0 "on 70 lines"
   [ "$(pages_of "$WORK/long-${paper%%:*}.pdf")" = 3 ] || fail "70 lines and a form feed on ${paper%%:*} are not 3 pages"
-  first=$(pdftotext -f 2 -l 2 -layout "$WORK/long-${paper%%:*}.pdf" - | head -1 | tr -s ' ')
+  first=$(pdftotext -f 2 -l 2 -layout "$WORK/long-${paper%%:*}.pdf" - | sed -n 1p | tr -s ' ')
   [ "$first" = "line ${paper##*:}" ] || fail "page 2 on ${paper%%:*} starts with '$first', not 'line ${paper##*:}'"
-  third=$(pdftotext -f 3 -l 3 -layout "$WORK/long-${paper%%:*}.pdf" - | head -1)
+  third=$(pdftotext -f 3 -l 3 -layout "$WORK/long-${paper%%:*}.pdf" - | sed -n 1p)
   [ "$third" = "after the form feed" ] || fail "page 3 starts with '$third'"
 done
 
@@ -145,7 +145,7 @@ for file in "$WORK"/folder/*; do
     *golfer-record*) [ "$title" = "PARDESK golfer record" ] || fail "$file has the title $title" ;;
   esac
 done
-! ls -a "$WORK/folder" | grep -q '^\.parprint' || fail "a temporary file was left in the folder"
+! ls -a "$WORK/folder" | grep '^\.parprint' >/dev/null || fail "a temporary file was left in the folder"
 
 # To standard output, with a title of one's own.
 "$PARPRINT" --pdf - --title "Monday's list" <"$GOLDEN/list_elite.prn" >"$WORK/stdout.pdf"

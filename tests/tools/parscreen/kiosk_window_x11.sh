@@ -9,7 +9,7 @@ start_x
 start_parscreen -C "$CLUB"
 wait_for "T h e   P A R L O G"
 wait_for "NON-REGISTERED Golfers, please press <1>"
-inner_program | grep -q pardesk || fail "pardesk does not run in the window: $(inner_program)"
+inner_program | grep pardesk >/dev/null || fail "pardesk does not run in the window: $(inner_program)"
 sleep 0.3
 if command -v import >/dev/null; then
   import -window root "$BUILD_DIR/parscreen-welcome.png" || fail "no screenshot"
@@ -35,7 +35,7 @@ key Return
 wait_for "entered into the golfers database for future use."
 type_text x
 wait_for "There are currently 1 record(s) in the file"
-head -c 8 "$CLUB/ITEM.001" | grep -qx "WIN1    " || fail "the golfer was not stored"
+head -c 8 "$CLUB/ITEM.001" | grep -x "WIN1    " >/dev/null || fail "the golfer was not stored"
 same_window
 
 # Esc hands over to the banner, a key back to the kiosk: the same window.
@@ -43,11 +43,11 @@ key Escape
 wait_for "NON-REGISTERED Golfers, please press <1>"
 key Escape
 wait_for "Press a key to continue"
-inner_program | grep -q parshow || fail "the banner does not run in the window: $(inner_program)"
+inner_program | grep parshow >/dev/null || fail "the banner does not run in the window: $(inner_program)"
 same_window
 type_text q
 wait_for "NON-REGISTERED Golfers, please press <1>"
-inner_program | grep -q pardesk || fail "the kiosk did not come back: $(inner_program)"
+inner_program | grep pardesk >/dev/null || fail "the kiosk did not come back: $(inner_program)"
 same_window
 # The hand-overs clear the screen between the programs: never shown.
 [ "$(blank_pictures)" = 0 ] || fail "the window flashed blank $(blank_pictures) times during the hand-overs"
@@ -90,10 +90,10 @@ wait_parscreen
 kill -0 "$inner" 2>/dev/null && fail "the kiosk outlived its window"
 
 # Usage and start-up errors, before any window opens.
-"$BUILD_DIR/parscreen" --version | grep -q '^parscreen ' || fail "--version"
-"$BUILD_DIR/parscreen" --help | grep -q -- '-C DIR' || fail "--help"
+"$BUILD_DIR/parscreen" --version | grep '^parscreen ' >/dev/null || fail "--version"
+"$BUILD_DIR/parscreen" --help | grep -- '-C DIR' >/dev/null || fail "--help"
 status=0; "$BUILD_DIR/parscreen" --bogus 2>/dev/null || status=$?
 [ "$status" = 2 ] || fail "a usage error ended with $status, not 2"
 status=0; out=$(PARSCREEN_FONT="$WORK/none.psf" "$BUILD_DIR/parscreen" -C "$CLUB" 2>&1) || status=$?
-[ "$status" = 1 ] && echo "$out" | grep -q "cannot use the screen font" || fail "a missing font: $status $out"
+[ "$status" = 1 ] && echo "$out" | grep "cannot use the screen font" >/dev/null || fail "a missing font: $status $out"
 echo "ok: the kiosk ran in one window from start to shutdown"

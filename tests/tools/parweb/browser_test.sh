@@ -12,8 +12,8 @@ rm -rf "$shots"
 timeout 120 python3 "$(dirname "$0")/browser_shots.py" "$(command -v chromium)" "$BASE" "$shots" ||
   fail "the browser run failed (see $shots/chromium.log)"
 if command -v pdftotext >/dev/null; then
-  pdftotext "$shots/own-print.pdf" - | grep -q "O'NEIL, PAT" || fail "the printed page lacks the golfer's name"
-  pdftotext "$shots/own-print.pdf" - | grep -q "Sign out" && fail "the printed page shows the buttons"
+  pdftotext "$shots/own-print.pdf" - | grep "O'NEIL, PAT" >/dev/null || fail "the printed page lacks the golfer's name"
+  pdftotext "$shots/own-print.pdf" - | grep "Sign out" >/dev/null && fail "the printed page shows the buttons"
 fi
 stop_server
 
@@ -22,7 +22,7 @@ stop_server
 "$BUILD/parsetup" --add-tee RED --par 72 --rating 69.5 --slope 118 "$WORK/club" >/dev/null
 "$BUILD/parsetup" --handicap-rules world "$WORK/club" >/dev/null
 start_server
-curl -s "$BASE/api/board" | grep -q '"rules":"world"' || fail "the board is not under today's rules"
+curl -s "$BASE/api/board" | grep '"rules":"world"' >/dev/null || fail "the board is not under today's rules"
 timeout 120 python3 "$(dirname "$0")/browser_shots.py" "$(command -v chromium)" "$BASE" "$shots" world- ||
   fail "the browser run under today's rules failed (see $shots/world-chromium.log)"
 echo "PASS"

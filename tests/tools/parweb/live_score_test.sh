@@ -24,7 +24,7 @@ done
 curl -s -b "$jar" "$BASE/me" >"$WORK/me.html"
 grep -q '<td class="num">83</td><td class="num">70.1</td>' "$WORK/me.html" ||
   fail "the own page does not show the new score: $(grep -o '<td class="num">1</td><td class="num">[0-9]*</td><td class="num">[0-9.]*</td>' "$WORK/me.html")"
-curl -s "$BASE/api/board?q=O%27NEIL" | grep -q '"matches":1' || fail "O'NEIL is not on the board"
+curl -s "$BASE/api/board?q=O%27NEIL" | grep '"matches":1' >/dev/null || fail "O'NEIL is not on the board"
 # Nothing of the folder changed but what the saves wrote.
 after=$(ls -l --time-style=+%s.%N "$WORK/club")
 diff <(echo "$before" | grep -v ITEM.001) <(echo "$after" | grep -v ITEM.001) >/dev/null ||

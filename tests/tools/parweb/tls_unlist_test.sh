@@ -35,7 +35,7 @@ eventually() {
   return 1
 }
 board_has() { [ "$(on_board)" = "$1" ]; }
-board_empty() { curl -s "$BASE/api/board" | grep -q '"matches":0'; }
+board_empty() { curl -s "$BASE/api/board" | grep '"matches":0' >/dev/null; }
 [ "$(on_board)" = 1 ] || fail "O'NEIL is not on the board"
 "$PARSETUP" --unlist 2 "$WORK/club" >/dev/null
 eventually board_has 0 || fail "O'NEIL is still on the board after --unlist"
