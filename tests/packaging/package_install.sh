@@ -4,7 +4,9 @@
 # the files are in place, the programs run, the user pardesk and the club
 # folder exist, and the installed kiosk, started on the demo club as the
 # user pardesk in a pseudo-terminal, reaches the welcome screen, hands over
-# to the installed banner and back, and holds the screen after F10.
+# to the installed banner and back, and holds the screen after F10. Booted
+# under systemd in a container, the kiosk's service starts, upgrades
+# restart it, and the web server's unit serves the board.
 #
 # Run as root from anywhere: bash tests/packaging/package_install.sh
 # The minimal root is kept under /var/cache/pardesk-tests between runs.
@@ -226,6 +228,32 @@ else
     sleep 1
     [ "$(main_pid)" = "$held" ] && screen | grep -F "TURN  OFF" >/dev/null || fail "an upgrade after the F10 shutdown started the kiosk again"
     echo "package: an upgrade restarts a running kiosk and leaves a shut-down one ($((SECONDS - started)) s)"
+
+    # The web server's unit under the same restrictions, on a free port of
+    # the loopback address (the container shares this machine's network):
+    # it serves the demo club's board as pardesk, and writes nothing.
+    mkdir -p "$root/etc/systemd/system/pardesk-web.service.d"
+    printf '[Service]\nEnvironment=PARDESK_WEB_OPTIONS="--listen 127.0.0.1:0"\n' \
+      >"$root/etc/systemd/system/pardesk-web.service.d/test.conf"
+    club_before=$(cd "$root/var/lib/pardesk/club" && ls -l --time-style=+%s.%N && cat ITEM.* | md5sum)
+    in_box systemctl daemon-reload
+    in_box systemctl start pardesk-web.service || fail "the web server's unit did not start: $(in_box journalctl -b -u pardesk-web.service --no-pager | tail -5)"
+    web=""
+    for _ in $(seq 1 100); do
+      web=$(in_box journalctl -b -u pardesk-web.service --no-pager -o cat | sed -n 's#.*serving .* on \(http://127\.0\.0\.1:[0-9]*/\)$#\1#p' | tail -1)
+      [ -n "$web" ] && break
+      sleep 0.1
+    done
+    [ -n "$web" ] || fail "the web server never said where it listens: $(in_box journalctl -b -u pardesk-web.service --no-pager | tail -5)"
+    curl -s --max-time 10 "$web" >"$work/board.html" || fail "the web server in the container did not answer at $web"
+    grep -F "Heron Creek Golf Club" "$work/board.html" >/dev/null || fail "the board does not show the demo club: $(head -c 300 "$work/board.html")"
+    web_pid=$(in_box systemctl show -p MainPID --value pardesk-web.service)
+    [ "$(in_box stat -c %U "/proc/$web_pid")" = pardesk ] || fail "the web server does not run as pardesk"
+    in_box systemd-analyze security --no-pager pardesk-web.service | tail -1 | sed 's/^/security (running): /'
+    in_box systemctl stop pardesk-web.service
+    [ "$(cd "$root/var/lib/pardesk/club" && ls -l --time-style=+%s.%N && cat ITEM.* | md5sum)" = "$club_before" ] ||
+      fail "the web server changed the club folder"
+    echo "package: the web server's unit serves the board under systemd ($((SECONDS - started)) s)"
     in_box systemctl poweroff >/dev/null 2>&1 || true
   fi
   for _ in $(seq 1 100); do kill -0 "$nspawn" 2>/dev/null || break; sleep 0.1; done
