@@ -1,6 +1,7 @@
 // Number conversions and the number forms of screens, paper and files.
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,6 +14,18 @@ namespace platform {
 std::optional<std::int16_t> toInt16(double value);
 // The same, saturating at the 16-bit limits instead of refusing.
 std::int16_t toInt16Saturated(double value);
+
+// The whole number that is all of a text of a file, in base: no blank, no
+// "+"; empty when it is no number or does not fit T.
+template <typename T>
+std::optional<T> wholeNumberOf(std::string_view text, int base = 10) {
+  T value{};
+  if (text.empty()) return std::nullopt;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value, base);
+  if (ec != std::errc() || ptr != end) return std::nullopt;
+  return value;
+}
 
 // The value of the number at the start of a text, as the PC's VAL reads it:
 // leading blanks skipped, reading stops at the first character that cannot

@@ -1,18 +1,9 @@
 #include "kiosk/data/club_handicap.h"
 
-#include <charconv>
+#include "platform/numbers.h"
 
 namespace kiosk {
 namespace {
-
-std::optional<long> wholeNumber(std::string_view text) {
-  long value = 0;
-  const char* end = text.data() + text.size();
-  if (text.empty()) return std::nullopt;
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc() || ptr != end) return std::nullopt;
-  return value;
-}
 
 std::string_view nextWord(std::string_view& rest) {
   const std::size_t end = rest.find(' ');
@@ -126,7 +117,7 @@ namespace {
 std::optional<Tee> decodeTee(std::string_view rest) {
   long values[7];
   for (long& v : values) {
-    const auto n = wholeNumber(nextWord(rest));
+    const auto n = platform::wholeNumberOf<long>(nextWord(rest));
     if (!n) return std::nullopt;
     v = *n;
   }
@@ -157,7 +148,7 @@ bool decodeLine(ClubHandicap& club, std::string_view rest) {
     club.tees.push_back(*tee);
   } else if (kind == "pcc") {
     const auto day = world::parseDay(nextWord(rest));
-    const auto value = wholeNumber(rest);
+    const auto value = platform::wholeNumberOf<long>(rest);
     if (!day || !value || *value < world::kLowestPcc || *value > world::kHighestPcc) return false;
     club.pcc[*day] = static_cast<int>(*value);
   } else if (!kind.empty()) {

@@ -1,11 +1,12 @@
 #include "kiosk/data/handicap_file.h"
 
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <algorithm>
 #include <cmath>
+
+#include "platform/numbers.h"
 
 namespace kiosk {
 namespace {
@@ -48,16 +49,6 @@ std::optional<std::string> readText(std::string_view text) {
     i += 2;
   }
   return out;
-}
-
-template <typename T>
-std::optional<T> number(std::string_view text, int base = 10) {
-  T value{};
-  const char* end = text.data() + text.size();
-  if (text.empty()) return std::nullopt;
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value, base);
-  if (ec != std::errc() || ptr != end) return std::nullopt;
-  return value;
 }
 
 std::string_view nextWord(std::string_view& rest) {
@@ -223,7 +214,7 @@ std::optional<world::Round> decodeRound(std::string_view rest) {
   r.holes = *holes;
   int values[5];
   for (int& v : values) {
-    const auto n = number<int>(nextWord(rest));
+    const auto n = platform::wholeNumberOf<int>(nextWord(rest));
     if (!n || *n < -9999 || *n > 9999) return std::nullopt;
     v = *n;
   }
@@ -244,7 +235,7 @@ std::optional<world::Round> decodeRound(std::string_view rest) {
 
 bool HandicapDecoder::golferLine(std::string_view rest) {
   const auto password = readText(nextWord(rest));
-  const auto card = number<std::int16_t>(rest);
+  const auto card = platform::wholeNumberOf<std::int16_t>(rest);
   if (!password || !card) return false;
   const auto [at, added] = entries.try_emplace(HandicapKey{*password, *card});
   if (!added) return false;
@@ -254,7 +245,7 @@ bool HandicapDecoder::golferLine(std::string_view rest) {
 }
 
 bool HandicapDecoder::stateLine(std::string_view rest) {
-  const auto stamp = number<std::uint64_t>(rest, 16);
+  const auto stamp = platform::wholeNumberOf<std::uint64_t>(rest, 16);
   if (!entry || !stamp || entry->previous) return false;
   if (!state) {
     state = &entry->current;
@@ -280,14 +271,14 @@ bool HandicapDecoder::line(std::string_view rest) {
   if (kind == "S") return stateLine(rest);
   if (kind == "R") return roundLine(rest);
   if (kind == "K") {
-    const auto bits = number<std::uint32_t>(rest, 16);
+    const auto bits = platform::wholeNumberOf<std::uint32_t>(rest, 16);
     if (!entry || state || !bits) return false;
     entry->classicHandicap = *bits;
     return true;
   }
   if (kind == "I") {
     const auto date = world::parseDay(nextWord(rest));
-    const auto index = number<int>(rest);
+    const auto index = platform::wholeNumberOf<int>(rest);
     if (!state || !date || !index) return false;
     state->golfer.history.push_back({*date, *index});
     return true;

@@ -1,7 +1,6 @@
 #include "kiosk/data/score_csv.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -11,6 +10,7 @@
 #include <unordered_map>
 
 #include "kiosk/data/handicap.h"
+#include "platform/numbers.h"
 
 namespace kiosk {
 namespace {
@@ -19,15 +19,6 @@ constexpr int kLastCardNumber = 32767;
 
 std::string where(std::string_view fileName, int line) {
   return std::string(fileName) + ":" + std::to_string(line) + ": ";
-}
-
-std::optional<int> wholeNumber(std::string_view text) {
-  int value = 0;
-  if (text.empty()) return std::nullopt;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc() || ptr != end) return std::nullopt;
-  return value;
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -300,7 +291,7 @@ class ScoreRowReader {
     if (!date)
       return refuse(row, kDate, "\"" + std::string(field(row, kDate)) + "\" is no date of the form YYYY-MM-DD");
     s.date = *date;
-    const auto holes = wholeNumber(field(row, kHoles));
+    const auto holes = platform::wholeNumberOf<int>(field(row, kHoles));
     if (!holes || (*holes != 9 && *holes != 18)) return refuse(row, kHoles, "must be 9 or 18");
     s.holes = static_cast<std::int8_t>(*holes);
     const bool nine = s.holes == 9;
@@ -310,7 +301,7 @@ class ScoreRowReader {
     }
     const int lowScore = nine ? 28 : 54;
     const int highScore = nine ? 68 : 134;
-    const auto score = wholeNumber(field(row, kScore));
+    const auto score = platform::wholeNumberOf<int>(field(row, kScore));
     if (!score || *score < lowScore || *score > highScore) {
       return refuse(row, kScore,
                     "must be a whole number from " + std::to_string(lowScore) + " to " + std::to_string(highScore));
@@ -329,7 +320,7 @@ class ScoreRowReader {
 
   platform::Status slopeAndPcc(const CsvRow& row, ScoreRow& s) const {
     if (worldRules_) {
-      const auto slope = wholeNumber(field(row, kSlope));
+      const auto slope = platform::wholeNumberOf<int>(field(row, kSlope));
       if (!slope || *slope < world::kLowestSlope || *slope > world::kHighestSlope) {
         return refuse(row, kSlope,
                       "must be a whole number from " + std::to_string(world::kLowestSlope) + " to " +
@@ -338,7 +329,7 @@ class ScoreRowReader {
       s.slope = static_cast<std::int16_t>(*slope);
     }
     if (!field(row, kPcc).empty()) {
-      const auto pcc = wholeNumber(field(row, kPcc));
+      const auto pcc = platform::wholeNumberOf<int>(field(row, kPcc));
       if (!pcc || *pcc < world::kLowestPcc || *pcc > world::kHighestPcc) return refuse(row, kPcc, "must be -1 to 3");
       s.pcc = static_cast<std::int8_t>(*pcc);
     }

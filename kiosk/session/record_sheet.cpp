@@ -27,8 +27,7 @@ void showRecordSheet(KioskState& state, const GolferRecord& record, Role role) {
   showClassicSheet(state, record, role);
 }
 
-void showClassicSheet(KioskState& state, const GolferRecord& record, Role role) {
-  Console& con = state.console;
+void showSheetHead(Console& con, const GolferRecord& record, Role role) {
   if (role == Role::manager) {
     con.printLineAt(5, 7, " (1) Password   : " + std::string(record.password.view()));
   } else {
@@ -40,6 +39,11 @@ void showClassicSheet(KioskState& state, const GolferRecord& record, Role role) 
   con.printLineAt(7, 7, " (5) Card Number: " + freeNumber(static_cast<long>(record.cardNumber)));
   con.printLineAt(7, 38, " (6) Total Scores to date: " + freeNumber(static_cast<long>(record.totalScores)));
   con.printLineAt(8, 7, std::string(68, '-'));
+}
+
+void showClassicSheet(KioskState& state, const GolferRecord& record, Role role) {
+  Console& con = state.console;
+  showSheetHead(con, record, role);
   for (int i = 1; i <= 10; ++i) {
     char label[16];
     std::snprintf(label, sizeof label, "Score %2d:", i);

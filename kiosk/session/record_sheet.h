@@ -12,6 +12,9 @@ namespace kiosk {
 void showRecordSheet(KioskState& state, const GolferRecord& record, Role role);
 // The same with the golfer's rounds as changed in memory, when they are.
 void showRecordSheet(KioskState& state, const IndexedGolfer& golfer, Role role);
+// The identity rows at the head of every sheet, and the line under them.
+void showSheetHead(Console& con, const GolferRecord& record, Role role);
+
 // The classic sheet whatever the rules.
 void showClassicSheet(KioskState& state, const GolferRecord& record, Role role);
 

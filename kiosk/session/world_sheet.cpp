@@ -4,6 +4,7 @@
 #include <string>
 
 #include "kiosk/data/club_handicap.h"
+#include "kiosk/session/record_sheet.h"
 #include "platform/numbers.h"
 
 namespace kiosk {
@@ -54,17 +55,7 @@ std::string reasons(const WorldView& view) {
 
 void showWorldSheet(KioskState& state, const GolferRecord& record, Role role, const WorldView& view) {
   Console& con = state.console;
-  if (role == Role::manager) {
-    con.printLineAt(5, 7, " (1) Password   : " + std::string(record.password.view()));
-  } else {
-    con.printLineAt(5, 7, " (1) Password   :           ");
-  }
-  con.printLineAt(5, 38, " (2) Last Name : " + std::string(record.lastName.view()));
-  con.printLineAt(6, 7, " (3) Date       : " + std::string(record.startDate.view()));
-  con.printLineAt(6, 38, " (4) First Name: " + std::string(record.firstName.view()));
-  con.printLineAt(7, 7, " (5) Card Number: " + freeNumber(static_cast<long>(record.cardNumber)));
-  con.printLineAt(7, 38, " (6) Total Scores to date: " + freeNumber(static_cast<long>(record.totalScores)));
-  con.printLineAt(8, 7, std::string(kWidth, '-'));
+  showSheetHead(con, record, role);
   const auto& diffs = view.standing.differentials;
   const int held = static_cast<int>(diffs.size());
   for (int row = 0; row < 7; ++row) {

@@ -29,6 +29,31 @@ bool writeWhole(int fd, std::string_view bytes, std::optional<std::uint64_t> off
   return true;
 }
 
+// Open file description locks: owned by the open, not by the process, so
+// that two opens in one program conflict like two kiosks and closing some
+// other descriptor of the file never drops them. The Linux NFS client sends
+// them to the server as POSIX locks. Where the kernel or the file system
+// has none (EINVAL, ENOLCK), classic POSIX locks are used: they are the
+// process's, which is enough between kiosks, as long as the kiosk closes
+// none of its opens of the lock file while it runs.
+Result<bool> lockSlot(int fd, int slot, short type, bool& classic) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = slot;
+  lock.l_len = 1;
+  for (;;) {
+    if (::fcntl(fd, classic ? F_SETLK : F_OFD_SETLK, &lock) == 0) return true;
+    if (errno == EINTR) continue;
+    if ((errno == EINVAL || errno == ENOLCK) && !classic) {
+      classic = true;
+      continue;
+    }
+    if (errno == EAGAIN || errno == EACCES) return false;
+    return Status::failure(std::string("cannot lock the lock file: ") + std::strerror(errno));
+  }
+}
+
 namespace {
 
 // The failure of what was done to name, with the system's reason.
@@ -139,42 +164,17 @@ bool sameLetters(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Open file description locks: owned by the open, not by the process, so
-// that two opens in one program conflict like two kiosks and closing some
-// other descriptor of the file never drops them. The Linux NFS client sends
-// them to the server as POSIX locks. Where the kernel or the file system
-// has none (EINVAL, ENOLCK), classic POSIX locks are used: they are the
-// process's, which is enough between kiosks, as long as the kiosk closes
-// none of its opens of the lock file while it runs.
 class PosixLockFile : public LockFile {
  public:
   explicit PosixLockFile(int fd) : fd_(fd) {}
   ~PosixLockFile() override { ::close(fd_); }
 
   Result<bool> tryLock(int slot, LockMode mode) override {
-    return set(slot, mode == LockMode::shared ? F_RDLCK : F_WRLCK);
+    return lockSlot(fd_, slot, mode == LockMode::shared ? F_RDLCK : F_WRLCK, classic_);
   }
-  void unlock(int slot) override { static_cast<void>(set(slot, F_UNLCK)); }
+  void unlock(int slot) override { static_cast<void>(lockSlot(fd_, slot, F_UNLCK, classic_)); }
 
  private:
-  Result<bool> set(int slot, short type) {
-    struct flock lock {};
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = slot;
-    lock.l_len = 1;
-    for (;;) {
-      if (::fcntl(fd_, classic_ ? F_SETLK : F_OFD_SETLK, &lock) == 0) return true;
-      if (errno == EINTR) continue;
-      if ((errno == EINVAL || errno == ENOLCK) && !classic_) {
-        classic_ = true;
-        continue;
-      }
-      if (errno == EAGAIN || errno == EACCES) return false;
-      return Status::failure(std::string("cannot lock the lock file: ") + std::strerror(errno));
-    }
-  }
-
   int fd_;
   bool classic_ = false;
 };

@@ -38,6 +38,12 @@ namespace platform {
 // errno set, when a write fails or takes nothing (then ENOSPC).
 bool writeWhole(int fd, std::string_view bytes, std::optional<std::uint64_t> offset = std::nullopt);
 
+// Takes (F_RDLCK, F_WRLCK) or gives back (F_UNLCK) the one-byte lock at
+// slot of the open lock file fd, as every kiosk takes it: an open file
+// description lock, else a classic POSIX lock where there is none (classic
+// is then set, for the next call). False when another process holds it.
+Result<bool> lockSlot(int fd, int slot, short type, bool& classic);
+
 class PosixFileSystem : public FileSystem {
  public:
   // Names are taken relative to folder ("." for the current directory). The

@@ -63,30 +63,11 @@ class SharedLockFile : public platform::LockFile {
 
   Result<bool> tryLock(int slot, platform::LockMode mode) override {
     if (mode != platform::LockMode::shared) return Status::failure("the web server takes shared locks only");
-    return set(slot, F_RDLCK);
+    return platform::lockSlot(fd_, slot, F_RDLCK, classic_);
   }
-  void unlock(int slot) override { static_cast<void>(set(slot, F_UNLCK)); }
+  void unlock(int slot) override { static_cast<void>(platform::lockSlot(fd_, slot, F_UNLCK, classic_)); }
 
  private:
-  // Open file description locks, as the kiosks take them, else classic ones.
-  Result<bool> set(int slot, short type) {
-    struct flock lock {};
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = slot;
-    lock.l_len = 1;
-    for (;;) {
-      if (::fcntl(fd_, classic_ ? F_SETLK : F_OFD_SETLK, &lock) == 0) return true;
-      if (errno == EINTR) continue;
-      if ((errno == EINVAL || errno == ENOLCK) && !classic_) {
-        classic_ = true;
-        continue;
-      }
-      if (errno == EAGAIN || errno == EACCES) return false;
-      return failed("cannot lock", "the lock file");
-    }
-  }
-
   int fd_;
   bool classic_ = false;
 };
