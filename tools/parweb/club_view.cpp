@@ -152,6 +152,7 @@ Standing classicStanding(const Golfer& golfer) {
 Standing worldStanding(const ClubView& club, const Golfer& golfer) {
   Standing standing;
   standing.indexLabel = "Handicap Index";
+  standing.historyByDay = true;
   standing.indexText = handicapText(club, golfer);
   standing.courseHandicaps = courseHandicapsOf(club, golfer);
   if (!golfer.world) return standing;

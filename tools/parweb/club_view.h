@@ -108,6 +108,9 @@ struct ScoreLine {
 struct Standing {
   std::vector<ScoreLine> lines;  // the most recent first
   std::vector<float> history;
+  // Today's rules revise the index once a day of play, so the history has
+  // a value a day, not a score.
+  bool historyByDay = false;
   std::string indexLabel;  // "Handicap" or "Handicap Index"
   std::string indexText;   // a dash while there is none
   // Today's rules: the course handicap from each of the club's tees.

@@ -174,7 +174,11 @@ std::string signInHtml(const ClubView& club, std::string_view message, bool boar
 
 std::string historyChartSvg(const Standing& standing) {
   const std::vector<float>& points = standing.history;
-  if (points.size() < 2) return "<p class=\"hint\">The chart starts with the second score.</p>\n";
+  if (points.size() < 2) {
+    return standing.historyByDay
+               ? "<p class=\"hint\">The chart starts when the scores of a second day have revised the index.</p>\n"
+               : "<p class=\"hint\">The chart starts with the second score.</p>\n";
+  }
   constexpr double width = 600, height = 220, left = 44, right = 12, top = 14, bottom = 30;
   double low = points.front(), high = points.front();
   for (float p : points) {
@@ -189,8 +193,11 @@ std::string historyChartSvg(const Standing& standing) {
   auto y = [&](double v) { return top + (height - top - bottom) * (high - v) / (high - low); };
   std::string svg =
       "<svg class=\"chart\" viewBox=\"0 0 600 220\" role=\"img\" aria-labelledby=\"chart-title\" "
-      "xmlns=\"http://www.w3.org/2000/svg\">\n<title id=\"chart-title\">Handicap after each of the last " +
-      std::to_string(points.size()) + " scores, oldest on the left</title>\n";
+      "xmlns=\"http://www.w3.org/2000/svg\">\n<title id=\"chart-title\">" +
+      (standing.historyByDay
+           ? "Handicap Index after each of the last " + std::to_string(points.size()) + " days of play"
+           : "Handicap after each of the last " + std::to_string(points.size()) + " scores") +
+      ", oldest on the left</title>\n";
   // Grid lines with their values, about four of them.
   const double step = std::max(1.0, std::ceil((high - low) / 4));
   for (double v = std::ceil(low); v <= high; v += step) {

@@ -9,7 +9,7 @@ namespace {
 
 using kiosk::world::Round;
 
-parweb::ClubView worldClub(int rounds) {
+parweb::ClubView worldClub(int rounds, int daysApart = 7) {
   kiosk::GolferRecord r;
   r.lastName.set("O'NEIL");
   r.firstName.set("PAT");
@@ -28,7 +28,7 @@ parweb::ClubView worldClub(int rounds) {
   const kiosk::world::Day first = *kiosk::world::parseDay("2026-05-01");
   for (int i = 0; i < rounds; ++i) {
     Round round;
-    round.date = first + i * 7;
+    round.date = first + i * daysApart;
     round.score = static_cast<std::int16_t>(85 + (i * 5) % 9);
     round.ratingTenths = 712;
     round.slope = 125;
@@ -83,8 +83,20 @@ TEST(WorldRules, OwnPageShowsDatedDifferentialsWithTheCountingOnesMarked) {
   EXPECT_NE(html.find("<td>2026-05-01</td><td class=\"num\">85</td><td class=\"num\">71.2</td><td class=\"num "
                       "slope-column\">125</td>"),
             std::string::npos);
+  EXPECT_NE(html.find("Handicap Index after each of the last " + std::to_string(standing.history.size()) +
+                      " days of play"),
+            std::string::npos);
   const std::string json = parweb::ownJson(club, pat);
   EXPECT_NE(json.find("\"date\":\"2026-06-19\",\"slope\":125,"), std::string::npos);
+}
+
+TEST(WorldRules, ScoresOfOneDayAreOneRevisionAndNoChartYet) {
+  const parweb::ClubView club = worldClub(8, 0);
+  const parweb::Golfer& pat = club.golfers[static_cast<std::size_t>(club.byCard.at(2))];
+  EXPECT_EQ(parweb::standingOf(club, pat).history.size(), 1u);
+  const std::string html = parweb::ownPageHtml(club, pat, false);
+  EXPECT_NE(html.find("The chart starts when the scores of a second day have revised the index."), std::string::npos);
+  EXPECT_EQ(html.find("second score"), std::string::npos);
 }
 
 }  // namespace
