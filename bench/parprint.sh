@@ -10,7 +10,7 @@ set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$source_dir/build-bench}
 if [ -z "${1:-}" ]; then
-  cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DPARDESK_BENCH=ON >/dev/null
+  cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPARDESK_BENCH=ON >/dev/null
   cmake --build "$build" --target parprint bench_printout -j2 >/dev/null
 fi
 build=$(readlink -f "$build")

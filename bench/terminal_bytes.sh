@@ -7,7 +7,7 @@
 set -euo pipefail
 source_dir="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${1:-$source_dir/build-bench}"
-cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DPARDESK_BENCH=ON >/dev/null
+cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DPARDESK_BENCH=ON >/dev/null
 cmake --build "$build_dir" --target bench_terminal_bytes bench_terminal_ncurses -j2 >/dev/null
 frames=$(mktemp)
 trap 'rm -f "$frames" "$frames.ours" "$frames.ncurses"' EXIT
