@@ -31,14 +31,7 @@ EOF
 cp "$CLUB/ITEM.001" "$CLUB/before.001"
 
 start_in_pty "$BUILD_DIR/pardesk"
-wait_for "REGISTERED Golfers, please press <2>"
-type_text 2
-wait_for "P L A Y E R ' S   M E N U"
-type_text 2
-wait_for "Enter  Password :"
-type_text ace
-press Enter
-wait_for "Enter the number of the field to change"
+open_own_record ace
 screen_text | grep -F "ARCHER" >/dev/null || fail "the sheet of ACE is not shown"
 
 type_text 7
@@ -69,14 +62,7 @@ wait_for "Press any key to Continue."
 screen_text | grep -F "Current Handicap is: 15.36" >/dev/null || fail "the second handicap is not 15.36"
 type_text x
 wait_for "Enter the number of the field to change"
-press Enter
-wait_for "Press <S> to save this record as shown."
-type_text S
-wait_for "P L A Y E R ' S   M E N U"
-
-press F10
-status=$(wait_for_exit)
-[ "$status" = 0 ] || fail "pardesk ended with status $status"
+save_and_shut_down
 
 PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$SOURCE_DIR/tests/support" python3 - "$CLUB/before.001" "$CLUB/ITEM.001" <<'EOF' || fail "the stored records are not as expected"
 import struct, sys

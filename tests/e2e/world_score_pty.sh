@@ -27,14 +27,7 @@ PARSETUP="$BUILD_DIR/parsetup"
   fail "ACE's index is not 18.0 before the visit"
 
 start_in_pty "$BUILD_DIR/pardesk"
-wait_for "REGISTERED Golfers, please press <2>"
-type_text 2
-wait_for "P L A Y E R ' S   M E N U"
-type_text 2
-wait_for "Enter  Password :"
-type_text ace
-press Enter
-wait_for "Enter the number of the field to change"
+open_own_record ace
 screen_text | grep -F "Handicap Index: 18.0" >/dev/null || fail "the sheet does not show the index 18.0"
 screen_text | grep -F " 1 2026-03-20  18.0* " >/dev/null || fail "the newest differential is not listed as counting"
 screen_text | grep -F "20 2026-03-01  18.0 <" >/dev/null || fail "the one to drop out next is not marked"
@@ -82,13 +75,7 @@ wait_for "Press any key to Continue."
 screen_text | grep -F "Exceptional score: 2.0 off; nine of $(date +%F) waits for its pair" >/dev/null || fail "the nine is not shown waiting"
 type_text x
 wait_for "Enter the number of the field to change"
-press Enter
-wait_for "Press <S> to save this record as shown."
-type_text S
-wait_for "P L A Y E R ' S   M E N U"
-press F10
-status=$(wait_for_exit)
-[ "$status" = 0 ] || fail "pardesk ended with status $status"
+save_and_shut_down
 
 [ "$("$PARSETUP" --export-golfers - "$CLUB" | grep '^ACE,')" = $'ACE,ARCHER,SAM,2,14.8,16.0,21\r' ] ||
   fail "the stored index is not 14.8 with a low of 16.0 (the index of 2026-03-03) and 21 scores held"

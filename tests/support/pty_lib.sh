@@ -69,5 +69,31 @@ wait_for_exit() {
 type_text() { tmux send-keys -t "$SESSION" -l -- "$1"; }
 press() { tmux send-keys -t "$SESSION" "$@"; }
 
+# From the welcome screen, a registered golfer opens the own record with
+# the password given, up to the record sheet.
+open_own_record() {
+  wait_for "REGISTERED Golfers, please press <2>"
+  type_text 2
+  wait_for "P L A Y E R ' S   M E N U"
+  type_text 2
+  wait_for "Enter  Password :"
+  type_text "$1"
+  press Enter
+  wait_for "Enter the number of the field to change"
+}
+
+# On the record sheet: saves the record, back to the player's menu, and
+# shuts the kiosk down with F10, which must end it with status 0.
+save_and_shut_down() {
+  press Enter
+  wait_for "Press <S> to save this record as shown."
+  type_text S
+  wait_for "P L A Y E R ' S   M E N U"
+  press F10
+  local status
+  status=$(wait_for_exit)
+  [ "$status" = 0 ] || fail "pardesk ended with status $status"
+}
+
 # The pid of the program running in the window (under its small shell).
 program_pid() { pgrep -P "$(tmux display-message -p -t "$SESSION" '#{pane_pid}')" | head -1; }
