@@ -35,12 +35,13 @@ make_club() {
   "$CLUB_TOOL" make "$WORK/club" "${1:-60}" >/dev/null
 }
 
-# Starts parweb on a free loopback port with the options given; sets PORT
-# and BASE.
-start_server() {
+# Runs the command that starts parweb in the background, its standard
+# error in server.log, and waits until it says where it listens; sets
+# SERVER_PID, PORT and BASE.
+serve() {
   # Made here: the server's shell may not have opened it yet when it is read.
   : >"$WORK/server.log"
-  "$PARWEB" --listen 127.0.0.1:0 "$@" "$WORK/club" 2>"$WORK/server.log" &
+  "$@" 2>"$WORK/server.log" &
   SERVER_PID=$!
   local i
   for i in $(seq 100); do
@@ -52,6 +53,9 @@ start_server() {
   [ -n "$PORT" ] || fail "parweb did not say where it listens"
   BASE="http://127.0.0.1:$PORT"
 }
+
+# Starts parweb on a free loopback port with the options given.
+start_server() { serve "$PARWEB" --listen 127.0.0.1:0 "$@" "$WORK/club"; }
 
 stop_server() {
   kill "$SERVER_PID"

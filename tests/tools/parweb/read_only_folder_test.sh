@@ -22,18 +22,8 @@ for word in "${words[@]:1}"; do
   esac
 done
 unshare -m --propagation private true 2>/dev/null || skip "no mount namespace can be made here"
-: >"$WORK/server.log"
-unshare -m --propagation private bash -c 'mount --bind "$1" "$1" && mount -o remount,ro,bind "$1" && shift && exec "$@"' \
-  sh "$WORK/club" "${command[@]}" 2>"$WORK/server.log" &
-SERVER_PID=$!
-for _ in $(seq 100); do
-  PORT=$(sed -n 's#.*://127\.0\.0\.1:\([0-9]*\)/$#\1#p' "$WORK/server.log" | head -1)
-  [ -n "$PORT" ] && break
-  kill -0 "$SERVER_PID" 2>/dev/null || fail "parweb did not start on the read-only folder"
-  sleep 0.05
-done
-[ -n "$PORT" ] || fail "parweb did not say where it listens"
-BASE="http://127.0.0.1:$PORT"
+serve unshare -m --propagation private bash -c 'mount --bind "$1" "$1" && mount -o remount,ro,bind "$1" && shift && exec "$@"' \
+  sh "$WORK/club" "${command[@]}"
 grep -q "read-only\|Read-only" "$WORK/server.log" && fail "parweb complained of the read-only folder"
 expect_status 200 "$BASE/"
 jar="$WORK/cookies"
