@@ -158,37 +158,37 @@ void enterScores(KioskState& state, GolferRecord& record, Role role) {
 
 namespace {
 
-// A whole number typed on row 22 after the label; empty when none was
-// typed or it is outside low to high (told with notice 1).
-std::optional<int> askNumber(Console& con, const std::string& hint, const std::string& label, int low, int high) {
+// A number typed on row 22 after the label, as read(entry) reads it; empty
+// when it reads as none or is outside low to high (told with notice 1).
+template <typename Read>
+std::optional<int> askOnPromptRow(Console& con, const std::string& hint, const std::string& label, int low, int high,
+                                  Read read) {
   con.clearPromptRows();
   con.setColour(colour::lightGreen);
   con.centreLine(23, hint);
   con.setColour(colour::lightCyan);
   con.printAt(22, 20, label);
-  const std::string entry = con.readNumberField();
-  const auto value = toInt16(valueOf(entry));
-  if (entry.empty() || !value || *value < low || *value > high || entry.find('.') != std::string::npos) {
-    con.clearPromptRows();
-    con.showNotice(NoticeCode::wrongInformation);
-    return std::nullopt;
-  }
-  return *value;
-}
-
-std::optional<int> askTenths(Console& con, const std::string& hint, const std::string& label, int low, int high) {
-  con.clearPromptRows();
-  con.setColour(colour::lightGreen);
-  con.centreLine(23, hint);
-  con.setColour(colour::lightCyan);
-  con.printAt(22, 20, label);
-  const auto value = parseTenths(con.readNumberField());
+  const std::optional<int> value = read(con.readNumberField());
   if (!value || *value < low || *value > high) {
     con.clearPromptRows();
     con.showNotice(NoticeCode::wrongInformation);
     return std::nullopt;
   }
-  return *value;
+  return value;
+}
+
+// A whole number.
+std::optional<int> askNumber(Console& con, const std::string& hint, const std::string& label, int low, int high) {
+  return askOnPromptRow(con, hint, label, low, high, [](const std::string& entry) -> std::optional<int> {
+    const auto value = toInt16(valueOf(entry));
+    if (entry.empty() || !value || entry.find('.') != std::string::npos) return std::nullopt;
+    return *value;
+  });
+}
+
+// A number with up to one decimal, in tenths.
+std::optional<int> askTenths(Console& con, const std::string& hint, const std::string& label, int low, int high) {
+  return askOnPromptRow(con, hint, label, low, high, [](const std::string& entry) { return parseTenths(entry); });
 }
 
 // The numbered list of the club's tees and "another course" on rows 9 on.
