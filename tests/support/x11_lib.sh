@@ -88,6 +88,30 @@ inner_program() {
 key() { xdotool key --delay 40 "$@"; }
 type_text() { xdotool type --delay 40 -- "$1"; }
 
+# From the welcome screen, a new golfer registers as typed (password, last
+# name, first name) and leaves; waits until the kiosk counts the records
+# given last.
+register_in_window() {
+  type_text 1
+  wait_for "Press <Enter> to add a record"
+  key Return
+  wait_for "Enter Password :"
+  type_text "$1"
+  key Return
+  wait_for "Last Name:"
+  type_text "$2"
+  key Return
+  wait_for "First Name:"
+  type_text "$3"
+  key Return
+  wait_for "Is the above information correct (Y or N) ?"
+  type_text y
+  key Return
+  wait_for "entered into the golfers database for future use."
+  type_text x
+  wait_for "There are currently $4 record(s) in the file"
+}
+
 # Waits for parscreen to end; its exit status goes to STATUS.
 wait_parscreen() {
   STATUS=0

@@ -15,24 +15,7 @@ for layout in us de fr; do
   setxkbmap -layout "$layout" || fail "setxkbmap -layout $layout"
   start_parscreen -C "$CLUB"
   wait_for "NON-REGISTERED Golfers, please press <1>"
-  type_text 1
-  wait_for "Press <Enter> to add a record"
-  key Return
-  wait_for "Enter Password :"
-  type_text "zyw${n}q"
-  key Return
-  wait_for "Last Name:"
-  type_text "o'yaw"
-  key Return
-  wait_for "First Name:"
-  type_text "quazy"
-  key Return
-  wait_for "Is the above information correct (Y or N) ?"
-  type_text y
-  key Return
-  wait_for "entered into the golfers database for future use."
-  type_text x
-  wait_for "There are currently $n record(s) in the file"
+  register_in_window "zyw${n}q" "o'yaw" quazy "$n"
   # Password, start date, last and first name of the newest record.
   record=$(tail -c 183 "$CLUB/ITEM.001" | head -c 48)
   stored="${record:0:8}|${record:18:18}|${record:36:12}"

@@ -17,24 +17,7 @@ if command -v import >/dev/null; then
 fi
 
 # A golfer registers.
-type_text 1
-wait_for "Press <Enter> to add a record"
-key Return
-wait_for "Enter Password :"
-type_text win1
-key Return
-wait_for "Last Name:"
-type_text green
-key Return
-wait_for "First Name:"
-type_text al
-key Return
-wait_for "Is the above information correct (Y or N) ?"
-type_text y
-key Return
-wait_for "entered into the golfers database for future use."
-type_text x
-wait_for "There are currently 1 record(s) in the file"
+register_in_window win1 green al 1
 head -c 8 "$CLUB/ITEM.001" | grep -x "WIN1    " >/dev/null || fail "the golfer was not stored"
 same_window
 
